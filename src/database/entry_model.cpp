@@ -1,0 +1,131 @@
+// Each kind described once: its columns in table order, with how each is
+// stored and read. Everything else (SQL, cipher, maps, stores) follows these.
+#include "database/credential_model.h"
+#include "database/database_model.h"
+#include "database/note_model.h"
+#include "database/server_model.h"
+#include "database/tag_model.h"
+#include "database/token_model.h"
+
+namespace entry_detail {
+void typeError(const char *column, const ColumnMap &value) {
+  throw ConversionError(std::string("type '") + value.type_name() + "' is not a valid value for '" + column +
+                        "'");
+}
+} // namespace entry_detail
+
+namespace {
+using C = Cipher;
+using P = Presence;
+} // namespace
+
+const std::vector<FieldDef<Credential>> &EntryTraits<Credential>::fields() {
+  using R = Credential;
+  static const std::vector<FieldDef<R>> f = {
+      {"id", &R::id, C::Plain, P::Id},
+      {"service_name", &R::serviceName, C::Always, P::Required},
+      {"username", &R::username, C::Always, P::Required},
+      {"email", &R::email, C::Always, P::Required},
+      {"password", &R::password, C::Always, P::Required},
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, C::Always, P::Optional},
+      {"modified_at", &R::modifiedAt, C::Always, P::Optional},
+      {"modification_count", &R::modificationCount, C::Plain, P::Optional},
+  };
+  return f;
+}
+
+const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields() {
+  using R = DatabaseAccess;
+  static const std::vector<FieldDef<R>> f = {
+      {"id", &R::id, C::Plain, P::Id},
+      {"host", &R::host, C::Always, P::Required},
+      {"port", &R::port, C::Always, P::Required},
+      {"username", &R::username, C::Always, P::Required},
+      {"password", &R::password, C::Always, P::Required},
+      {"db_name", &R::dbName, C::Always, P::Required},
+      {"db_type", &R::dbType, C::Always, P::Required},
+      {"notes", &R::notes, C::WhenPresent, P::Optional},
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, C::Plain, P::Required},
+      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
+      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
+  };
+  return f;
+}
+
+const std::vector<FieldDef<Note>> &EntryTraits<Note>::fields() {
+  using R = Note;
+  static const std::vector<FieldDef<R>> f = {
+      {"id", &R::id, C::Plain, P::Id},
+      {"title", &R::title, C::Always, P::Required},
+      {"content", &R::content, C::Always, P::Required},
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, C::Plain, P::Required},
+      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
+      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
+  };
+  return f;
+}
+
+const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
+  using R = ServerAccess;
+  static const std::vector<FieldDef<R>> f = {
+      {"id", &R::id, C::Plain, P::Id},
+      {"host", &R::host, C::Always, P::Required},
+      {"username", &R::username, C::Always, P::Required},
+      {"password_or_key", &R::passwordOrKey, C::Always, P::Required},
+      {"port", &R::port, C::Always, P::Required},
+      {"provider", &R::provider, C::Always, P::Required},
+      {"notes", &R::notes, C::WhenPresent, P::Optional},
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, C::Plain, P::Required},
+      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
+      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
+  };
+  return f;
+}
+
+const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
+  using R = Token;
+  static const std::vector<FieldDef<R>> f = {
+      {"id", &R::id, C::Plain, P::Id},
+      {"service_name", &R::serviceName, C::Always, P::Required},
+      {"key_type", &R::keyType, C::Always, P::Required},
+      {"token_value", &R::tokenValue, C::Always, P::Required},
+      {"expiration_date", &R::expirationDate, C::WhenPresent, P::Optional},
+      {"notes", &R::notes, C::WhenPresent, P::Optional},
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, C::Plain, P::Required},
+      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
+      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
+  };
+  return f;
+}
+
+const KindInfo &kindInfo(EntityKind kind) {
+  using namespace entry_detail;
+  static const KindInfo infos[] = {
+      makeKindInfo<Credential>("credentials", "credential"),
+      makeKindInfo<DatabaseAccess>("databases", "database"),
+      makeKindInfo<Note>("notes", "note"),
+      makeKindInfo<ServerAccess>("servers", "server"),
+      makeKindInfo<Token>("tokens", "token"),
+  };
+  return infos[static_cast<int>(kind)];
+}
+
+Tag Tag::fromMap(const ColumnMap &row) {
+  auto text = [&](const char *key) {
+    auto it = row.find(key);
+    if (it == row.end() || !it->is_string())
+      entry_detail::typeError(key, it == row.end() ? ColumnMap() : *it);
+    return it->get<std::string>();
+  };
+  return Tag{text("id"), text("name")};
+}

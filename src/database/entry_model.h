@@ -1,0 +1,202 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A row or vault-file entry keyed by column name, in column order.
+using ColumnMap = nlohmann::ordered_json;
+
+// How a column is kept in the database.
+enum class Cipher {
+  Plain,       // stored as it is
+  Always,      // always a field cipher text ("" for the empty value)
+  WhenPresent, // encrypted when it holds a value
+};
+
+// How fromMap reads a column.
+enum class Presence {
+  Id,       // optional; a number becomes its decimal text
+  Required, // must be a text (or an integer for a count)
+  Optional, // a text or an integer, or empty when missing/null
+  Flag,     // "is_favorite": true exactly for the number 1
+  ZeroWhenMissing,
+};
+
+// The type error fromMap reports for a malformed map.
+class ConversionError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What all five entry kinds have in common. Records are plain values with no
+// equality of their own: the merge tells them apart by address.
+struct EntryCommon {
+  std::optional<std::string> id;
+  std::optional<std::string> tags;
+  bool isFavorite = false;
+  std::optional<std::string> createdAt;
+  std::optional<std::string> modifiedAt;
+  std::optional<int64_t> modificationCount;
+};
+
+// Named arguments of copyWith; `title` is the kind's own title field
+// (serviceName, dbName, title or host). Empty arguments keep the field.
+struct EntryChanges {
+  std::optional<std::string> id;
+  std::optional<std::string> title;
+  std::optional<std::string> tags;
+  std::optional<bool> isFavorite;
+  std::optional<std::string> modifiedAt;
+  std::optional<int64_t> modificationCount;
+};
+
+enum class EntityKind { Credential, Database, Note, Server, Token };
+inline constexpr EntityKind kAllKinds[] = {EntityKind::Credential, EntityKind::Database, EntityKind::Note,
+                                           EntityKind::Server, EntityKind::Token};
+
+template <class R>
+using FieldMember =
+    std::variant<std::optional<std::string> R::*, std::string R::*, bool R::*, std::optional<int64_t> R::*>;
+
+template <class R> struct FieldDef {
+  const char *column;
+  FieldMember<R> member;
+  Cipher cipher;
+  Presence presence;
+};
+
+// A kind described as data, without its record type: what SQL, the cipher
+// and the vault file need.
+struct ColumnInfo {
+  const char *name;
+  Cipher cipher;
+};
+struct KindInfo {
+  EntityKind kind;
+  const char *table;      // "credentials"
+  const char *entityType; // "credential", the key in tag links
+  const char *fileList;   // the vault file's list, the table name
+  std::vector<ColumnInfo> columns;
+};
+const KindInfo &kindInfo(EntityKind kind);
+
+// Specialised next to each record: `static constexpr EntityKind kind`,
+// `static const std::vector<FieldDef<R>> &fields()` in column order and
+// `static constexpr auto title` (the copyWith title member).
+template <class R> struct EntryTraits;
+
+namespace entry_detail {
+
+[[noreturn]] void typeError(const char *column, const ColumnMap &value);
+
+template <class R> R fromMap(const ColumnMap &map) {
+  R r{};
+  for (const auto &f : EntryTraits<R>::fields()) {
+    auto it = map.find(f.column);
+    const bool missing = it == map.end() || it->is_null();
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            r.*member = !missing && it->is_number_integer() && it->template get<int64_t>() == 1;
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            if (missing || !it->is_string())
+              typeError(f.column, missing ? ColumnMap() : *it);
+            r.*member = it->template get<std::string>();
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (f.presence == Presence::Id) {
+              if (missing)
+                r.*member = std::nullopt;
+              else if (it->is_string())
+                r.*member = it->template get<std::string>();
+              else if (it->is_number_integer())
+                r.*member = std::to_string(it->template get<int64_t>());
+              else if (it->is_number())
+                r.*member = it->dump();
+              else
+                typeError(f.column, *it);
+            } else if (missing) {
+              if (f.presence == Presence::Required)
+                typeError(f.column, ColumnMap());
+              r.*member = std::nullopt;
+            } else if (it->is_string()) {
+              r.*member = it->template get<std::string>();
+            } else {
+              typeError(f.column, *it);
+            }
+          } else { // optional integer: the modification count
+            if (missing) {
+              if (f.presence == Presence::ZeroWhenMissing)
+                r.*member = 0;
+              else
+                r.*member = std::nullopt;
+            } else if (it->is_number_integer()) {
+              r.*member = it->template get<int64_t>();
+            } else {
+              typeError(f.column, *it);
+            }
+          }
+        },
+        f.member);
+  }
+  return r;
+}
+
+template <class R> ColumnMap toMap(const R &r, bool withId = true) {
+  ColumnMap map = ColumnMap::object();
+  for (const auto &f : EntryTraits<R>::fields()) {
+    if (!withId && f.presence == Presence::Id)
+      continue;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          const auto &v = r.*member;
+          if constexpr (std::is_same_v<T, bool>)
+            map[f.column] = v ? 1 : 0;
+          else if constexpr (std::is_same_v<T, std::string>)
+            map[f.column] = v;
+          else
+            map[f.column] = v ? ColumnMap(*v) : ColumnMap(nullptr);
+        },
+        f.member);
+  }
+  return map;
+}
+
+template <class R> R copyWith(const R &r, const EntryChanges &c) {
+  R out = r;
+  auto keep = [](auto &field, const auto &arg) {
+    if (arg)
+      field = *arg;
+  };
+  keep(out.id, c.id);
+  if (c.title)
+    out.*EntryTraits<R>::title = *c.title;
+  keep(out.tags, c.tags);
+  keep(out.isFavorite, c.isFavorite);
+  keep(out.modifiedAt, c.modifiedAt);
+  keep(out.modificationCount, c.modificationCount);
+  return out;
+}
+
+template <class R> KindInfo makeKindInfo(const char *table, const char *entityType) {
+  KindInfo info{EntryTraits<R>::kind, table, entityType, table, {}};
+  for (const auto &f : EntryTraits<R>::fields())
+    info.columns.push_back({f.column, f.cipher});
+  return info;
+}
+
+} // namespace entry_detail
+
+// The record operations every kind has, with one implementation.
+template <class R> struct EntryRecord : EntryCommon {
+  static R fromMap(const ColumnMap &map) { return entry_detail::fromMap<R>(map); }
+  ColumnMap toMap() const { return entry_detail::toMap(static_cast<const R &>(*this)); }
+  R copyWith(const EntryChanges &c) const { return entry_detail::copyWith(static_cast<const R &>(*this), c); }
+  static const KindInfo &info() { return kindInfo(EntryTraits<R>::kind); }
+};

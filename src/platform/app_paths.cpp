@@ -1,0 +1,20 @@
+#include "platform/app_paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <stdexcept>
+
+namespace AppPaths {
+
+QString supportDir() {
+  // Fixed names so the folder does not depend on how the process was started.
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty())
+    throw std::runtime_error("No per-user data folder is known on this system.");
+  QString dir = base + "/quorv";
+  if (!QDir().mkpath(dir))
+    throw std::runtime_error("The folder " + dir.toStdString() + " cannot be created.");
+  return dir;
+}
+
+} // namespace AppPaths

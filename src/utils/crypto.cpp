@@ -1,0 +1,271 @@
+#define OPENSSL_SUPPRESS_DEPRECATED // SHA256_Transform: the KDF's inner loop
+#include "utils/crypto.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <stdexcept>
+
+namespace crypto {
+
+Bytes toBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+std::string toString(const Bytes &bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 256> makeDecodeTable() {
+  std::array<int8_t, 256> t{};
+  for (auto &v : t)
+    v = -1;
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  return t;
+}
+constexpr auto kDecode = makeDecodeTable();
+} // namespace
+
+std::string base64Encode(const unsigned char *data, size_t size) {
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < size; i += 3) {
+    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i + 1 == size) {
+    uint32_t v = data[i] << 16;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == size) {
+    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+  if (text.size() % 4 != 0)
+    return std::nullopt;
+  Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    int v[4];
+    int pad = 0;
+    for (int j = 0; j < 4; ++j) {
+      unsigned char c = static_cast<unsigned char>(text[i + j]);
+      if (c == '=' && last && j >= 2) {
+        v[j] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad > 0 || kDecode[c] < 0)
+        return std::nullopt;
+      v[j] = kDecode[c];
+    }
+    uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out.push_back(static_cast<unsigned char>(n >> 16));
+    if (pad < 2)
+      out.push_back(static_cast<unsigned char>((n >> 8) & 0xFF));
+    if (pad < 1)
+      out.push_back(static_cast<unsigned char>(n & 0xFF));
+  }
+  return out;
+}
+
+Bytes randomBytes(size_t count) {
+  Bytes out(count);
+  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
+    throw std::runtime_error("The secure random generator failed.");
+  return out;
+}
+
+Bytes hmacSha256(const Bytes &key, const unsigned char *data, size_t size) {
+  Bytes out(32);
+  unsigned int len = 32;
+  static const unsigned char empty = 0;
+  if (!HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), static_cast<int>(key.size()),
+            size ? data : &empty, size, out.data(), &len))
+    throw std::runtime_error("HMAC-SHA256 failed.");
+  return out;
+}
+
+namespace {
+
+// One SHA-256 compression from a saved state over a 32-byte message that
+// follows one already-hashed 64-byte block: HMAC's inner or outer step.
+inline void compress32(const SHA256_CTX &start, const unsigned char *msg32, unsigned char *out32) {
+  unsigned char block[64];
+  std::memcpy(block, msg32, 32);
+  block[32] = 0x80;
+  std::memset(block + 33, 0, 64 - 33 - 2);
+  // message length: 64 + 32 bytes = 768 bits
+  block[62] = 0x03;
+  block[63] = 0x00;
+  SHA256_CTX ctx = start;
+  SHA256_Transform(&ctx, block);
+  for (int i = 0; i < 8; ++i) {
+    uint32_t h = ctx.h[i];
+    out32[4 * i] = static_cast<unsigned char>(h >> 24);
+    out32[4 * i + 1] = static_cast<unsigned char>(h >> 16);
+    out32[4 * i + 2] = static_cast<unsigned char>(h >> 8);
+    out32[4 * i + 3] = static_cast<unsigned char>(h);
+  }
+  OPENSSL_cleanse(block, sizeof block);
+  OPENSSL_cleanse(&ctx, sizeof ctx);
+}
+
+} // namespace
+
+Bytes deriveKey(std::string_view password, std::string_view saltText, int iterations) {
+  Bytes key = toBytes(password);
+  Bytes u = hmacSha256(key, reinterpret_cast<const unsigned char *>(saltText.data()), saltText.size());
+
+  // HMAC's padded key states, computed once for all iterations.
+  unsigned char k[64] = {0};
+  if (key.size() > 64)
+    SHA256(key.data(), key.size(), k);
+  else
+    std::memcpy(k, key.data(), key.size());
+  unsigned char ipad[64], opad[64];
+  for (int i = 0; i < 64; ++i) {
+    ipad[i] = k[i] ^ 0x36;
+    opad[i] = k[i] ^ 0x5c;
+  }
+  SHA256_CTX inner, outer;
+  SHA256_Init(&inner);
+  SHA256_Transform(&inner, ipad);
+  SHA256_Init(&outer);
+  SHA256_Transform(&outer, opad);
+
+  Bytes result(32, 0);
+  unsigned char cur[32], tmp[32];
+  std::memcpy(cur, u.data(), 32);
+  for (int i = 2; i <= iterations; ++i) {
+    compress32(inner, cur, tmp);
+    compress32(outer, tmp, cur);
+    for (int j = 0; j < 32; ++j)
+      result[j] ^= cur[j];
+  }
+  OPENSSL_cleanse(k, sizeof k);
+  OPENSSL_cleanse(ipad, sizeof ipad);
+  OPENSSL_cleanse(opad, sizeof opad);
+  OPENSSL_cleanse(&inner, sizeof inner);
+  OPENSSL_cleanse(&outer, sizeof outer);
+  OPENSSL_cleanse(cur, sizeof cur);
+  OPENSSL_cleanse(tmp, sizeof tmp);
+  OPENSSL_cleanse(key.data(), key.size());
+  return result;
+}
+
+Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, size_t size) {
+  if (key.size() != 32)
+    throw std::invalid_argument("AES-256 needs a 32-byte key.");
+  if (iv.size() != 16)
+    throw std::invalid_argument("AES-CTR needs a 16-byte counter block.");
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
+  Bytes out(size + 16);
+  int len = 0, total = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), iv.data()) != 1)
+    throw std::runtime_error("AES-CTR could not be set up.");
+  if (size > 0) {
+    if (EVP_EncryptUpdate(ctx.get(), out.data(), &len, data, static_cast<int>(size)) != 1)
+      throw std::runtime_error("AES-CTR failed.");
+    total = len;
+  }
+  if (EVP_EncryptFinal_ex(ctx.get(), out.data() + total, &len) != 1)
+    throw std::runtime_error("AES-CTR failed.");
+  out.resize(total + len);
+  return out;
+}
+
+Bytes pkcs7Pad(const Bytes &data, size_t block) {
+  size_t n = block - data.size() % block;
+  Bytes out = data;
+  out.insert(out.end(), n, static_cast<unsigned char>(n));
+  return out;
+}
+
+std::optional<Bytes> pkcs7Unpad(const Bytes &data, size_t block) {
+  if (data.empty() || data.size() % block != 0)
+    return std::nullopt;
+  size_t n = data.back();
+  if (n == 0 || n > block || n > data.size())
+    return std::nullopt;
+  for (size_t i = data.size() - n; i < data.size(); ++i)
+    if (data[i] != n)
+      return std::nullopt;
+  return Bytes(data.begin(), data.end() - static_cast<long>(n));
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string sanitizeUtf8(std::string_view s) {
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  const size_t n = s.size();
+  auto cont = [&](size_t k) { return k < n && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    unsigned char c1 = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
+      len = 2;
+    else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
+             !(c == 0xED && c1 > 0x9F))
+      len = 3;
+    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
+             !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F))
+      len = 4;
+    if (len == 0) {
+      // Skip the longest prefix of a valid sequence, as one replacement.
+      out += kReplacement;
+      size_t skip = 1;
+      if (c >= 0xC2 && c <= 0xF4) {
+        bool okSecond = cont(i + 1) && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 > 0x9F) &&
+                        !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F);
+        if (okSecond) {
+          skip = 2;
+          if (c >= 0xF0 && cont(i + 2))
+            skip = 3;
+        }
+      }
+      i += skip;
+      continue;
+    }
+    out.append(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+} // namespace crypto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Thin, allocation-light wrappers over OpenSSL's libcrypto.
+namespace crypto {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes toBytes(std::string_view text);
+std::string toString(const Bytes &bytes);
+
+// Standard base64 with padding. decode is strict: wrong length, a character
+// outside the alphabet or misplaced padding gives nothing.
+std::string base64Encode(const unsigned char *data, size_t size);
+inline std::string base64Encode(const Bytes &b) {
+  return base64Encode(b.data(), b.size());
+}
+std::optional<Bytes> base64Decode(std::string_view text);
+
+// Cryptographically secure random bytes (RAND_bytes); throws when the
+// generator cannot deliver.
+Bytes randomBytes(size_t count);
+
+Bytes hmacSha256(const Bytes &key, const unsigned char *data, size_t size);
+
+// The vault's key rule: U1 = HMAC(K, salt text), result = U2 ^ ... ^ U100000.
+// Not PBKDF2 (U1 left out, no block index); stored keys depend on exactly this.
+inline constexpr int kDeriveIterations = 100000;
+Bytes deriveKey(std::string_view password, std::string_view saltText, int iterations = kDeriveIterations);
+
+// AES-256-CTR, the counter being the whole 16-byte block, big-endian. The same
+// call encrypts and decrypts. Throws on a key that is not 32 bytes.
+Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, size_t size);
+
+Bytes pkcs7Pad(const Bytes &data, size_t block = 16);
+// Nothing when the padding does not check out.
+std::optional<Bytes> pkcs7Unpad(const Bytes &data, size_t block = 16);
+
+// Equality that takes the same time wherever the first difference lies.
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+// UTF-8 decoding that puts U+FFFD in place of every malformed sequence.
+std::string sanitizeUtf8(std::string_view bytes);
+
+} // namespace crypto

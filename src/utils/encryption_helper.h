@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/secure_store.h"
+#include "utils/crypto.h"
+
+#include <string>
+
+// Key material in the secure key store.
+inline constexpr const char *kSaltKey = "SALT_FOR_PASSWORD";
+inline constexpr const char *kDerivedKey = "MASTER_PASSWORD_DERIVED";
+inline constexpr const char *kPlainKey = "MASTER_PASSWORD_PLAIN";
+inline constexpr const char *kMasterPasswordNotFound = "Master password not found.";
+
+// Key derivation, the master key's creation, and the per-field cipher.
+// Holds no key between calls: each field operation reads the stored key.
+class EncryptionHelper {
+public:
+  explicit EncryptionHelper(SecureStore &storage = defaultSecureStore());
+
+  static crypto::Bytes deriveKey(const std::string &password, const std::string &salt);
+
+  void storeMasterPassword(const std::string &password);
+  std::string getMasterPassword(); // the derived key's base64 text, "" when none
+  std::string getStoredSalt();     // "" when none
+
+  // Checks a typed password against the stored derived key, in constant time.
+  bool verifyPassword(const std::string &password);
+
+  std::string encryptText(const std::string &text);
+  std::string decryptText(const std::string &text);
+
+  // Field cipher under an explicit key (re-encryption on a key switch).
+  static std::string encryptWithKey(const crypto::Bytes &key, const std::string &text);
+  static std::string decryptWithKey(const crypto::Bytes &key, const std::string &text);
+
+  SecureStore &storage() { return storage_; }
+
+private:
+  crypto::Bytes storedKey();
+  SecureStore &storage_;
+};

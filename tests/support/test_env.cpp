@@ -1,0 +1,49 @@
+#include "support/test_env.h"
+
+#include "database/credentials_db_helper.h"
+#include "platform/preferences.h"
+
+#include <QDir>
+#include <cstdlib>
+#include <string>
+
+namespace test_env {
+void isolate() {
+  char tmpl[] = "/tmp/quorv-test-XXXXXX";
+  const char *root = mkdtemp(tmpl);
+  if (!root)
+    std::abort();
+  std::string r = root;
+  for (const char *sub : {"/home", "/data", "/config", "/cache", "/runtime"})
+    QDir().mkpath(QString::fromStdString(r + sub));
+  // The key store test needs the session bus of the script, so HOME and the
+  // runtime dir stay where the script put them when it asked for that.
+  if (!std::getenv("QUORV_KEEP_HOME")) {
+    setenv("HOME", (r + "/home").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (r + "/runtime").c_str(), 1);
+  }
+  setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (r + "/cache").c_str(), 1);
+  chmod((r + "/runtime").c_str(), 0700);
+}
+} // namespace test_env
+
+void VaultFixture::SetUp() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(dir_->isValid());
+  auto keys = std::make_unique<MemorySecureStore>();
+  keys_ = keys.get();
+  setDefaultSecureStoreBackend(std::move(keys));
+  Preferences::clear();
+  DBHelper::instance().setDirectory(dir_->path());
+}
+
+void VaultFixture::TearDown() {
+  DBHelper::instance().closeDatabase();
+  dir_.reset();
+}
+
+void VaultFixture::createMasterKey(const std::string &password) {
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword(password);
+}
