@@ -1,12 +1,32 @@
 #include "main_app.h"
 
+#include "database/credentials_db_helper.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/color_scheme.h"
+#include "platform/preferences.h"
+#include "utils/app_lock_service.h"
+#include "utils/app_sizes.h"
+#include "utils/navigator.h"
+#include "utils/pending_texts.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 void prepareMainWindow(QWidget &window) {
   window.setWindowTitle("quorv");
-  window.setMinimumSize(400, 800);
-  window.setMaximumSize(400, 800);
-  window.resize(400, 800);
+  window.setMinimumSize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
+  window.setMaximumSize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
+  window.resize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
   window.setWindowFlags((window.windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) &
                         ~Qt::WindowMaximizeButtonHint);
@@ -19,10 +39,318 @@ void activateWindow(QWidget &window) {
   window.setFocus();
 }
 
-MainApp::MainApp(QWidget &window) : window_(window) {}
+namespace {
+
+QList<MainAppState *> &liveStates() {
+  static QList<MainAppState *> states;
+  return states;
+}
+
+// The old look fading out over the new one when the theme changes.
+class ThemeFade : public QWidget {
+public:
+  ThemeFade(QWidget &window, QPixmap before) : QWidget(&window), before_(std::move(before)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(window.rect());
+    auto *anim = new QVariantAnimation(this);
+    anim->setStartValue(1.0);
+    anim->setEndValue(0.0);
+    anim->setDuration(200);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+      opacity_ = v.toDouble();
+      update();
+    });
+    connect(anim, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    show();
+    raise();
+    anim->start();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(rect(), before_);
+  }
+
+private:
+  QPixmap before_;
+  double opacity_ = 1.0;
+};
+
+} // namespace
+
+const QString MainAppState::kTrayToolTip = QStringLiteral("quorv - Password Manager");
+const QString MainAppState::kTrayNotice =
+    QStringLiteral("La aplicación sigue ejecutándose en la bandeja del sistema.");
+
+AppStores *AppStores::of(const QWidget *widget) {
+  MainAppState *state = MainAppState::of(widget);
+  return state ? &state->stores() : nullptr;
+}
+
+MainAppState::MainAppState(QWidget &window, MainAppOptions options)
+    : window_(window), options_(std::move(options)) {
+  liveStates().append(this);
+  if (!options_.exitProcess)
+    options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
+  trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+
+  loadLocale();
+  loadThemeMode();
+  loadAccentColor();
+  initTray();
+  setupWindowCloseHandler();
+  installLockAction();
+  build();
+  // The stored values have arrived: the rebuild that shows them re-arms the lock.
+  rebuild();
+
+  connect(&SystemColorScheme::instance(), &SystemColorScheme::changed, this, [this] {
+    if (themeMode_ == AppSettings::ThemeMode::System)
+      applyTheme(true);
+  });
+}
+
+MainAppState::~MainAppState() {
+  liveStates().removeAll(this);
+  auto &lock = AppLockService::instance();
+  lock.onLock = nullptr;
+  window_.removeEventFilter(this);
+  delete detector_;
+  if (tray_)
+    tray_->hide();
+  delete tray_;
+  delete trayMenu_;
+  DBHelper::instance().closeDatabase();
+}
+
+MainAppState *MainAppState::of(const QWidget *widget) {
+  const QWidget *top = widget;
+  while (top && top->parentWidget())
+    top = top->parentWidget();
+  for (MainAppState *state : liveStates()) {
+    if (top == &state->window_)
+      return state;
+  }
+  return nullptr;
+}
+
+void MainAppState::loadLocale() {
+  localeCode_ = AppSettings::storedLocale();
+}
+
+void MainAppState::loadThemeMode() {
+  themeMode_ = AppSettings::storedThemeMode();
+}
+
+void MainAppState::loadAccentColor() {
+  accent_ = QColor::fromRgba(AppSettings::storedAccent());
+  cachedLight_.reset();
+  cachedDark_.reset();
+}
+
+void MainAppState::initTray() {
+  if (!trayAvailable_)
+    return;
+  tray_ = new QSystemTrayIcon(this);
+  QIcon icon(QStringLiteral(":/assets/favicon.ico"));
+  tray_->setIcon(icon);
+  tray_->setToolTip(kTrayToolTip);
+
+  trayMenu_ = new QMenu();
+  QAction *show = trayMenu_->addAction(QStringLiteral("Mostrar ventana"));
+  show->setData(QStringLiteral("show_window"));
+  trayMenu_->addSeparator();
+  QAction *exit = trayMenu_->addAction(QStringLiteral("Salir"));
+  exit->setData(QStringLiteral("exit_app"));
+  tray_->setContextMenu(trayMenu_);
+  connect(trayMenu_, &QMenu::triggered, this,
+          [this](QAction *action) { onTrayMenuItemClick(action->data().toString()); });
+
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+      onTrayIconMouseDown();
+    else if (reason == QSystemTrayIcon::Context)
+      onTrayIconRightMouseDown();
+  });
+  tray_->show();
+}
+
+void MainAppState::onTrayIconMouseDown() {
+  if (window_.isVisible())
+    window_.hide();
+  else
+    activateWindow(window_);
+}
+
+// The tray pops up its context menu itself, without raising the window.
+void MainAppState::onTrayIconRightMouseDown() {}
+
+void MainAppState::onTrayMenuItemClick(const QString &key) {
+  if (key == QLatin1String("show_window")) {
+    activateWindow(window_);
+  } else if (key == QLatin1String("exit_app")) {
+    if (tray_)
+      tray_->hide();
+    QTimer::singleShot(300, this, [this] { options_.exitProcess(0); });
+  }
+}
+
+void MainAppState::setupWindowCloseHandler() {
+  window_.installEventFilter(this);
+}
+
+bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != &window_)
+    return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::Close) {
+    if (!trayAvailable_) {
+      // Hidden without a tray the window could never come back: quit instead.
+      options_.exitProcess(0);
+      return false;
+    }
+    event->ignore();
+    hideToTray();
+    return true;
+  }
+  if (event->type() == QEvent::WindowStateChange && trayAvailable_ && window_.isMinimized()) {
+    // Hide once the minimise has been handled by the window system.
+    QTimer::singleShot(0, this, [this] {
+      if (window_.isMinimized())
+        hideToTray();
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MainAppState::hideToTray() {
+  window_.hide();
+  showTrayNotification();
+}
+
+void MainAppState::showTrayNotification() {
+  if (trayNoticeShown_ || !navigator_)
+    return;
+  trayNoticeShown_ = true;
+  SnackBar::show(kTrayNotice, SnackBar::kTrayNoticeMs);
+}
+
+void MainAppState::installLockAction() {
+  AppLockService::instance().onLock = [this] { lockApp(); };
+}
+
+void MainAppState::lockApp() {
+  if (!navigator_)
+    return;
+  // Nothing opened above the pages may stay reachable: dialogs, menus, popups.
+  QList<QPointer<QWidget>> open;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (w != &window_ && w->isVisible())
+      open.append(w);
+  }
+  for (const auto &w : open) {
+    if (!w)
+      continue;
+    if (auto *dialog = qobject_cast<QDialog *>(w.data()))
+      dialog->reject();
+    else
+      w->close();
+  }
+  for (int guard = 0; guard < 16 && QApplication::activePopupWidget(); ++guard)
+    QApplication::activePopupWidget()->close();
+  // The sign-in page becomes the only page: after unlocking nothing piles up.
+  navigator_->replaceAll(new LoginPage);
+}
+
+void MainAppState::build() {
+  auto *layout = window_.layout();
+  if (!layout) {
+    layout = new QVBoxLayout(&window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  // PENDING: the six stores are made here, in their order, when they land.
+  navigator_ = new Navigator(&window_);
+  navigator_->setObjectName("rootNavigator");
+  layout->addWidget(navigator_);
+  navigator_->push(options_.firstPage ? options_.firstPage() : new SplashScreen);
+  detector_ = new ActivityDetector(navigator_, options_.clock);
+  snackBar_ = new SnackBar(&window_);
+  applyTheme(false);
+  applyLanguage();
+}
+
+void MainAppState::rebuild() {
+  if (!navigator_)
+    return;
+  applyTheme(true);
+  applyLanguage();
+  detector_->rebuilt();
+  emit rebuilt();
+}
+
+bool MainAppState::showsDarkTheme() const {
+  switch (themeMode_) {
+  case AppSettings::ThemeMode::Dark:
+    return true;
+  case AppSettings::ThemeMode::Light:
+    return false;
+  case AppSettings::ThemeMode::System:
+    break;
+  }
+  return SystemColorScheme::instance().prefersDark();
+}
+
+void MainAppState::applyTheme(bool animate) {
+  if (!cachedLight_ || !cachedDark_) {
+    cachedLight_ = AppTheme::lightTheme(accent_);
+    cachedDark_ = AppTheme::darkTheme(accent_);
+  }
+  const ThemeData &theme = showsDarkTheme() ? *cachedDark_ : *cachedLight_;
+  const QString sheet = theme.styleSheet();
+  if (sheet == appliedSheet_)
+    return;
+  if (animate && window_.isVisible() && !appliedSheet_.isEmpty())
+    new ThemeFade(window_, window_.grab());
+  appliedSheet_ = sheet;
+  AppTheme::apply(theme);
+}
+
+void MainAppState::applyLanguage() {
+  const QString language = AppSettings::resolveLanguage(localeCode_, QLocale::system().uiLanguages());
+  if (language == language_)
+    return;
+  language_ = language;
+  PendingTexts::load(language);
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(qApp, &change);
+}
+
+void MainAppState::setAccentColor(const QColor &accent) {
+  Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(accent.rgba()));
+  accent_ = accent;
+  cachedLight_.reset();
+  cachedDark_.reset();
+  rebuild();
+}
+
+void MainAppState::setThemeMode(const QString &mode) {
+  Preferences::setString(AppSettings::kThemeMode, mode);
+  themeMode_ = AppSettings::themeModeFromText(mode);
+  rebuild();
+}
+
+void MainAppState::setLocale(const QLocale &locale) {
+  localeCode_ = QLocale::languageToCode(locale.language());
+  rebuild();
+}
+
+MainApp::MainApp(QWidget &window, MainAppOptions options) : window_(window), options_(std::move(options)) {}
+
+MainApp::~MainApp() = default;
 
 void MainApp::start() {
-  if (!window_.layout())
-    new QVBoxLayout(&window_);
+  state_ = std::make_unique<MainAppState>(window_, std::move(options_));
   window_.show();
 }

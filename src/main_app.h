@@ -1,18 +1,140 @@
 #pragma once
 
+#include "utils/activity_detector.h"
+#include "utils/app_settings.h"
+#include "utils/app_style.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QObject>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Navigator;
+class QMenu;
+class QSystemTrayIcon;
+class SnackBar;
 
 // The fixed 400 x 800 window: title, size, no maximise, no resize.
 void prepareMainWindow(QWidget &window);
 // Shows, raises and focuses the window (also from the tray).
 void activateWindow(QWidget &window);
 
-// The root view: everything the window shows.
+// What the root view takes from its surroundings; tests replace them.
+struct MainAppOptions {
+  // Whether there is a system tray; unset asks QSystemTrayIcon.
+  std::optional<bool> trayAvailable{};
+  // Ends the process with a code; unset ends the event loop.
+  std::function<void(int code)> exitProcess{};
+  // The activity detector's clock; unset is a steady clock.
+  ActivityDetector::Clock clock{};
+  // The first page; unset is the splash page.
+  std::function<QWidget *()> firstPage{};
+};
+
+// The six change-notifying stores, made once in the order CredentialProvider,
+// NoteProvider, TagProvider, ServerProvider, DatabaseProvider, TokenProvider,
+// and kept for the whole run above every page.
+// PENDING: the stores join here when they are merged.
+struct AppStores {
+  static AppStores *of(const QWidget *widget);
+};
+
+// The root view's state: appearance and language, the tray, the window's
+// close and minimise, the lock action, the page stack and the message area.
+class MainAppState : public QObject {
+  Q_OBJECT
+public:
+  static const QString kTrayToolTip;
+  static const QString kTrayNotice;
+
+  MainAppState(QWidget &window, MainAppOptions options);
+  ~MainAppState() override;
+
+  // The state of the root view `widget` lies under (dialogs included).
+  static MainAppState *of(const QWidget *widget);
+
+  // The settings page's three setters.
+  void setAccentColor(const QColor &accent);
+  void setThemeMode(const QString &mode);
+  void setLocale(const QLocale &locale);
+
+  // Tray events.
+  void onTrayIconMouseDown();
+  void onTrayIconRightMouseDown();
+  void onTrayMenuItemClick(const QString &key);
+
+  QWidget &window() const { return window_; }
+  Navigator *navigator() const { return navigator_; }
+  SnackBar *messages() const { return snackBar_; }
+  AppStores &stores() { return stores_; }
+  QSystemTrayIcon *tray() const { return tray_; }
+  bool hasTray() const { return trayAvailable_; }
+  QMenu *trayMenu() const { return trayMenu_; }
+
+  AppSettings::ThemeMode themeMode() const { return themeMode_; }
+  QColor accentColor() const { return accent_; }
+  std::optional<QString> localeCode() const { return localeCode_; }
+  // "es" or "en": what the catalogue is loaded for.
+  QString language() const { return language_; }
+  bool showsDarkTheme() const;
+  bool trayNoticeShown() const { return trayNoticeShown_; }
+  const std::optional<ThemeData> &cachedLightTheme() const { return cachedLight_; }
+  const std::optional<ThemeData> &cachedDarkTheme() const { return cachedDark_; }
+
+signals:
+  void rebuilt();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void loadLocale();
+  void loadThemeMode();
+  void loadAccentColor();
+  void initTray();
+  void setupWindowCloseHandler();
+  void installLockAction();
+  void build();
+  void rebuild();
+  void applyTheme(bool animate);
+  void applyLanguage();
+  void hideToTray();
+  void showTrayNotification();
+  void lockApp();
+
+  QWidget &window_;
+  MainAppOptions options_;
+  std::optional<QString> localeCode_;
+  AppSettings::ThemeMode themeMode_ = AppSettings::ThemeMode::System;
+  QColor accent_ = QColor::fromRgba(AppSettings::kDefaultAccent);
+  bool trayNoticeShown_ = false;
+  std::optional<ThemeData> cachedLight_, cachedDark_;
+  QString appliedSheet_;
+  QString language_;
+
+  AppStores stores_;
+  Navigator *navigator_ = nullptr;
+  SnackBar *snackBar_ = nullptr;
+  ActivityDetector *detector_ = nullptr;
+  QSystemTrayIcon *tray_ = nullptr;
+  QMenu *trayMenu_ = nullptr;
+  bool trayAvailable_ = false;
+};
+
+// The root view that start-up runs.
 class MainApp {
 public:
-  explicit MainApp(QWidget &window);
+  explicit MainApp(QWidget &window, MainAppOptions options = {});
+  ~MainApp();
+  // Builds the root view and shows the window.
   void start();
+  MainAppState *state() const { return state_.get(); }
 
 private:
   QWidget &window_;
+  MainAppOptions options_;
+  std::unique_ptr<MainAppState> state_;
 };

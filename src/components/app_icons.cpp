@@ -1,0 +1,89 @@
+#include "components/app_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace AppIcons {
+
+namespace {
+
+// An almond outline with a round pupil, on a 24-unit grid.
+void eye(QPainter &p, const QColor &color) {
+  QPainterPath outline;
+  outline.moveTo(1.5, 12);
+  outline.cubicTo(4.0, 6.2, 8.0, 4.5, 12, 4.5);
+  outline.cubicTo(16.0, 4.5, 20.0, 6.2, 22.5, 12);
+  outline.cubicTo(20.0, 17.8, 16.0, 19.5, 12, 19.5);
+  outline.cubicTo(8.0, 19.5, 4.0, 17.8, 1.5, 12);
+  p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(outline);
+  p.drawEllipse(QPointF(12, 12), 3.4, 3.4);
+}
+
+} // namespace
+
+void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(box.topLeft());
+  p.scale(box.width() / 24.0, box.height() / 24.0);
+  switch (icon) {
+  case Icon::Eye:
+    eye(p, color);
+    break;
+  case Icon::EyeOff:
+    eye(p, color);
+    // The slash, with a gap cut on one side so it reads over the outline.
+    p.setPen(QPen(color, 1.9, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+    break;
+  case Icon::InfoOutline: {
+    p.setPen(QPen(color, 1.9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(12, 7.9), 1.25, 1.25);
+    p.drawRoundedRect(QRectF(10.95, 10.3, 2.1, 7.0), 0.6, 0.6);
+    break;
+  }
+  case Icon::Lock: {
+    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath shackle;
+    shackle.moveTo(7.5, 10.5);
+    shackle.lineTo(7.5, 7.5);
+    shackle.arcTo(QRectF(7.5, 3, 9, 9), 180, -180);
+    shackle.lineTo(16.5, 10.5);
+    p.drawPath(shackle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(4.5, 10, 15, 11), 2.2, 2.2);
+    QPainterPath hole;
+    hole.addEllipse(QPointF(12, 14.6), 1.6, 1.6);
+    hole.addRect(QRectF(11.3, 15, 1.4, 3.2));
+    p.drawPath(body.subtracted(hole));
+    break;
+  }
+  }
+  p.restore();
+}
+
+QIcon icon(Icon which, const QColor &color, int size) {
+  QIcon result;
+  for (const qreal dpr : {1.0, 2.0}) {
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(p, which, QRectF(0, 0, size, size), color);
+    p.end();
+    result.addPixmap(pm);
+  }
+  return result;
+}
+
+} // namespace AppIcons

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QStackedWidget;
+class QVariantAnimation;
+class TransitionOverlay;
+
+// How a page comes in and goes out.
+enum class RouteTransition {
+  Plain,     // the theme's page transition: a zoom in (300 ms both ways)
+  FastSlide, // slide from 2 % right and fade in: 150 ms in, 100 ms out
+  FastFade,  // fade only: 150 ms in, 100 ms out
+};
+
+// The page stack. Pages are plain widgets; the stack owns them, keeps the
+// covered ones alive (with their state) and deletes a page once it is
+// removed. Every change of the stack is complete when the call returns; the
+// transitions only animate snapshots above it.
+class Navigator : public QWidget {
+  Q_OBJECT
+public:
+  // Receives what a page hands back when it closes; an invalid QVariant
+  // when it closed without a result or was removed by a replacement.
+  using ResultHandler = std::function<void(const QVariant &result)>;
+
+  explicit Navigator(QWidget *parent = nullptr);
+  ~Navigator() override;
+
+  // The stack `widget` lies in: its own, or the one of the window (or the
+  // parent window of the dialog) it belongs to.
+  static Navigator *of(const QWidget *widget);
+
+  void push(QWidget *page, RouteTransition transition = RouteTransition::Plain);
+  // `onResult` runs once, when the page is closed or removed, unless
+  // `receiver` (when given) is gone by then.
+  void pushForResult(QWidget *page, QObject *receiver, ResultHandler onResult,
+                     RouteTransition transition = RouteTransition::Plain);
+  // The top page gives way to `page` (its own handler gets no result).
+  void replace(QWidget *page, RouteTransition transition = RouteTransition::Plain);
+  void replaceForResult(QWidget *page, QObject *receiver, ResultHandler onResult,
+                        RouteTransition transition = RouteTransition::Plain);
+  // `page` becomes the only page.
+  void replaceAll(QWidget *page, RouteTransition transition = RouteTransition::Plain);
+  // Closes the top page with `result`; the last page is never closed.
+  bool pop(const QVariant &result = {});
+  // Closes `page` when it is the top page.
+  static bool closePage(QWidget *page, const QVariant &result = {});
+
+  bool canPop() const { return routes_.size() > 1; }
+  int depth() const { return static_cast<int>(routes_.size()); }
+  QWidget *top() const;
+  QList<QWidget *> pages() const;
+  bool isAnimating() const;
+
+  // Transitions on or off (off renders every change at once).
+  static void setAnimationsEnabled(bool enabled);
+  static bool animationsEnabled();
+
+  static int enterDuration(RouteTransition t);
+  static int exitDuration(RouteTransition t);
+
+signals:
+  void pagesChanged();
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  struct Route {
+    QPointer<QWidget> page;
+    RouteTransition transition;
+    QPointer<QObject> receiver;
+    bool hasReceiver = false;
+    ResultHandler onResult;
+  };
+
+  void addRoute(QWidget *page, RouteTransition transition, QObject *receiver, ResultHandler onResult);
+  void change(std::size_t keep, QWidget *page, RouteTransition transition, QObject *receiver,
+              ResultHandler onResult);
+  void dispose(std::vector<Route> removed, const QVariant &result);
+  bool canAnimate() const;
+  void finishTransition();
+  void animate(RouteTransition transition, bool entering, const QPixmap &below, const QPixmap &moving);
+
+  QStackedWidget *stack_;
+  TransitionOverlay *overlay_;
+  QVariantAnimation *animation_ = nullptr;
+  std::vector<Route> routes_;
+};

@@ -1,0 +1,166 @@
+// Renders the shell's pages offscreen, in both themes, to PNG files:
+// quorv-screenshots [output folder]  (default: <build>/screenshots)
+#include "components/animated_info_button.h"
+#include "components/custom_button.h"
+#include "components/custom_card.h"
+#include "components/custom_form_field.h"
+#include "main_app.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/preferences.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Every shared form element in its states, for checking the look.
+QWidget *componentsGallery() {
+  auto *page = new QWidget;
+  AppTheme::setSurface(page, "surface");
+  auto *column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 20, 16, 16);
+  column->setSpacing(8);
+
+  auto *title = new QLabel("Elementos compartidos", page);
+  AppTheme::setTextRole(title, TextRole::headlineLarge);
+  column->addWidget(title);
+
+  auto *form = new Form(page);
+  auto *user = new TextController("ana@example.com", page);
+  auto *password = new TextController("correct horse", page);
+  auto *repeat = new TextController("correct", page);
+  auto *empty = new TextController(page);
+  auto *card = new CustomCard({}, page);
+  auto *cardTitle = new QLabel("Cuenta", card);
+  AppTheme::setTextRole(cardTitle, TextRole::headlineMedium);
+  card->addWidget(cardTitle);
+  card->addSpacing(10);
+  card->addWidget(new CustomFormField({.label = "Correo electrónico",
+                                       .controller = user,
+                                       .keyboardType = KeyboardType::EmailAddress,
+                                       .form = form},
+                                      card));
+  card->addSpacing(10);
+  card->addWidget(new CustomFormField(
+      {.label = "Contraseña", .isPassword = true, .controller = password, .isRequired = true, .form = form},
+      card));
+  card->addSpacing(10);
+  card->addWidget(new CustomFormField({.label = "Repetir contraseña",
+                                       .isPassword = true,
+                                       .controller = repeat,
+                                       .isRequired = true,
+                                       .matchController = password,
+                                       .form = form},
+                                      card));
+  card->addSpacing(10);
+  card->addWidget(new CustomFormField(
+      {.label = "Servicio", .controller = empty, .isRequired = true, .form = form}, card));
+  card->addSpacing(10);
+  card->addWidget(new CustomFormField({.label = "Notas", .controller = new TextController(page)}, card));
+  card->addSpacing(16);
+  auto *row = new QHBoxLayout;
+  row->addWidget(new CustomButton(
+      "Guardar", [] {}, card));
+  row->addWidget(new CustomButton("Desactivado", {}, card));
+  row->addStretch(1);
+  row->addWidget(new AnimatedInfoButton([] {}, "Información", false, AppTheme::current().primary, card));
+  card->column()->addLayout(row);
+  column->addWidget(card);
+  form->validate();
+
+  auto *card2 = new CustomCard({}, page);
+  auto *check = new QCheckBox("No pedir la contraseña al iniciar", card2);
+  check->setChecked(true);
+  card2->addWidget(check);
+  card2->addSpacing(8);
+  auto *buttons = new QHBoxLayout;
+  auto *text = new QPushButton("Cancelar", card2);
+  text->setProperty("variant", "text");
+  auto *outlined = new QPushButton("Importar", card2);
+  outlined->setProperty("variant", "outlined");
+  buttons->addWidget(text);
+  buttons->addWidget(outlined);
+  buttons->addStretch(1);
+  card2->column()->addLayout(buttons);
+  column->addWidget(card2);
+  column->addStretch(1);
+  return page;
+}
+
+struct Shot {
+  const char *name;
+  std::function<QWidget *()> page;
+  QString message;
+};
+
+// Lets layouts, polish and short animations (the message's fade) finish.
+void settle(int ms = 0) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  } while (clock.elapsed() < ms);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // Keep the user's own preferences out of it.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("quorv");
+  QApplication::setOrganizationName("quorv");
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUORV_SCREENSHOT_DIR);
+  QDir().mkpath(out);
+  Navigator::setAnimationsEnabled(false);
+
+  const std::vector<Shot> shots = {
+      {"splash", [] { return new SplashScreen; }, {}},
+      {"login", [] { return new LoginPage; }, {}},
+      {"components", componentsGallery, {}},
+      {"message", [] { return new LoginPage; }, MainAppState::kTrayNotice},
+  };
+  int written = 0;
+  for (const char *mode : {"claro", "oscuro"}) {
+    Preferences::setString("theme_mode", mode);
+    for (const Shot &shot : shots) {
+      QWidget window;
+      prepareMainWindow(window);
+      MainApp root(window,
+                   {.trayAvailable = false, .exitProcess = [](int) {}, .clock = {}, .firstPage = shot.page});
+      root.start();
+      settle();
+      if (!shot.message.isEmpty())
+        SnackBar::show(shot.message, 60000);
+      settle(400);
+      if (qEnvironmentVariableIsSet("QUORV_SHOT_DEBUG"))
+        for (auto *l : window.findChildren<QLabel *>())
+          std::printf("%s %s %s vis=%d geo=%d,%d %dx%d\n", qPrintable(l->objectName()),
+                      qPrintable(l->palette().color(QPalette::WindowText).name(QColor::HexArgb)),
+                      qPrintable(l->text()), l->isVisible(), l->x(), l->y(), l->width(), l->height());
+      const QString file = QDir(out).filePath(QStringLiteral("%1_%2.png").arg(shot.name, mode));
+      if (!window.grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+      }
+      ++written;
+    }
+  }
+  std::printf("%d screenshots in %s\n", written, qPrintable(out));
+  return 0;
+}
