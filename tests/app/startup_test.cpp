@@ -66,8 +66,8 @@ TEST_F(StartupTest, SecondStartHandsOverAndEndsWithZero) {
 
 TEST_F(StartupTest, MessagesThatAreNotAListAreIgnored) {
   startFirst();
-  for (QByteArray junk : {QByteArray("{\"a\":1}"), QByteArray("not json"), QByteArray(200000, '['),
-                          QByteArray()}) {
+  for (QByteArray junk :
+       {QByteArray("{\"a\":1}"), QByteArray("not json"), QByteArray(200000, '['), QByteArray()}) {
     QLocalSocket s;
     s.connectToServer("quorv_single_instance_mutex");
     ASSERT_TRUE(s.waitForConnected(3000));

@@ -12,8 +12,8 @@ std::vector<std::string> tables(SQLite::Database &db) {
     names.push_back(q.getColumn(0).getString());
   return names;
 }
-const std::vector<std::string> kTables = {"credentials", "notes", "tokens", "servers",
-                                          "repos",       "databases", "tags", "entity_tags"};
+const std::vector<std::string> kTables = {"credentials", "notes",     "tokens", "servers",
+                                          "repos",       "databases", "tags",   "entity_tags"};
 } // namespace
 
 class SchemaTest : public VaultFixture {

@@ -32,15 +32,11 @@ TEST(Base64, StrictDecodeRejectsWhatIsNotStandardBase64) {
     const char *text;
     std::optional<std::string> bytes;
   } cases[] = {
-      {"", std::string()},
-      {"YQ==", std::string("a")},
-      {"YWI=", std::string("ab")},
-      {"YWJj", std::string("abc")},
-      {"YQ", std::nullopt},     // padding is required
-      {"Y===", std::nullopt},   // too much padding
-      {"YQ==YWJj", std::nullopt}, // padding only at the end
-      {"YW=j", std::nullopt},
-      {"YWJ-", std::nullopt},   // url-safe alphabet is not ours
+      {"", std::string()},          {"YQ==", std::string("a")}, {"YWI=", std::string("ab")},
+      {"YWJj", std::string("abc")}, {"YQ", std::nullopt},   // padding is required
+      {"Y===", std::nullopt},                               // too much padding
+      {"YQ==YWJj", std::nullopt},                           // padding only at the end
+      {"YW=j", std::nullopt},       {"YWJ-", std::nullopt}, // url-safe alphabet is not ours
       {"YW Jj", std::nullopt},
   };
   for (const auto &c : cases) {
@@ -76,7 +72,7 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
   EXPECT_EQ(crypto::sanitizeUtf8("a\xFF"
                                  "b"),
             "a\uFFFDb");
-  EXPECT_EQ(crypto::sanitizeUtf8("\xC3"), "\uFFFD");                 // cut short
+  EXPECT_EQ(crypto::sanitizeUtf8("\xC3"), "\uFFFD");                     // cut short
   EXPECT_EQ(crypto::sanitizeUtf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD"); // a surrogate
   EXPECT_EQ(crypto::sanitizeUtf8("\xF0\x9F\xA6"
                                  "x"),

@@ -18,7 +18,8 @@ nlohmann::json vectors() {
 // Known answers from tests/data/make_cipher_vectors.py (Python's hmac module
 // and the openssl command line).
 TEST(DeriveKey, MatchesTheIndependentComputation) {
-  for (const auto &v : vectors()["kdf"]) {
+  const auto all = vectors();
+  for (const auto &v : all["kdf"]) {
     auto key = EncryptionHelper::deriveKey(v["password"], v["salt"]);
     EXPECT_EQ(crypto::base64Encode(key), v["key"].get<std::string>()) << v["password"];
   }
@@ -64,8 +65,11 @@ TEST_F(FieldCipherTest, CipherTextShapeAndRoundTrip) {
   struct Case {
     std::string text;
     size_t length;
-  } cases[] = {{"a", 48}, {std::string(15, 'x'), 48}, {std::string(16, 'x'), 68},
-               {std::string(32, 'x'), 88}, {"ñandú 🦀", 48}};
+  } cases[] = {{"a", 48},
+               {std::string(15, 'x'), 48},
+               {std::string(16, 'x'), 68},
+               {std::string(32, 'x'), 88},
+               {"ñandú 🦀", 48}};
   for (const auto &c : cases) {
     std::string one = helper.encryptText(c.text), two = helper.encryptText(c.text);
     EXPECT_NE(one, two) << "a fresh IV for every call";
@@ -80,9 +84,8 @@ TEST_F(FieldCipherTest, WhatIsNoCipherTextDecryptsToEmpty) {
   createMasterKey();
   EncryptionHelper helper;
   std::string good = helper.encryptText("secret");
-  for (std::string bad : {std::string(24, 'A'), std::string("2026-12-15T18:19:25.123456"),
-                          good.substr(0, 24), good.substr(0, good.size() - 4), good + "AAAA",
-                          std::string("!") + good.substr(1)})
+  for (std::string bad : {std::string(24, 'A'), std::string("2026-12-15T18:19:25.123456"), good.substr(0, 24),
+                          good.substr(0, good.size() - 4), good + "AAAA", std::string("!") + good.substr(1)})
     EXPECT_EQ(helper.decryptText(bad), "") << bad;
 
   // Under another key: the text no longer reads.
@@ -103,7 +106,8 @@ TEST_F(FieldCipherTest, StoreMasterPasswordWritesSaltAndKey) {
   std::string salt = helper.getStoredSalt();
   ASSERT_EQ(salt.size(), 24u);
   EXPECT_EQ(crypto::base64Decode(salt)->size(), 16u);
-  EXPECT_EQ(helper.getMasterPassword(), crypto::base64Encode(EncryptionHelper::deriveKey(" pass word ", salt)));
+  EXPECT_EQ(helper.getMasterPassword(),
+            crypto::base64Encode(EncryptionHelper::deriveKey(" pass word ", salt)));
   EXPECT_TRUE(helper.verifyPassword(" pass word "));
   EXPECT_FALSE(helper.verifyPassword("pass word")) << "taken exactly as typed";
 }
