@@ -2,6 +2,7 @@
 #include "utils/crypto.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
@@ -107,29 +108,27 @@ Bytes hmacSha256(const Bytes &key, const unsigned char *data, size_t size) {
   return out;
 }
 
+static_assert(std::endian::native == std::endian::little, "the key rule's word order assumes it");
+
 namespace {
 
-// One SHA-256 compression from a saved state over a 32-byte message that
-// follows one already-hashed 64-byte block: HMAC's inner or outer step.
-inline void compress32(const SHA256_CTX &start, const unsigned char *msg32, unsigned char *out32) {
-  unsigned char block[64];
-  std::memcpy(block, msg32, 32);
+// HMAC-SHA256 over a 32-byte message costs two compressions once the padded
+// key states are known. The message block is laid out once; only its first
+// 32 bytes change from iteration to iteration.
+void initBlock(unsigned char block[64]) {
+  std::memset(block, 0, 64);
   block[32] = 0x80;
-  std::memset(block + 33, 0, 64 - 33 - 2);
-  // message length: 64 + 32 bytes = 768 bits
-  block[62] = 0x03;
-  block[63] = 0x00;
-  SHA256_CTX ctx = start;
+  block[62] = 0x03; // message length: 64 + 32 bytes = 768 bits
+}
+
+inline void compressInto(SHA256_CTX &ctx, const SHA256_CTX &start, const unsigned char block[64],
+                         unsigned char *out32) {
+  std::memcpy(ctx.h, start.h, sizeof ctx.h);
   SHA256_Transform(&ctx, block);
-  for (int i = 0; i < 8; ++i) {
-    uint32_t h = ctx.h[i];
-    out32[4 * i] = static_cast<unsigned char>(h >> 24);
-    out32[4 * i + 1] = static_cast<unsigned char>(h >> 16);
-    out32[4 * i + 2] = static_cast<unsigned char>(h >> 8);
-    out32[4 * i + 3] = static_cast<unsigned char>(h);
-  }
-  OPENSSL_cleanse(block, sizeof block);
-  OPENSSL_cleanse(&ctx, sizeof ctx);
+  uint32_t words[8];
+  for (int i = 0; i < 8; ++i)
+    words[i] = __builtin_bswap32(ctx.h[i]);
+  std::memcpy(out32, words, sizeof words);
 }
 
 } // namespace
@@ -138,39 +137,48 @@ Bytes deriveKey(std::string_view password, std::string_view saltText, int iterat
   Bytes key = toBytes(password);
   Bytes u = hmacSha256(key, reinterpret_cast<const unsigned char *>(saltText.data()), saltText.size());
 
-  // HMAC's padded key states, computed once for all iterations.
   unsigned char k[64] = {0};
   if (key.size() > 64)
     SHA256(key.data(), key.size(), k);
-  else
+  else if (!key.empty())
     std::memcpy(k, key.data(), key.size());
   unsigned char ipad[64], opad[64];
   for (int i = 0; i < 64; ++i) {
     ipad[i] = k[i] ^ 0x36;
     opad[i] = k[i] ^ 0x5c;
   }
-  SHA256_CTX inner, outer;
+  SHA256_CTX inner, outer, work;
   SHA256_Init(&inner);
   SHA256_Transform(&inner, ipad);
   SHA256_Init(&outer);
   SHA256_Transform(&outer, opad);
+  work = inner;
 
-  Bytes result(32, 0);
-  unsigned char cur[32], tmp[32];
-  std::memcpy(cur, u.data(), 32);
+  unsigned char innerBlock[64], outerBlock[64];
+  uint32_t acc[8] = {0}; // XOR of the outer states, in SHA-256 word order
+  initBlock(innerBlock);
+  initBlock(outerBlock);
+  std::memcpy(innerBlock, u.data(), 32);
   for (int i = 2; i <= iterations; ++i) {
-    compress32(inner, cur, tmp);
-    compress32(outer, tmp, cur);
-    for (int j = 0; j < 32; ++j)
-      result[j] ^= cur[j];
+    compressInto(work, inner, innerBlock, outerBlock);
+    compressInto(work, outer, outerBlock, innerBlock);
+    for (int j = 0; j < 8; ++j)
+      acc[j] ^= work.h[j];
+  }
+  Bytes result(32);
+  for (int j = 0; j < 8; ++j) {
+    uint32_t be = __builtin_bswap32(acc[j]);
+    std::memcpy(result.data() + 4 * j, &be, 4);
   }
   OPENSSL_cleanse(k, sizeof k);
   OPENSSL_cleanse(ipad, sizeof ipad);
   OPENSSL_cleanse(opad, sizeof opad);
+  OPENSSL_cleanse(innerBlock, sizeof innerBlock);
+  OPENSSL_cleanse(outerBlock, sizeof outerBlock);
+  OPENSSL_cleanse(acc, sizeof acc);
   OPENSSL_cleanse(&inner, sizeof inner);
   OPENSSL_cleanse(&outer, sizeof outer);
-  OPENSSL_cleanse(cur, sizeof cur);
-  OPENSSL_cleanse(tmp, sizeof tmp);
+  OPENSSL_cleanse(&work, sizeof work);
   OPENSSL_cleanse(key.data(), key.size());
   return result;
 }

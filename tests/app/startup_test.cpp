@@ -1,0 +1,113 @@
+// The real executable: one instance per user, the vault created at start.
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    QDir(home_.path()).mkpath("runtime");
+    QFile::setPermissions(home_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("HOME", home_.path());
+    env_.insert("XDG_RUNTIME_DIR", home_.path() + "/runtime");
+    env_.insert("XDG_DATA_HOME", home_.path() + "/data");
+    env_.insert("XDG_CONFIG_HOME", home_.path() + "/config");
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    // The test process and the app must see the same socket folder.
+    qputenv("XDG_RUNTIME_DIR", (home_.path() + "/runtime").toUtf8());
+  }
+  void TearDown() override {
+    if (first_.state() != QProcess::NotRunning) {
+      first_.kill();
+      first_.waitForFinished(5000);
+    }
+  }
+  QString dbPath() const { return home_.path() + "/data/quorv/app_database.db"; }
+  void startFirst() {
+    first_.setProcessEnvironment(env_);
+    first_.start(QUORV_EXE, {});
+    ASSERT_TRUE(first_.waitForStarted(10000));
+    for (int i = 0; i < 200 && !QFile::exists(dbPath()); ++i)
+      QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(dbPath())) << "the vault exists once the window is up";
+    QThread::msleep(200);
+  }
+  int runSecond(const QStringList &args = {}) {
+    QProcess second;
+    second.setProcessEnvironment(env_);
+    second.start(QUORV_EXE, args);
+    EXPECT_TRUE(second.waitForFinished(15000));
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess first_;
+};
+
+} // namespace
+
+TEST_F(StartupTest, SecondStartHandsOverAndEndsWithZero) {
+  startFirst();
+  QFile::remove(dbPath());
+  EXPECT_EQ(runSecond({"--some", "argument"}), 0);
+  EXPECT_FALSE(QFile::exists(dbPath())) << "the second instance never opens the vault";
+  EXPECT_EQ(first_.state(), QProcess::Running);
+}
+
+TEST_F(StartupTest, MessagesThatAreNotAListAreIgnored) {
+  startFirst();
+  for (QByteArray junk :
+       {QByteArray("{\"a\":1}"), QByteArray("not json"), QByteArray(200000, '['), QByteArray()}) {
+    QLocalSocket s;
+    s.connectToServer("quorv_single_instance_mutex");
+    ASSERT_TRUE(s.waitForConnected(3000));
+    s.write(junk);
+    s.waitForBytesWritten(3000);
+    s.disconnectFromServer();
+  }
+  QThread::msleep(300);
+  EXPECT_EQ(first_.state(), QProcess::Running);
+  EXPECT_EQ(runSecond(), 0);
+}
+
+TEST_F(StartupTest, LeftoverSocketOfACrashedInstanceDoesNotBlockTheNextStart) {
+  startFirst();
+  first_.kill(); // no clean-up: its socket file stays behind
+  first_.waitForFinished(5000);
+  startFirst();
+  EXPECT_EQ(first_.state(), QProcess::Running) << "the new start became the first instance";
+  EXPECT_EQ(runSecond(), 0);
+}
+
+TEST_F(StartupTest, AnUnreadableVaultIsReportedAndTheProcessEnds) {
+  QDir().mkpath(home_.path() + "/data/quorv");
+  QFile f(dbPath());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, 'x'));
+  f.close();
+  QProcess p;
+  p.setProcessEnvironment(env_);
+  p.start(QUORV_EXE, {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  // The error box is modal; with no one to close it the process keeps
+  // waiting, but it must have given up the instance name.
+  QThread::msleep(1500);
+  QLocalSocket s;
+  s.connectToServer("quorv_single_instance_mutex");
+  EXPECT_FALSE(s.waitForConnected(1000));
+  p.kill();
+  p.waitForFinished(5000);
+  QFile check(dbPath());
+  ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+  EXPECT_EQ(check.readAll(), QByteArray(4096, 'x'));
+}

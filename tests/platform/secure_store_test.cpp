@@ -1,0 +1,34 @@
+#include "platform/secure_store.h"
+
+#include <gtest/gtest.h>
+
+TEST(CachedSecureStore, ReadsOnceWritesThroughAndNeverCachesFailures) {
+  auto owned = std::make_unique<MemorySecureStore>();
+  MemorySecureStore &backend = *owned;
+  CachedSecureStore store(std::move(owned));
+
+  EXPECT_EQ(store.read("k"), std::nullopt);
+  EXPECT_EQ(store.read("k"), std::nullopt);
+  EXPECT_EQ(backend.reads, 1) << "absence is cached too";
+
+  store.write("k", "v");
+  EXPECT_EQ(backend.entries["k"], "v");
+  EXPECT_EQ(store.read("k"), "v");
+  EXPECT_EQ(backend.reads, 1);
+
+  backend.failing = true;
+  EXPECT_THROW(store.write("k", "w"), SecureStoreError);
+  backend.failing = false;
+  EXPECT_EQ(store.read("k"), "v") << "a failed write leaves the old value";
+  EXPECT_EQ(backend.reads, 2) << "a failed write drops the cached value";
+
+  store.remove("k");
+  EXPECT_EQ(store.read("k"), std::nullopt);
+  EXPECT_EQ(backend.entries.count("k"), 0u);
+
+  store.dropCache();
+  backend.failing = true;
+  EXPECT_THROW(store.read("k"), SecureStoreError);
+  backend.failing = false;
+  EXPECT_EQ(store.read("k"), std::nullopt) << "the failure was not cached";
+}
