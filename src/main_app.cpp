@@ -1,6 +1,7 @@
 #include "main_app.h"
 
 #include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
@@ -8,7 +9,6 @@
 #include "utils/app_lock_service.h"
 #include "utils/app_sizes.h"
 #include "utils/navigator.h"
-#include "utils/pending_texts.h"
 #include "utils/snack_bar.h"
 
 #include <QApplication>
@@ -322,9 +322,8 @@ void MainAppState::applyLanguage() {
   if (language == language_)
     return;
   language_ = language;
-  PendingTexts::load(language);
-  QEvent change(QEvent::LanguageChange);
-  QCoreApplication::sendEvent(qApp, &change);
+  // Loading tells every screen to read its texts again.
+  S::load(AppLocale{language, {}, std::nullopt});
 }
 
 void MainAppState::setAccentColor(const QColor &accent) {

@@ -1,9 +1,9 @@
 #include "components/custom_form_field.h"
 
 #include "components/app_icons.h"
+#include "generated/l10n.h"
 #include "utils/app_sizes.h"
 #include "utils/app_style.h"
-#include "utils/pending_texts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -28,10 +28,10 @@ FieldCheck checkFieldValue(const FieldRules &rules, const QString &value) {
   if (rules.validator)
     return {rules.validator(value), false};
   if (rules.matchText && *rules.matchText != value)
-    return {PendingTexts::camposNoCoinciden(), false};
+    return {S::of().camposNoCoinciden(), false};
   if (rules.isRequired) {
     if (value.isEmpty())
-      return {PendingTexts::campoRequerido(), false};
+      return {S::of().campoRequerido(), false};
     return {};
   }
   if (value.isEmpty())

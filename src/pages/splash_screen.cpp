@@ -1,8 +1,8 @@
 #include "pages/splash_screen.h"
 
 #include "components/circular_progress.h"
+#include "generated/l10n.h"
 #include "utils/app_style.h"
-#include "utils/pending_texts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,10 +25,12 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
   retranslate();
   applyTheme();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &SplashScreen::applyTheme);
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+          &SplashScreen::retranslate);
 }
 
 void SplashScreen::retranslate() {
-  loading_->setText(PendingTexts::cargando());
+  loading_->setText(S::of().cargando());
 }
 
 void SplashScreen::applyTheme() {
@@ -41,10 +43,4 @@ void SplashScreen::applyTheme() {
   QFont f = loading_->font();
   f.setPixelSize(AppTheme::current().textStyle(TextRole::bodyLarge).size);
   loading_->setFont(f);
-}
-
-void SplashScreen::changeEvent(QEvent *event) {
-  if (loading_ && event->type() == QEvent::LanguageChange)
-    retranslate();
-  QWidget::changeEvent(event);
 }

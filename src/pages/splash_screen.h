@@ -11,9 +11,6 @@ class SplashScreen : public QWidget {
 public:
   explicit SplashScreen(QWidget *parent = nullptr);
 
-protected:
-  void changeEvent(QEvent *event) override;
-
 private:
   void retranslate();
   void applyTheme();

@@ -1,0 +1,226 @@
+#include "main_app.h"
+#include "pages/login_page.h"
+#include "platform/preferences.h"
+#include "support/manual_time.h"
+#include "utils/app_lock_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+
+// A page with something to press.
+class ProbePage : public QWidget {
+public:
+  ProbePage() {
+    auto *layout = new QVBoxLayout(this);
+    button = new QPushButton("press", this);
+    layout->addWidget(button);
+  }
+  QPushButton *button;
+};
+
+class MainAppTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Preferences::clear();
+    Navigator::setAnimationsEnabled(false);
+    auto &lock = AppLockService::instance();
+    lock.dispose();
+    lock.setTimer(time.makeTimer());
+  }
+  void TearDown() override {
+    root.reset();
+    window.reset();
+    auto &lock = AppLockService::instance();
+    lock.dispose();
+    lock.setTimer(nullptr);
+    Preferences::clear();
+  }
+
+  void start(bool tray = false) {
+    window = std::make_unique<QWidget>();
+    prepareMainWindow(*window);
+    root = std::make_unique<MainApp>(
+        *window, MainAppOptions{.trayAvailable = tray,
+                                .exitProcess = [this](int code) { exitCodes.push_back(code); },
+                                .clock = time.clock(),
+                                .firstPage = [] { return new ProbePage; }});
+    root->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  Navigator &nav() { return *root->state()->navigator(); }
+  ProbePage *pushProbe() {
+    auto *page = new ProbePage;
+    nav().push(page);
+    QApplication::processEvents();
+    return page;
+  }
+  void press(QWidget *w) {
+    QTest::mousePress(w, Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton);
+  }
+
+  ManualTime time;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<MainApp> root;
+  std::vector<int> exitCodes;
+};
+
+bool onlySignInPage(Navigator &nav) {
+  return nav.depth() == 1 && qobject_cast<LoginPage *>(nav.top());
+}
+
+} // namespace
+
+TEST_F(MainAppTest, LockFiresAfterIdleTimeButNotWhileThePointerIsActive) {
+  Preferences::setInt("lock_time", 1);
+  start();
+  ProbePage *page = pushProbe();
+
+  // Presses and drags keep it open well past the lock time.
+  for (int i = 0; i < 6; ++i) {
+    time.advance(40'000);
+    if (i % 2)
+      press(page->button);
+    else {
+      QTest::mousePress(page, Qt::LeftButton, {}, QPoint(5, 5));
+      time.advance(600); // past the throttle, so the drag itself counts
+      QMouseEvent drag(QEvent::MouseMove, QPointF(20, 20), page->mapToGlobal(QPointF(20, 20)), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(page, &drag);
+      QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(20, 20));
+    }
+  }
+  EXPECT_FALSE(AppLockService::instance().isLocked());
+  EXPECT_EQ(nav().top(), page);
+
+  // Hovering, the wheel and typing do not count; a second press within 500 ms is dropped.
+  press(page->button);
+  time.advance(300);
+  press(page->button);
+  time.advance(300); // past the throttle: these would count if they were activity
+  QTest::mouseMove(page, QPoint(30, 30));
+  QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(page, &wheel);
+  QTest::keyClick(page->button, Qt::Key_A);
+  time.advance(kMinute - 700);
+  EXPECT_FALSE(AppLockService::instance().isLocked());
+  time.advance(100); // one minute after the first press
+  EXPECT_TRUE(AppLockService::instance().isLocked());
+  EXPECT_TRUE(onlySignInPage(nav()));
+}
+
+TEST_F(MainAppTest, LockClosesDialogsAndMenusAndLeavesOnlyTheSignInPage) {
+  Preferences::setInt("lock_time", 1);
+  start();
+  pushProbe();
+  ProbePage *top = pushProbe();
+  ASSERT_EQ(nav().depth(), 3);
+
+  QMenu menu(top);
+  menu.addAction("item");
+  QDialog dialog(top);
+  dialog.setModal(true);
+  int result = -1;
+  QTimer::singleShot(0, [&] {
+    menu.popup(top->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    time.advance(kMinute);
+  });
+  result = dialog.exec(); // returns only when the lock closes it
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_TRUE(onlySignInPage(nav()));
+
+  // Locked: activity re-runs the timer, but the next expiry replaces nothing.
+  QWidget *signIn = nav().top();
+  press(signIn);
+  time.advance(kMinute);
+  EXPECT_EQ(nav().top(), signIn);
+  EXPECT_EQ(nav().depth(), 1);
+
+  // Released, it fires again after the full time.
+  AppLockService::instance().unlock();
+  time.advance(kMinute);
+  EXPECT_TRUE(onlySignInPage(nav()));
+  EXPECT_NE(nav().top(), signIn);
+}
+
+TEST_F(MainAppTest, WithoutATrayClosingQuits) {
+  start(/*tray=*/false);
+  window->close();
+  EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
+  start(/*tray=*/true);
+  ASSERT_TRUE(root->state()->tray());
+  EXPECT_EQ(root->state()->tray()->toolTip(), "quorv - Password Manager");
+  QStringList items;
+  for (QAction *a : root->state()->trayMenu()->actions())
+    items << (a->isSeparator() ? "|" : a->data().toString() + "=" + a->text());
+  EXPECT_EQ(items, QStringList({"show_window=Mostrar ventana", "|", "exit_app=Salir"}));
+
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_EQ(SnackBar::instance()->text(), MainAppState::kTrayNotice);
+  EXPECT_EQ(SnackBar::instance()->durationMs(), SnackBar::kTrayNoticeMs);
+  SnackBar::instance()->dismiss();
+
+  root->state()->onTrayIconMouseDown(); // hidden: shown again
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->showMinimized();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+  EXPECT_FALSE(SnackBar::instance()->isShowing()); // the notice comes once per run
+
+  root->state()->onTrayMenuItemClick("show_window");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
+
+  root->state()->onTrayMenuItemClick("exit_app");
+  EXPECT_FALSE(root->state()->tray()->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.empty(); }, 2000));
+  EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+TEST_F(MainAppTest, StoredAppearanceIsShownAndTheSettersStoreIt) {
+  Preferences::setString("theme_mode", "oscuro");
+  Preferences::setInt("accent_color", 0xFFE57373LL);
+  Preferences::setString("locale", "en");
+  start();
+  MainAppState &state = *root->state();
+  EXPECT_TRUE(state.showsDarkTheme());
+  EXPECT_EQ(AppTheme::current().primary, QColor::fromRgba(0xFFE57373));
+  EXPECT_TRUE(AppTheme::current().dark);
+  EXPECT_EQ(state.language(), "en");
+
+  state.setAccentColor(QColor::fromRgba(0xFF76ABAE));
+  EXPECT_EQ(Preferences::getInt("accent_color"), 0xFF76ABAELL); // not wrapped negative
+  EXPECT_EQ(state.cachedLightTheme()->primary, QColor::fromRgba(0xFF76ABAE));
+  EXPECT_EQ(state.cachedDarkTheme()->primary, QColor::fromRgba(0xFF76ABAE));
+
+  state.setThemeMode("claro");
+  EXPECT_EQ(Preferences::getString("theme_mode"), "claro");
+  EXPECT_FALSE(AppTheme::current().dark);
+
+  state.setLocale(QLocale(QLocale::Spanish));
+  EXPECT_EQ(state.language(), "es");
+  EXPECT_EQ(Preferences::getString("locale"), "en"); // the settings page stores it, not the setter
+  EXPECT_EQ(MainAppState::of(nav().top()), &state);
+}
