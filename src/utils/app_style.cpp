@@ -142,6 +142,12 @@ public:
       return 0;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *data) const override {
+    if (hint == SH_LineEdit_PasswordCharacter)
+      return 0x2022; // a bullet, lighter than the default disc
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
 };
 
 ThemeData &currentTheme() {
