@@ -86,7 +86,7 @@ const QString MainAppState::kTrayNotice =
 
 AppStores *AppStores::of(const QWidget *widget) {
   MainAppState *state = MainAppState::of(widget);
-  return state ? &state->stores() : nullptr;
+  return state && state->stores_ ? state->stores_.get() : nullptr;
 }
 
 MainAppState::MainAppState(QWidget &window, MainAppOptions options)
@@ -270,7 +270,7 @@ void MainAppState::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
   }
-  // PENDING: the six stores are made here, in their order, when they land.
+  stores_ = std::make_unique<AppStores>();
   navigator_ = new Navigator(&window_);
   navigator_->setObjectName("rootNavigator");
   layout->addWidget(navigator_);

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "providers/credential_provider.h"
+#include "providers/database_provider.h"
+#include "providers/note_provider.h"
+#include "providers/server_provider.h"
+#include "providers/tag_provider.h"
+#include "providers/token_provider.h"
 #include "utils/activity_detector.h"
 #include "utils/app_settings.h"
 #include "utils/app_style.h"
@@ -34,11 +40,18 @@ struct MainAppOptions {
   std::function<QWidget *()> firstPage{};
 };
 
-// The six change-notifying stores, made once in the order CredentialProvider,
-// NoteProvider, TagProvider, ServerProvider, DatabaseProvider, TokenProvider,
-// and kept for the whole run above every page.
-// PENDING: the stores join here when they are merged.
+// The six change-notifying stores above every page, made once and kept for
+// the whole run. Members are built in declaration order, which is the order
+// they must be made in.
 struct AppStores {
+  CredentialProvider credentials;
+  NoteProvider notes;
+  TagProvider tags;
+  ServerProvider servers;
+  DatabaseProvider databases;
+  TokenProvider tokens;
+
+  // The stores of the root view `widget` lies under; null outside one.
   static AppStores *of(const QWidget *widget);
 };
 
@@ -69,7 +82,7 @@ public:
   QWidget &window() const { return window_; }
   Navigator *navigator() const { return navigator_; }
   SnackBar *messages() const { return snackBar_; }
-  AppStores &stores() { return stores_; }
+  AppStores &stores() { return *stores_; }
   QSystemTrayIcon *tray() const { return tray_; }
   bool hasTray() const { return trayAvailable_; }
   QMenu *trayMenu() const { return trayMenu_; }
@@ -105,6 +118,7 @@ private:
   void showTrayNotification();
   void lockApp();
 
+  friend struct AppStores;
   QWidget &window_;
   MainAppOptions options_;
   std::optional<QString> localeCode_;
@@ -115,7 +129,7 @@ private:
   QString appliedSheet_;
   QString language_;
 
-  AppStores stores_;
+  std::unique_ptr<AppStores> stores_;
   Navigator *navigator_ = nullptr;
   SnackBar *snackBar_ = nullptr;
   ActivityDetector *detector_ = nullptr;
