@@ -1,13 +1,21 @@
 // Renders the shell's pages offscreen, in both themes, to PNG files:
 // quorv-screenshots [output folder]  (default: <build>/screenshots)
 #include "components/animated_info_button.h"
+#include "components/circle_icon_button.h"
 #include "components/custom_button.h"
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
+#include "components/delete_dialog_confirm.h"
+#include "components/logout_dialog.h"
+#include "components/password_biometric_dialog.h"
+#include "generated/l10n.h"
 #include "main_app.h"
+#include "pages/create_key_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/preferences.h"
+#include "platform/secure_store.h"
+#include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
@@ -103,7 +111,23 @@ struct Shot {
   const char *name;
   std::function<QWidget *()> page;
   QString message;
+  // Run on the first page once it is shown: opens a dialog, fills a field.
+  std::function<void(QWidget *page)> then{};
+  int settleMs = 400;
 };
+
+MemorySecureStore *gKeys = nullptr;
+
+// The key store as a start after creation leaves it, or failing.
+void useKeys(bool stored, bool failing) {
+  auto keys = std::make_unique<MemorySecureStore>();
+  gKeys = keys.get();
+  setDefaultSecureStoreBackend(std::move(keys));
+  if (failing)
+    gKeys->failing = true;
+  else if (stored)
+    EncryptionHelper(defaultSecureStore()).storeMasterPassword("master");
+}
 
 // Lets layouts, polish and short animations (the message's fade) finish.
 void settle(int ms = 0) {
@@ -134,6 +158,56 @@ int main(int argc, char **argv) {
       {"login", [] { return new LoginPage; }, {}},
       {"components", componentsGallery, {}},
       {"message", [] { return new LoginPage; }, MainAppState::kTrayNotice},
+      {"create", [] { return new CreatePasswordScreen; }, {}},
+      {"create_errors",
+       [] { return new CreatePasswordScreen; },
+       {},
+       [](QWidget *page) {
+         auto *create = static_cast<CreatePasswordScreen *>(page);
+         create->passwordController()->setText("correct horse");
+         create->repeatPasswordController()->setText("correct");
+         create->noAskPasswordBox()->setChecked(true);
+         create->saveButton()->click();
+       }},
+      {"login_lockout",
+       [] { return new LoginPage; },
+       {},
+       [](QWidget *page) {
+         auto *login = static_cast<LoginPage *>(page);
+         login->passwordController()->setText("wrong");
+         for (int i = 0; i < 3; ++i)
+           login->loginButton()->click();
+       }},
+      {"login_reset", [] { return new LoginPage; }, {},
+       [](QWidget *page) { static_cast<LoginPage *>(page)->resetButton()->click(); }},
+      {"splash_failure", [] { return new SplashScreen; }, {}, {}, 900},
+      {"password_prompt",
+       [] { return new LoginPage; },
+       {},
+       [](QWidget *page) {
+         PasswordBiometricDialog::show(page, true, "Autentícate para exportar tu base de datos.", [](const QString &) {},
+                                       "Exportar base de datos");
+       }},
+      {"password_prompt_empty",
+       [] { return new LoginPage; },
+       {},
+       [](QWidget *page) {
+         auto *d = PasswordBiometricDialog::show(page, true, "Autentícate para importar tu base de datos.",
+                                                 [](const QString &) {}, "Importar base de datos");
+         d->acceptButton()->click();
+       }},
+      {"logout_dialog", [] { return new LoginPage; }, {},
+       [](QWidget *page) { LogoutDialog::show(page, [] {}); }},
+      {"confirm_dialog",
+       [] { return new LoginPage; },
+       {},
+       [](QWidget *page) {
+         auto *d = showConfirmDialog(page, S::of().eliminarCuenta(),
+                                     {.mainAction = [](const QString &) { return true; }, .needTextField = true});
+         d->confirmButton()->click();
+       }},
+      {"confirm_plain", [] { return new LoginPage; }, {},
+       [](QWidget *page) { showConfirmDialog(page, "¿Eliminar esta credencial?", {.lastFunc = [] {}}); }},
   };
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {
@@ -143,11 +217,14 @@ int main(int argc, char **argv) {
       prepareMainWindow(window);
       MainApp root(window,
                    {.trayAvailable = false, .exitProcess = [](int) {}, .clock = {}, .firstPage = shot.page});
+      useKeys(true, std::string(shot.name) == "splash_failure");
       root.start();
       settle();
+      if (shot.then)
+        shot.then(root.state()->navigator()->top());
       if (!shot.message.isEmpty())
         SnackBar::show(shot.message, 60000);
-      settle(400);
+      settle(shot.settleMs);
       if (qEnvironmentVariableIsSet("QUORV_SHOT_DEBUG"))
         for (auto *l : window.findChildren<QLabel *>())
           std::printf("%s %s %s vis=%d geo=%d,%d %dx%d\n", qPrintable(l->objectName()),

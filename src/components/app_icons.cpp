@@ -68,6 +68,65 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawPath(body.subtracted(hole));
     break;
   }
+  case Icon::Key: {
+    // A bow ring on the left, the shaft with two bits to the right.
+    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(7, 12), 4.2, 4.2);
+    QPainterPath shaft;
+    shaft.moveTo(11.2, 12);
+    shaft.lineTo(21.5, 12);
+    shaft.lineTo(21.5, 15.5);
+    shaft.moveTo(17.5, 12);
+    shaft.lineTo(17.5, 14.5);
+    p.drawPath(shaft);
+    break;
+  }
+  case Icon::Restore: {
+    // A clock face drawn as an open arc that runs back, with its arrowhead.
+    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QRectF face(5, 4, 16, 16);
+    QPainterPath arc;
+    arc.arcMoveTo(face, 180);
+    arc.arcTo(face, 180, -300);
+    p.drawPath(arc);
+    QPainterPath head;
+    head.moveTo(2.2, 9.6);
+    head.lineTo(5, 12.6);
+    head.lineTo(7.9, 9.7);
+    p.drawPath(head);
+    QPainterPath hands;
+    hands.moveTo(13, 8);
+    hands.lineTo(13, 12.5);
+    hands.lineTo(16, 14.3);
+    p.drawPath(hands);
+    break;
+  }
+  case Icon::Check: {
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(4.5, 12.5);
+    tick.lineTo(9.5, 17.5);
+    tick.lineTo(19.5, 7);
+    p.drawPath(tick);
+    break;
+  }
+  case Icon::Close:
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+    p.drawLine(QPointF(18, 6), QPointF(6, 18));
+    break;
+  case Icon::ErrorOutline:
+    p.setPen(QPen(color, 1.9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(10.95, 6.6, 2.1, 7.2), 0.6, 0.6);
+    p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
+    break;
   }
   p.restore();
 }

@@ -221,6 +221,13 @@ QString CustomFormField::shownError() const {
   return params_.errorText.value_or(QString());
 }
 
+void CustomFormField::setLabel(const QString &label) {
+  params_.label = label;
+  setAccessibleName(label);
+  edit_->setAccessibleName(label);
+  update();
+}
+
 void CustomFormField::toggleObscured() {
   obscured_ = !obscured_;
   updateDisplay();

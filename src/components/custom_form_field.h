@@ -103,6 +103,8 @@ public:
   TextController *controller() const { return controller_; }
   FieldEdit *editor() const { return edit_; }
   const QString &label() const { return params_.label; }
+  // A new label (the language changed).
+  void setLabel(const QString &label);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,44 +1,217 @@
 #include "pages/login_page.h"
 
-#include "components/app_icons.h"
+#include "components/app_dialog.h"
+#include "components/circle_icon_button.h"
+#include "components/custom_button.h"
+#include "components/custom_card.h"
+#include "components/custom_form_field.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "pages/home_view_page.h"
+#include "pages/splash_screen.h"
+#include "utils/app_lock_service.h"
 #include "utils/app_style.h"
+#include "utils/navigation_helper.h"
+#include "utils/snack_bar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <chrono>
 
-namespace {
-class LockBadge : public QWidget {
-public:
-  explicit LockBadge(QWidget *parent) : QWidget(parent) { setFixedSize(88, 88); }
+// ---- lock-out ---------------------------------------------------------------
 
-protected:
-  void paintEvent(QPaintEvent *) override {
-    const ThemeData &th = AppTheme::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor ring = th.primary;
-    ring.setAlphaF(0.16f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ring);
-    p.drawEllipse(rect());
-    AppIcons::paint(p, AppIcons::Icon::Lock, QRectF(22, 22, 44, 44), th.primary);
+LoginLockout::LoginLockout(Clock clock) : clock_(std::move(clock)) {
+  if (!clock_) {
+    clock_ = [] {
+      using namespace std::chrono;
+      return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    };
   }
-};
-} // namespace
+}
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent) {
+std::int64_t LoginLockout::lockoutMsAfter(int n) {
+  if (n < 3)
+    return 0;
+  if (n >= 5)
+    return 60'000;
+  return 1000LL << (n - 2); // 2 s, 4 s
+}
+
+std::int64_t LoginLockout::secondsLeft() const {
+  return lockoutUntil_ ? (*lockoutUntil_ - clock_()) / 1000 : 0;
+}
+
+std::optional<std::int64_t> LoginLockout::refusedFor() const {
+  if (!lockoutUntil_ || clock_() >= *lockoutUntil_)
+    return std::nullopt;
+  return secondsLeft();
+}
+
+std::optional<std::int64_t> LoginLockout::recordWrong() {
+  ++failedAttempts_;
+  const std::int64_t ms = lockoutMsAfter(failedAttempts_);
+  if (ms == 0)
+    return std::nullopt;
+  lockoutUntil_ = clock_() + ms;
+  return secondsLeft();
+}
+
+void LoginLockout::recordRight() {
+  failedAttempts_ = 0;
+  lockoutUntil_.reset();
+}
+
+// ---- page -------------------------------------------------------------------
+
+const QString LoginPage::kTooManyAttempts = QStringLiteral("Demasiados intentos. Espera ");
+const QString LoginPage::kSecondsSuffix = QStringLiteral(" segundos.");
+const QString LoginPage::kWait = QStringLiteral(" Espera ");
+const QString LoginPage::kNoAuthInfo = QStringLiteral(
+    "No se encontró información de autenticación. Por favor, cree una nueva contraseña maestra.");
+const QString LoginPage::kResetTitle = QStringLiteral("¿Restablecer aplicación?");
+const QString LoginPage::kResetText =
+    QStringLiteral("Esto eliminará todos sus datos guardados y le permitirá crear una nueva contraseña "
+                   "maestra. No podrá recuperar sus datos antiguos.");
+
+LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
+    : QWidget(parent), authService(defaultSecureStore()), secureStorage(defaultSecureStore()),
+      encryptionHelper(secureStorage), lockout_(std::move(clock)),
+      passwordControllerLogin_(new TextController(this)) {
   setObjectName("loginPage");
-  AppTheme::setSurface(this, "surface");
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->addStretch(2);
-  column->addWidget(new LockBadge(this), 0, Qt::AlignHCenter);
-  column->addSpacing(20);
-  auto *title = new QLabel(QStringLiteral("quorv"), this);
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignHCenter);
-  AppTheme::setTextRole(title, TextRole::displayMedium);
-  column->addWidget(title);
-  column->addStretch(3);
+  AppTheme::setSurface(this, "surfaceContainer");
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(15, 15, 15, 15);
+
+  auto *scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *body = new QWidget(scroll);
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addStretch(1);
+
+  auto *card = new CustomCard({}, body);
+  auto *header = new QWidget(card);
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  title_ = new QLabel(header);
+  title_->setObjectName("loginTitle");
+  title_->setTextFormat(Qt::PlainText);
+  AppTheme::setTextRole(title_, TextRole::headlineLarge);
+  // headlineLarge at 30, bold.
+  title_->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 700;"));
+  row->addWidget(title_, 1);
+  resetButton_ = new CircleIconButton(AppIcons::Icon::Key, kResetTitle, [this] { confirmReset(); }, header);
+  resetButton_->setObjectName("loginResetButton");
+  row->addWidget(resetButton_, 0, Qt::AlignVCenter);
+  card->addWidget(header);
+  card->addSpacing(16);
+
+  // Not in a form: the button compares whatever is typed, empty included.
+  field_ = new CustomFormField({.label = S::of().password(),
+                                .isPassword = true,
+                                .readOnly = false,
+                                .controller = passwordControllerLogin_,
+                                .isRequired = true},
+                               card);
+  field_->setObjectName("loginPassword");
+  card->addWidget(field_);
+  card->addSpacing(20);
+
+  button_ = new CustomButton(S::of().iniciar(), [this] { login(); }, card);
+  button_->setObjectName("loginButton");
+  button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  card->addWidget(button_);
+
+  column->addWidget(card);
+  column->addSpacing(80);
+  column->addStretch(1);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+
+  retranslate();
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &LoginPage::retranslate);
+}
+
+void LoginPage::retranslate() {
+  title_->setText(S::of().iniciarSesion());
+  field_->setLabel(S::of().password());
+  button_->setText(S::of().iniciar());
+}
+
+void LoginPage::login() {
+  // One check at a time: a press while one runs starts nothing.
+  if (checking_)
+    return;
+  if (const auto wait = lockout_.refusedFor()) {
+    SnackBar::show(kTooManyAttempts + QString::number(*wait) + kSecondsSuffix);
+    return;
+  }
+  checking_ = true;
+  button_->setEnabled(false);
+  QPointer<LoginPage> self(this);
+  const auto finish = [&] {
+    if (!self)
+      return;
+    checking_ = false;
+    button_->setEnabled(true);
+  };
+  try {
+    if (encryptionHelper.getStoredSalt().empty()) {
+      finish();
+      SnackBar::show(kNoAuthInfo);
+      return;
+    }
+    // Exactly as typed: a blank at either end is part of the password.
+    const std::string typed = passwordControllerLogin_->text().toStdString();
+    if (encryptionHelper.verifyPassword(typed)) {
+      lockout_.recordRight();
+      AppLockService::instance().unlock();
+      DBHelper::instance().initDatabase();
+      finish();
+      NavigationHelper::pushReplacementFast(this, new HomeViewPage);
+      return;
+    }
+    const auto wait = lockout_.recordWrong();
+    finish();
+    QString message = S::of().contrasenaIncorrecta();
+    if (wait)
+      message += kWait + QString::number(*wait) + kSecondsSuffix;
+    SnackBar::show(message);
+  } catch (const std::exception &e) {
+    // The key store or the database failed: say so; nothing is counted.
+    finish();
+    SnackBar::show(QString::fromStdString(e.what()));
+  }
+}
+
+void LoginPage::confirmReset() {
+  auto *dialog = new AppDialog(this, /*dismissible=*/true);
+  dialog->setObjectName("resetDialog");
+  dialog->setTitle(kResetTitle);
+  dialog->setText(kResetText);
+  dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
+  dialog->addAction(S::of().confirmar(), [dialog] { dialog->done(AppDialog::kYes); });
+  QPointer<LoginPage> self(this);
+  connect(dialog, &AppDialog::finished, this, [self](int answer) {
+    if (self && answer == AppDialog::kYes)
+      self->reset();
+  });
+  dialog->open();
+}
+
+void LoginPage::reset() {
+  try {
+    DBHelper::instance().deleteDatabaseFile();
+    authService.resetAuthPreferences();
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromStdString(e.what()));
+    return;
+  }
+  NavigationHelper::pushReplacementFast(this, new SplashScreen);
 }

@@ -1,36 +1,146 @@
 #include "pages/splash_screen.h"
 
+#include "components/app_icons.h"
 #include "components/circular_progress.h"
 #include "generated/l10n.h"
+#include "pages/create_key_page.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
 #include "utils/app_style.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
-SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
+namespace {
+const QString kRetry = QStringLiteral("Reintentar");
+
+class ErrorBadge : public QWidget {
+public:
+  explicit ErrorBadge(QWidget *parent) : QWidget(parent) { setFixedSize(48, 48); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    AppIcons::paint(p, AppIcons::Icon::ErrorOutline, QRectF(rect()), AppTheme::current().error);
+  }
+};
+
+// Replaces `page` on its stack; throws when there is none to replace it on.
+void replaceOn(QWidget *page, QWidget *next) {
+  Navigator *nav = Navigator::of(page);
+  if (!nav || nav->top() != page) {
+    delete next;
+    throw std::runtime_error("The splash page is not on top of a page stack.");
+  }
+  nav->replace(next);
+}
+} // namespace
+
+SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defaultSecureStore()) {
   setObjectName("splashScreen");
   AppTheme::setSurface(this, "surfaceContainer");
-  auto *column = new QVBoxLayout(this);
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(32, 0, 32, 0);
+
+  loadingView_ = new QWidget(this);
+  auto *column = new QVBoxLayout(loadingView_);
   column->addStretch(1);
-  auto *progress = new CircularProgress(this);
+  auto *progress = new CircularProgress(loadingView_);
   column->addWidget(progress, 0, Qt::AlignHCenter);
   column->addSpacing(20);
-  loading_ = new QLabel(this);
+  loading_ = new QLabel(loadingView_);
   loading_->setObjectName("splashLoading");
   loading_->setTextFormat(Qt::PlainText);
   loading_->setAlignment(Qt::AlignHCenter);
   column->addWidget(loading_);
   column->addStretch(1);
+  outer->addWidget(loadingView_);
+
+  // A key store that cannot be reached is not "no master password": the
+  // user sees why and tries again; nothing of the vault is touched.
+  failureView_ = new QWidget(this);
+  auto *failColumn = new QVBoxLayout(failureView_);
+  failColumn->addStretch(1);
+  failColumn->addWidget(new ErrorBadge(failureView_), 0, Qt::AlignHCenter);
+  failColumn->addSpacing(16);
+  failure_ = new QLabel(failureView_);
+  failure_->setObjectName("splashFailure");
+  failure_->setTextFormat(Qt::PlainText);
+  failure_->setWordWrap(true);
+  failure_->setAlignment(Qt::AlignHCenter);
+  AppTheme::setTextRole(failure_, TextRole::bodyLarge);
+  failColumn->addWidget(failure_);
+  failColumn->addSpacing(24);
+  retry_ = new QPushButton(kRetry, failureView_);
+  retry_->setObjectName("splashRetry");
+  retry_->setProperty("variant", "outlined");
+  retry_->setCursor(Qt::PointingHandCursor);
+  failColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  failColumn->addStretch(1);
+  outer->addWidget(failureView_);
+  failureView_->hide();
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    failureView_->hide();
+    loadingView_->show();
+    navigateBasedOnAuth();
+  });
+
   retranslate();
   applyTheme();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &SplashScreen::applyTheme);
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
           &SplashScreen::retranslate);
+  navigateBasedOnAuth();
+}
+
+bool SplashScreen::showsFailure() const {
+  return !failureView_->isHidden();
+}
+
+void SplashScreen::navigateBasedOnAuth() {
+  QTimer::singleShot(kDecisionDelayMs, this, &SplashScreen::decide);
+}
+
+void SplashScreen::decide() {
+  try {
+    const bool created = authService.isPasswordCreated();
+    const bool remember = authService.shouldRememberPassword();
+    QWidget *next = nullptr;
+    if (!created)
+      next = new CreatePasswordScreen;
+    else if (remember)
+      next = new HomeViewPage;
+    else
+      next = new LoginPage;
+    replaceOn(this, next);
+  } catch (const SecureStoreError &e) {
+    showStoreFailure(QString::fromStdString(e.what()));
+  } catch (const std::exception &first) {
+    try {
+      replaceOn(this, new LoginPage);
+    } catch (const std::exception &) {
+      SnackBar::show(S::of().errorInicializar(QString::fromStdString(first.what())));
+    }
+  }
+}
+
+void SplashScreen::showStoreFailure(const QString &reason) {
+  failureReason_ = reason;
+  loadingView_->hide();
+  failureView_->show();
+  retranslate();
+  SnackBar::show(S::of().errorInicializar(reason));
 }
 
 void SplashScreen::retranslate() {
   loading_->setText(S::of().cargando());
+  failure_->setText(S::of().errorInicializar(failureReason_));
 }
 
 void SplashScreen::applyTheme() {

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// A modal dialog inside the window: a scrim over the page it was opened
+// from, with the dialog's card in the middle. It belongs to that page, so a
+// page that is replaced (by the inactivity lock, say) takes it along.
+class AppDialog : public QWidget {
+  Q_OBJECT
+public:
+  // How a dialog closed; a press outside it (or Escape) gives no answer.
+  static constexpr int kNoAnswer = 0;
+  static constexpr int kYes = 1;
+  static constexpr int kNo = 2;
+
+  // Over the page `context` lies in. `dismissible`: a press on the scrim or
+  // Escape closes it with kNoAnswer.
+  AppDialog(QWidget *context, bool dismissible);
+  ~AppDialog() override;
+
+  void setTitle(const QString &title);
+  // The supporting text under the title.
+  void setText(const QString &text);
+  // Further content, under the text.
+  QVBoxLayout *content() const { return content_; }
+  // A text button of the action row.
+  QPushButton *addAction(const QString &text, std::function<void()> onPressed, const QIcon &icon = {});
+  // The actions at the two ends of the row instead of together at its end.
+  void setActionsSpread(bool spread);
+
+  // Shows it and moves the focus into it.
+  void open();
+  // Closes with `result`: hides, reports finished once, deletes itself later.
+  void done(int result);
+  bool isClosed() const { return closed_; }
+
+  QLabel *titleLabel() const { return title_; }
+  QLabel *textLabel() const { return text_; }
+  QWidget *card() const { return card_; }
+  QList<QPushButton *> actions() const { return actions_; }
+
+  // The dialogs open in `window` (every window when null), the topmost last.
+  static QList<AppDialog *> openDialogs(const QWidget *window = nullptr);
+
+signals:
+  void finished(int result);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void place();
+  void applyTheme();
+  QWidget *firstFocusable() const;
+
+  bool dismissible_;
+  bool closed_ = false;
+  QPointer<QWidget> previousFocus_;
+  QWidget *card_;
+  QLabel *title_;
+  QLabel *text_;
+  QVBoxLayout *content_;
+  QHBoxLayout *actionRow_;
+  QList<QPushButton *> actions_;
+  bool spread_ = false;
+};

@@ -1,0 +1,74 @@
+#include "components/delete_dialog_confirm.h"
+
+#include "components/app_icons.h"
+#include "components/custom_form_field.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "utils/app_style.h"
+#include "utils/snack_bar.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, ConfirmDialogOptions options)
+    : AppDialog(context, /*dismissible=*/true), options_(std::move(options)) {
+  setObjectName("confirmDialog");
+  setTitle(title);
+  if (options_.needTextField) {
+    controller_ = new TextController(this);
+    // No form: the field's own rules never run, only the imposed error shows.
+    field_ = new CustomFormField({.label = S::of().ingreseContrasena(),
+                                  .isPassword = true,
+                                  .readOnly = false,
+                                  .controller = controller_,
+                                  .isRequired = true},
+                                 card());
+    field_->setObjectName("confirmPassword");
+    content()->addSpacing(12);
+    content()->addWidget(field_);
+  }
+  const QColor accent = AppTheme::current().textButtonForeground;
+  confirm_ = addAction(S::of().confirmar(), [this] { confirm(); }, AppIcons::icon(AppIcons::Icon::Check, accent, 18));
+  reject_ = addAction(S::of().rechazar(), [this] { done(kNo); }, AppIcons::icon(AppIcons::Icon::Close, accent, 18));
+  setActionsSpread(true);
+}
+
+void ConfirmDialog::confirm() {
+  QPointer<ConfirmDialog> self(this);
+  // Failures of the caller's action end it with its own text.
+  try {
+    if (options_.needTextField) {
+      if (!options_.mainAction)
+        return;
+      const bool wrong = options_.mainAction(controller_->text());
+      if (!self || isClosed())
+        return;
+      wrongPassword_ = wrong;
+      field_->setErrorText(wrong ? std::optional<QString>(S::of().contrasenaIncorrecta()) : std::nullopt);
+      return;
+    }
+    if (options_.lastFunc) {
+      const auto lastFunc = options_.lastFunc;
+      done(kYes);
+      lastFunc();
+      return;
+    }
+    if (options_.id) {
+      DBHelper::instance().deleteCredential(options_.id->toStdString());
+      if (self)
+        done(kYes);
+    }
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromStdString(e.what()));
+  }
+}
+
+ConfirmDialog *showConfirmDialog(QWidget *context, const QString &title, ConfirmDialogOptions options,
+                                 std::function<void()> onClosed) {
+  auto *dialog = new ConfirmDialog(context, title, std::move(options));
+  if (onClosed)
+    QObject::connect(dialog, &AppDialog::finished, dialog, [onClosed = std::move(onClosed)](int) { onClosed(); });
+  dialog->open();
+  return dialog;
+}

@@ -1,0 +1,272 @@
+#include "components/password_biometric_dialog.h"
+
+#include "components/circular_progress.h"
+#include "platform/biometrics.h"
+#include "utils/app_style.h"
+#include "utils/encryption_helper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString PasswordBiometricDialog::kBiometricHint =
+    QStringLiteral("Puedes usar tu huella o rostro para autenticarte.");
+const QString PasswordBiometricDialog::kFieldLabel = QStringLiteral("Contraseña maestra");
+const QString PasswordBiometricDialog::kCancel = QStringLiteral("Cancelar");
+const QString PasswordBiometricDialog::kAccept = QStringLiteral("Aceptar");
+const QString PasswordBiometricDialog::kEmpty = QStringLiteral("Ingrese la contraseña maestra.");
+const QString PasswordBiometricDialog::kBiometricFailed =
+    QStringLiteral("La autenticación biométrica falló o fue cancelada.");
+const QString PasswordBiometricDialog::kBiometricError = QStringLiteral("Error de biometría: ");
+const QString PasswordBiometricDialog::kInputTitle = QStringLiteral("Contraseña maestra requerida");
+const QString PasswordBiometricDialog::kInputText =
+    QStringLiteral("Se requiere la contraseña maestra para completar la autenticación biométrica. Por favor, "
+                   "ingrésela para continuar.");
+const QString PasswordBiometricDialog::kWrongTitle = QStringLiteral("Contraseña incorrecta");
+const QString PasswordBiometricDialog::kWrongText =
+    QStringLiteral("La contraseña maestra ingresada es incorrecta. Intente nuevamente.");
+const QString PasswordBiometricDialog::kNoAuthTitle = QStringLiteral("Error");
+const QString PasswordBiometricDialog::kNoAuthText =
+    QStringLiteral("No se encontró información de autenticación en el dispositivo.");
+
+namespace {
+
+QLineEdit *passwordEdit(QWidget *parent) {
+  auto *edit = new QLineEdit(parent);
+  edit->setObjectName("masterPasswordField");
+  edit->setEchoMode(QLineEdit::Password); // the style draws "•"
+  edit->setPlaceholderText(PasswordBiometricDialog::kFieldLabel);
+  edit->setAccessibleName(PasswordBiometricDialog::kFieldLabel);
+  edit->setMinimumHeight(44);
+  return edit;
+}
+
+// A one-button notice over the caller's page; a press outside closes it.
+void notice(QWidget *context, const QString &title, const QString &text) {
+  if (!context)
+    return;
+  auto *dialog = new AppDialog(context, /*dismissible=*/true);
+  dialog->setObjectName("passwordNotice");
+  dialog->setTitle(title);
+  dialog->setText(text);
+  dialog->addAction(PasswordBiometricDialog::kAccept, [dialog] { dialog->done(AppDialog::kYes); });
+  dialog->open();
+}
+
+// Checks the password typed to complete a biometric confirmation and keeps
+// it as the stored copy for the next one.
+void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, const QString &text,
+                          const PasswordBiometricDialog::OnPassword &onPassword) {
+  if (text.isEmpty())
+    return;
+  SecureStore &storage = defaultSecureStore();
+  const auto salt = storage.read(kSaltKey);
+  const auto derived = storage.read(kDerivedKey);
+  if (salt && derived) {
+    if (EncryptionHelper(storage).verifyPassword(text.toStdString())) {
+      storage.write(kPlainKey, text.toStdString());
+      onPassword(text);
+      if (input)
+        input->done(AppDialog::kYes);
+      return;
+    }
+    if (!input)
+      return;
+    input->done(AppDialog::kNo);
+    notice(context, PasswordBiometricDialog::kWrongTitle, PasswordBiometricDialog::kWrongText);
+    return;
+  }
+  if (!input)
+    return;
+  input->done(AppDialog::kNo);
+  notice(context, PasswordBiometricDialog::kNoAuthTitle, PasswordBiometricDialog::kNoAuthText);
+}
+
+} // namespace
+
+PasswordBiometricDialog *PasswordBiometricDialog::show(QWidget *context, bool allowBiometric,
+                                                       const QString &message, OnPassword onPassword,
+                                                       const QString &title, std::function<void()> onClosed) {
+  auto *dialog = new PasswordBiometricDialog(context, std::move(onPassword), title, message, allowBiometric);
+  if (onClosed)
+    connect(dialog, &AppDialog::finished, dialog, [onClosed = std::move(onClosed)](int) { onClosed(); });
+  dialog->open();
+  dialog->checkBiometric();
+  return dialog;
+}
+
+PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword onPassword, const QString &title,
+                                                 const QString &message, bool allowBiometric)
+    : AppDialog(context, /*dismissible=*/false), onPassword_(std::move(onPassword)), title_(title),
+      allowBiometric_(allowBiometric), secureStorage(defaultSecureStore()) {
+  setObjectName("passwordBiometricDialog");
+  setTitle(title);
+  setText(message);
+
+  biometricSection_ = new QWidget(card());
+  auto *row = new QHBoxLayout(biometricSection_);
+  row->setContentsMargins(0, 12, 0, 0);
+  row->setSpacing(12);
+  spinner_ = new CircularProgress(biometricSection_);
+  row->addWidget(spinner_);
+  auto *hint = new QLabel(kBiometricHint, biometricSection_);
+  hint->setTextFormat(Qt::PlainText);
+  hint->setWordWrap(true);
+  AppTheme::setTextRole(hint, TextRole::bodyMedium);
+  row->addWidget(hint, 1);
+  content()->addWidget(biometricSection_);
+
+  content()->addSpacing(12);
+  field_ = passwordEdit(card());
+  content()->addWidget(field_);
+  connect(field_, &QLineEdit::returnPressed, this, &PasswordBiometricDialog::onSubmit);
+
+  error_ = new QLabel(card());
+  error_->setObjectName("fieldErrorText");
+  error_->setTextFormat(Qt::PlainText);
+  error_->setWordWrap(true);
+  content()->addWidget(error_);
+
+  cancel_ = addAction(kCancel, [this] { done(kNoAnswer); });
+  accept_ = addAction(kAccept, [this] { onSubmit(); });
+  redraw();
+}
+
+bool PasswordBiometricDialog::showsBiometricSection() const {
+  return !biometricSection_->isHidden();
+}
+
+void PasswordBiometricDialog::redraw() {
+  if (isClosed())
+    return;
+  biometricSection_->setVisible(biometricAvailable_ && !biometricTried_);
+  spinner_->setVisible(authenticating_);
+  field_->setEnabled(!authenticating_);
+  cancel_->setEnabled(!authenticating_);
+  accept_->setEnabled(!authenticating_);
+  error_->setText(errorText_.value_or(QString()));
+  error_->setVisible(errorText_.has_value());
+  const QString red = AppTheme::cssColor(AppTheme::current().fieldError);
+  field_->setStyleSheet(errorText_ ? QStringLiteral("QLineEdit { border: 1px solid %1; }"
+                                                    " QLineEdit:focus { border: 2px solid %1; padding: 7px 11px; }")
+                                         .arg(red)
+                                   : QString());
+}
+
+void PasswordBiometricDialog::checkBiometric() {
+  if (!allowBiometric_)
+    return;
+  biometricAvailable_ = biometricsAvailable();
+  redraw();
+  if (biometricAvailable_)
+    tryBiometric();
+}
+
+void PasswordBiometricDialog::tryBiometric() {
+  authenticating_ = true;
+  errorText_.reset();
+  redraw();
+  QPointer<PasswordBiometricDialog> self(this);
+  const auto end = [self] {
+    if (!self)
+      return;
+    self->authenticating_ = false;
+    self->biometricTried_ = true;
+    self->redraw();
+  };
+  const auto fail = [self](const QString &what) {
+    if (self && !self->isClosed())
+      self->errorText_ = kBiometricError + what;
+  };
+  try {
+    platformBiometrics().authenticate(title_, BiometricOptions{}, [self, end, fail](const BiometricOutcome &out) {
+      if (!self || self->isClosed())
+        return;
+      try {
+        if (out.error) {
+          fail(*out.error);
+        } else if (!out.authenticated) {
+          self->errorText_ = kBiometricFailed;
+        } else {
+          const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
+          if (stored.empty()) {
+            end();
+            self->showPasswordInputDialog();
+            return;
+          }
+          self->onPassword_(QString::fromStdString(stored));
+          end();
+          if (self)
+            self->done(kYes);
+          return;
+        }
+      } catch (const std::exception &e) {
+        fail(QString::fromStdString(e.what()));
+      }
+      end();
+    });
+  } catch (const std::exception &e) {
+    fail(QString::fromStdString(e.what()));
+    end();
+  }
+}
+
+void PasswordBiometricDialog::onSubmit() {
+  if (authenticating_ || isClosed())
+    return;
+  // Exactly as typed, like sign-in and creation: a master password with a
+  // blank at either end must still reach the caller whole.
+  const QString text = field_->text();
+  if (text.isEmpty()) {
+    errorText_ = kEmpty;
+    redraw();
+    return;
+  }
+  QPointer<PasswordBiometricDialog> self(this);
+  try {
+    onPassword_(text);
+  } catch (const std::exception &e) {
+    if (self) {
+      errorText_ = QString::fromStdString(e.what());
+      redraw();
+    }
+    return;
+  }
+  if (self)
+    done(kYes);
+}
+
+void PasswordBiometricDialog::showPasswordInputDialog() {
+  QPointer<QWidget> context = parentWidget();
+  const OnPassword onPassword = onPassword_;
+  done(kNoAnswer);
+  if (!context)
+    return;
+  auto *input = new AppDialog(context, /*dismissible=*/false);
+  input->setObjectName("masterPasswordInputDialog");
+  input->setTitle(kInputTitle);
+  input->setText(kInputText);
+  input->content()->addSpacing(12);
+  QLineEdit *field = passwordEdit(input->card());
+  input->content()->addWidget(field);
+  QPointer<AppDialog> guard(input);
+  const auto submit = [guard, context, field, onPassword] {
+    if (!guard || guard->isClosed())
+      return;
+    try {
+      submitMasterPassword(guard, context, field->text(), onPassword);
+    } catch (const std::exception &e) {
+      if (guard && !guard->isClosed()) {
+        guard->done(AppDialog::kNo);
+        notice(context, kNoAuthTitle, QString::fromStdString(e.what()));
+      }
+    }
+  };
+  input->addAction(kCancel, [input] { input->done(AppDialog::kNoAnswer); });
+  input->addAction(kAccept, submit);
+  connect(field, &QLineEdit::returnPressed, input, submit);
+  input->open();
+}

@@ -1,0 +1,186 @@
+#include "pages/create_key_page.h"
+
+#include "components/circle_icon_button.h"
+#include "components/custom_button.h"
+#include "components/custom_card.h"
+#include "components/custom_form_field.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "platform/biometrics.h"
+#include "platform/preferences.h"
+#include "utils/app_style.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+// The empty title bar above the page.
+QWidget *titleBar(QWidget *parent) {
+  auto *bar = new QWidget(parent);
+  bar->setObjectName("createTitleBar");
+  bar->setFixedHeight(56);
+  AppTheme::setSurface(bar, "surface");
+  return bar;
+}
+} // namespace
+
+const QString CreatePasswordScreen::kImportNotYet =
+    QStringLiteral("La importación de una base de datos todavía no está disponible.");
+
+CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
+    : QWidget(parent), formKey(new Form(this)), secureStorage(defaultSecureStore()),
+      encryptionHelper(secureStorage), passwordController_(new TextController(this)),
+      repeatPasswordController_(new TextController(this)) {
+  setObjectName("createPasswordScreen");
+  AppTheme::setSurface(this, "surfaceContainer");
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(titleBar(this));
+
+  auto *scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *body = new QWidget(scroll);
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(18, 18, 18, 18);
+  column->addStretch(1);
+
+  auto *card = new CustomCard({}, body);
+  auto *header = new QWidget(card);
+  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto *row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  title_ = new QLabel(header);
+  title_->setObjectName("createTitle");
+  title_->setTextFormat(Qt::PlainText);
+  AppTheme::setTextRole(title_, TextRole::headlineLarge);
+  title_->setStyleSheet(QStringLiteral("font-size: 16px;"));
+  row->addWidget(title_, 1);
+  importButton_ = new CircleIconButton(
+      AppIcons::Icon::Restore, S::of().importarBD(), [this] { importDatabase(); }, header);
+  importButton_->setObjectName("createImportButton");
+  row->addWidget(importButton_, 0, Qt::AlignVCenter);
+  card->addWidget(header);
+  card->addSpacing(16);
+
+  passwordField_ = new CustomFormField({.label = S::of().password(),
+                                        .isPassword = true,
+                                        .readOnly = false,
+                                        .controller = passwordController_,
+                                        .isRequired = true,
+                                        .form = formKey},
+                                       card);
+  passwordField_->setObjectName("createPassword");
+  card->addWidget(passwordField_);
+  card->addSpacing(12);
+  repeatField_ = new CustomFormField({.label = S::of().repetirContrasena(),
+                                      .isPassword = true,
+                                      .readOnly = false,
+                                      .controller = repeatPasswordController_,
+                                      .isRequired = true,
+                                      .matchController = passwordController_,
+                                      .form = formKey},
+                                     card);
+  repeatField_->setObjectName("createRepeat");
+  card->addWidget(repeatField_);
+  card->addSpacing(12);
+
+  auto *checkRow = new QWidget(card);
+  checkRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto *checkLayout = new QHBoxLayout(checkRow);
+  checkLayout->setContentsMargins(0, 0, 0, 0);
+  checkLayout->setSpacing(2);
+  checkBox_ = new QCheckBox(checkRow);
+  checkBox_->setObjectName("createNoAsk");
+  checkBox_->setCursor(Qt::PointingHandCursor);
+  connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) { noAskPassword_ = on; });
+  checkLayout->addWidget(checkBox_);
+  checkText_ = new QLabel(checkRow);
+  checkText_->setTextFormat(Qt::PlainText);
+  checkText_->setWordWrap(true);
+  AppTheme::setTextRole(checkText_, TextRole::bodyMedium);
+  checkText_->setStyleSheet(QStringLiteral("font-size: 13px;"));
+  checkText_->setBuddy(checkBox_);
+  checkLayout->addWidget(checkText_, 1);
+  // The text toggles the box as well.
+  checkText_->installEventFilter(this);
+  card->addWidget(checkRow);
+  card->addSpacing(16);
+
+  saveButton_ = new CustomButton(S::of().guardar(), [this] { savePassword(); }, card);
+  saveButton_->setObjectName("createSave");
+  saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  card->addWidget(saveButton_);
+
+  column->addWidget(card);
+  column->addStretch(1);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+
+  retranslate();
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+          &CreatePasswordScreen::retranslate);
+}
+
+bool CreatePasswordScreen::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == checkText_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    checkBox_->toggle();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CreatePasswordScreen::retranslate() {
+  title_->setText(S::of().crearCuenta());
+  importButton_->setToolTip(S::of().importarBD());
+  passwordField_->setLabel(S::of().password());
+  repeatField_->setLabel(S::of().repetirContrasena());
+  checkText_->setText(S::of().noSolicitarContrasena());
+  saveButton_->setText(S::of().guardar());
+}
+
+void CreatePasswordScreen::savePassword() {
+  if (!formKey->validate())
+    return;
+  const bool ticked = noAskPassword_;
+  try {
+    DBHelper::instance().deleteDatabaseFile();
+    // Exactly as typed: a blank at either end is part of the password.
+    const std::string password = passwordController_->text().toStdString();
+    encryptionHelper.storeMasterPassword(password);
+    // The plain copy only serves a biometric prompt; without one it would
+    // be the master password lying in storage for nothing.
+    if (ticked && biometricsAvailable())
+      secureStorage.write(kPlainKey, password);
+    else
+      secureStorage.remove(kPlainKey);
+    Preferences::setBool("remember_password", ticked);
+    DBHelper::instance().initDatabase();
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromStdString(e.what()));
+    return;
+  }
+  Navigator *nav = Navigator::of(this);
+  if (!nav)
+    return;
+  if (ticked)
+    nav->replace(new HomeViewPage);
+  else
+    nav->replace(new LoginPage);
+}
+
+void CreatePasswordScreen::importDatabase() {
+  // Importing from the creation page comes with the vault file's import.
+  SnackBar::show(kImportNotYet);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "utils/encryption_helper.h"
+
+#include <QWidget>
+
+class CircleIconButton;
+class CustomButton;
+class CustomFormField;
+class Form;
+class QCheckBox;
+class QLabel;
+class TextController;
+
+// Creation of the master password on an empty vault (first start, after a
+// reset or an account deletion), or an import that brings its own.
+class CreatePasswordScreen : public QWidget {
+  Q_OBJECT
+public:
+  static const QString kImportNotYet;
+
+  explicit CreatePasswordScreen(QWidget *parent = nullptr);
+
+  TextController *passwordController() const { return passwordController_; }
+  TextController *repeatPasswordController() const { return repeatPasswordController_; }
+  CustomFormField *passwordField() const { return passwordField_; }
+  CustomFormField *repeatField() const { return repeatField_; }
+  QCheckBox *noAskPasswordBox() const { return checkBox_; }
+  CustomButton *saveButton() const { return saveButton_; }
+  CircleIconButton *importButton() const { return importButton_; }
+  bool noAskPassword() const { return noAskPassword_; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void savePassword();
+  void importDatabase();
+  void retranslate();
+
+  Form *formKey;
+  SecureStore &secureStorage;
+  EncryptionHelper encryptionHelper;
+  TextController *passwordController_;
+  TextController *repeatPasswordController_;
+  bool noAskPassword_ = false;
+
+  QLabel *title_ = nullptr;
+  CustomFormField *passwordField_ = nullptr;
+  CustomFormField *repeatField_ = nullptr;
+  QCheckBox *checkBox_ = nullptr;
+  QLabel *checkText_ = nullptr;
+  CustomButton *saveButton_ = nullptr;
+  CircleIconButton *importButton_ = nullptr;
+};
