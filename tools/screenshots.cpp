@@ -178,35 +178,44 @@ int main(int argc, char **argv) {
          for (int i = 0; i < 3; ++i)
            login->loginButton()->click();
        }},
-      {"login_reset", [] { return new LoginPage; }, {},
+      {"login_reset",
+       [] { return new LoginPage; },
+       {},
        [](QWidget *page) { static_cast<LoginPage *>(page)->resetButton()->click(); }},
       {"splash_failure", [] { return new SplashScreen; }, {}, {}, 900},
       {"password_prompt",
        [] { return new LoginPage; },
        {},
        [](QWidget *page) {
-         PasswordBiometricDialog::show(page, true, "Autentícate para exportar tu base de datos.", [](const QString &) {},
-                                       "Exportar base de datos");
+         PasswordBiometricDialog::show(
+             page, true, "Autentícate para exportar tu base de datos.", [](const QString &) {},
+             "Exportar base de datos");
        }},
       {"password_prompt_empty",
        [] { return new LoginPage; },
        {},
        [](QWidget *page) {
-         auto *d = PasswordBiometricDialog::show(page, true, "Autentícate para importar tu base de datos.",
-                                                 [](const QString &) {}, "Importar base de datos");
+         auto *d = PasswordBiometricDialog::show(
+             page, true, "Autentícate para importar tu base de datos.", [](const QString &) {},
+             "Importar base de datos");
          d->acceptButton()->click();
        }},
-      {"logout_dialog", [] { return new LoginPage; }, {},
+      {"logout_dialog",
+       [] { return new LoginPage; },
+       {},
        [](QWidget *page) { LogoutDialog::show(page, [] {}); }},
       {"confirm_dialog",
        [] { return new LoginPage; },
        {},
        [](QWidget *page) {
-         auto *d = showConfirmDialog(page, S::of().eliminarCuenta(),
-                                     {.mainAction = [](const QString &) { return true; }, .needTextField = true});
+         auto *d =
+             showConfirmDialog(page, S::of().eliminarCuenta(),
+                               {.mainAction = [](const QString &) { return true; }, .needTextField = true});
          d->confirmButton()->click();
        }},
-      {"confirm_plain", [] { return new LoginPage; }, {},
+      {"confirm_plain",
+       [] { return new LoginPage; },
+       {},
        [](QWidget *page) { showConfirmDialog(page, "¿Eliminar esta credencial?", {.lastFunc = [] {}}); }},
   };
   int written = 0;

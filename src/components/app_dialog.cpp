@@ -44,7 +44,8 @@ QWidget *hostFor(QWidget *context) {
 
 } // namespace
 
-AppDialog::AppDialog(QWidget *context, bool dismissible) : QWidget(hostFor(context)), dismissible_(dismissible) {
+AppDialog::AppDialog(QWidget *context, bool dismissible)
+    : QWidget(hostFor(context)), dismissible_(dismissible) {
   liveDialogs().append(this);
   setObjectName("appDialog");
   setAttribute(Qt::WA_NoMousePropagation);
@@ -188,8 +189,8 @@ void AppDialog::place() {
   const int width = qBound(kMinWidth, host->width() - 2 * kSideInset, kMaxWidth);
   QLayout *layout = card_->layout();
   layout->activate();
-  const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                 : layout->totalSizeHint().height();
+  const int height =
+      layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
   const int h = qMin(height, host->height() - 48);
   card_->setGeometry((host->width() - width) / 2, (host->height() - h) / 2, width, h);
   update();

@@ -11,8 +11,8 @@ constexpr int kDiameter = 44;
 constexpr int kShadowRoom = 6; // around the circle, more below it
 } // namespace
 
-CircleIconButton::CircleIconButton(AppIcons::Icon icon, const QString &tooltip, std::function<void()> onPressed,
-                                   QWidget *parent)
+CircleIconButton::CircleIconButton(AppIcons::Icon icon, const QString &tooltip,
+                                   std::function<void()> onPressed, QWidget *parent)
     : QAbstractButton(parent), icon_(icon) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
@@ -60,6 +60,7 @@ void CircleIconButton::paintEvent(QPaintEvent *) {
     p.drawEllipse(circle);
   }
   const double icon = AppSizes::kIconSize + 2;
-  AppIcons::paint(p, icon_, QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon),
+  AppIcons::paint(p, icon_,
+                  QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon),
                   th.primary);
 }

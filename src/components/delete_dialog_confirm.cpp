@@ -29,8 +29,10 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, ConfirmDial
     content()->addWidget(field_);
   }
   const QColor accent = AppTheme::current().textButtonForeground;
-  confirm_ = addAction(S::of().confirmar(), [this] { confirm(); }, AppIcons::icon(AppIcons::Icon::Check, accent, 18));
-  reject_ = addAction(S::of().rechazar(), [this] { done(kNo); }, AppIcons::icon(AppIcons::Icon::Close, accent, 18));
+  confirm_ = addAction(
+      S::of().confirmar(), [this] { confirm(); }, AppIcons::icon(AppIcons::Icon::Check, accent, 18));
+  reject_ = addAction(
+      S::of().rechazar(), [this] { done(kNo); }, AppIcons::icon(AppIcons::Icon::Close, accent, 18));
   setActionsSpread(true);
 }
 
@@ -68,7 +70,8 @@ ConfirmDialog *showConfirmDialog(QWidget *context, const QString &title, Confirm
                                  std::function<void()> onClosed) {
   auto *dialog = new ConfirmDialog(context, title, std::move(options));
   if (onClosed)
-    QObject::connect(dialog, &AppDialog::finished, dialog, [onClosed = std::move(onClosed)](int) { onClosed(); });
+    QObject::connect(dialog, &AppDialog::finished, dialog,
+                     [onClosed = std::move(onClosed)](int) { onClosed(); });
   dialog->open();
   return dialog;
 }

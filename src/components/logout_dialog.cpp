@@ -16,7 +16,8 @@ LogoutDialog::LogoutDialog(QWidget *context, std::function<void()> onConfirm)
       onConfirm();
   });
   retranslate();
-  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &LogoutDialog::retranslate);
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+          &LogoutDialog::retranslate);
 }
 
 void LogoutDialog::retranslate() {

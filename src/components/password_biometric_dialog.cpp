@@ -98,8 +98,9 @@ PasswordBiometricDialog *PasswordBiometricDialog::show(QWidget *context, bool al
   return dialog;
 }
 
-PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword onPassword, const QString &title,
-                                                 const QString &message, bool allowBiometric)
+PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword onPassword,
+                                                 const QString &title, const QString &message,
+                                                 bool allowBiometric)
     : AppDialog(context, /*dismissible=*/false), onPassword_(std::move(onPassword)), title_(title),
       allowBiometric_(allowBiometric), secureStorage(defaultSecureStore()) {
   setObjectName("passwordBiometricDialog");
@@ -150,10 +151,11 @@ void PasswordBiometricDialog::redraw() {
   error_->setText(errorText_.value_or(QString()));
   error_->setVisible(errorText_.has_value());
   const QString red = AppTheme::cssColor(AppTheme::current().fieldError);
-  field_->setStyleSheet(errorText_ ? QStringLiteral("QLineEdit { border: 1px solid %1; }"
-                                                    " QLineEdit:focus { border: 2px solid %1; padding: 7px 11px; }")
-                                         .arg(red)
-                                   : QString());
+  field_->setStyleSheet(errorText_
+                            ? QStringLiteral("QLineEdit { border: 1px solid %1; }"
+                                             " QLineEdit:focus { border: 2px solid %1; padding: 7px 11px; }")
+                                  .arg(red)
+                            : QString());
 }
 
 void PasswordBiometricDialog::checkBiometric() {
@@ -182,32 +184,33 @@ void PasswordBiometricDialog::tryBiometric() {
       self->errorText_ = kBiometricError + what;
   };
   try {
-    platformBiometrics().authenticate(title_, BiometricOptions{}, [self, end, fail](const BiometricOutcome &out) {
-      if (!self || self->isClosed())
-        return;
-      try {
-        if (out.error) {
-          fail(*out.error);
-        } else if (!out.authenticated) {
-          self->errorText_ = kBiometricFailed;
-        } else {
-          const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
-          if (stored.empty()) {
-            end();
-            self->showPasswordInputDialog();
+    platformBiometrics().authenticate(
+        title_, BiometricOptions{}, [self, end, fail](const BiometricOutcome &out) {
+          if (!self || self->isClosed())
             return;
+          try {
+            if (out.error) {
+              fail(*out.error);
+            } else if (!out.authenticated) {
+              self->errorText_ = kBiometricFailed;
+            } else {
+              const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
+              if (stored.empty()) {
+                end();
+                self->showPasswordInputDialog();
+                return;
+              }
+              self->onPassword_(QString::fromStdString(stored));
+              end();
+              if (self)
+                self->done(kYes);
+              return;
+            }
+          } catch (const std::exception &e) {
+            fail(QString::fromStdString(e.what()));
           }
-          self->onPassword_(QString::fromStdString(stored));
           end();
-          if (self)
-            self->done(kYes);
-          return;
-        }
-      } catch (const std::exception &e) {
-        fail(QString::fromStdString(e.what()));
-      }
-      end();
-    });
+        });
   } catch (const std::exception &e) {
     fail(QString::fromStdString(e.what()));
     end();

@@ -40,8 +40,8 @@ public:
                                        OnPassword onPassword, const QString &title,
                                        std::function<void()> onClosed = {});
 
-  PasswordBiometricDialog(QWidget *context, OnPassword onPassword, const QString &title, const QString &message,
-                          bool allowBiometric);
+  PasswordBiometricDialog(QWidget *context, OnPassword onPassword, const QString &title,
+                          const QString &message, bool allowBiometric);
 
   bool biometricAvailable() const { return biometricAvailable_; }
   bool biometricTried() const { return biometricTried_; }

@@ -117,7 +117,8 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   card->addWidget(checkRow);
   card->addSpacing(16);
 
-  saveButton_ = new CustomButton(S::of().guardar(), [this] { savePassword(); }, card);
+  saveButton_ = new CustomButton(
+      S::of().guardar(), [this] { savePassword(); }, card);
   saveButton_->setObjectName("createSave");
   saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   card->addWidget(saveButton_);

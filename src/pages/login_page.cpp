@@ -106,7 +106,8 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   // headlineLarge at 30, bold.
   title_->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 700;"));
   row->addWidget(title_, 1);
-  resetButton_ = new CircleIconButton(AppIcons::Icon::Key, kResetTitle, [this] { confirmReset(); }, header);
+  resetButton_ = new CircleIconButton(
+      AppIcons::Icon::Key, kResetTitle, [this] { confirmReset(); }, header);
   resetButton_->setObjectName("loginResetButton");
   row->addWidget(resetButton_, 0, Qt::AlignVCenter);
   card->addWidget(header);
@@ -123,7 +124,8 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   card->addWidget(field_);
   card->addSpacing(20);
 
-  button_ = new CustomButton(S::of().iniciar(), [this] { login(); }, card);
+  button_ = new CustomButton(
+      S::of().iniciar(), [this] { login(); }, card);
   button_->setObjectName("loginButton");
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   card->addWidget(button_);

@@ -11,8 +11,8 @@
 #include "utils/snack_bar.h"
 
 #include <QEvent>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -1,0 +1,97 @@
+#include "components/circle_icon_button.h"
+#include "components/custom_button.h"
+#include "components/custom_form_field.h"
+#include "generated/l10n.h"
+#include "pages/create_key_page.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/preferences.h"
+#include "support/app_fixture.h"
+#include "utils/encryption_helper.h"
+
+#include <QCheckBox>
+
+namespace {
+
+class CreatePasswordTest : public AppFixture {
+protected:
+  void type(CustomFormField *field, const QString &text) {
+    field->editor()->clear();
+    field->controller()->clear();
+    QTest::keyClicks(field->editor(), text);
+  }
+};
+
+TEST_F(CreatePasswordTest, FirstStartCreatesTheMasterPasswordAndLandsOnHome) {
+  // A vault file left from before: the new master password starts empty.
+  createMasterKey("old");
+  DBHelper::instance().insertNote(ColumnMap{
+      {"title", "old"}, {"content", "x"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  DBHelper::instance().closeDatabase();
+  clearKeys();
+
+  start();
+  auto *create = waitFor<CreatePasswordScreen>();
+  ASSERT_TRUE(create);
+
+  // Different texts: nothing deleted or stored, the repeat field says why.
+  type(create->passwordField(), " pass word ");
+  type(create->repeatField(), " pass word");
+  QTest::mouseClick(create->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(create->repeatField()->shownError(), S::of().camposNoCoinciden());
+  EXPECT_TRUE(keys().entries.empty());
+  EXPECT_TRUE(databaseFileExists());
+  EXPECT_EQ(nav().top(), create);
+
+  type(create->repeatField(), " pass word ");
+  create->noAskPasswordBox()->click();
+  EXPECT_TRUE(create->noAskPassword());
+  keys().entries[kPlainKey] = "stale"; // a copy from an earlier vault
+  QTest::mouseClick(create->saveButton(), Qt::LeftButton);
+
+  EXPECT_TRUE(top<HomeViewPage>());
+  EXPECT_EQ(nav().depth(), 1);
+  EncryptionHelper helper(defaultSecureStore());
+  EXPECT_TRUE(helper.verifyPassword(" pass word ")); // stored exactly as typed
+  EXPECT_FALSE(helper.verifyPassword("pass word"));
+  EXPECT_TRUE(keys().entries.count(kSaltKey));
+  // No biometric prompt here: the plain copy is never kept.
+  EXPECT_FALSE(keys().entries.count(kPlainKey));
+  EXPECT_EQ(Preferences::getBool("remember_password"), true);
+  EXPECT_TRUE(DBHelper::instance().isOpen());
+  EXPECT_TRUE(DBHelper::instance().getNotes().empty());
+
+  // The next start goes straight to the home screen.
+  start();
+  EXPECT_TRUE(waitFor<HomeViewPage>());
+}
+
+TEST_F(CreatePasswordTest, UntickedLeadsToSignInNowAndAtTheNextStart) {
+  start([] { return new CreatePasswordScreen; });
+  auto *create = top<CreatePasswordScreen>();
+  ASSERT_TRUE(create);
+
+  // Both fields are required.
+  QTest::mouseClick(create->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(create->passwordField()->shownError(), S::of().campoRequerido());
+  EXPECT_TRUE(keys().entries.empty());
+
+  type(create->passwordField(), "s3cret");
+  type(create->repeatField(), "s3cret");
+  QTest::mouseClick(create->saveButton(), Qt::LeftButton);
+  auto *login = top<LoginPage>();
+  ASSERT_TRUE(login);
+  EXPECT_EQ(Preferences::getBool("remember_password"), false);
+
+  // The import comes later; for now it says so and changes nothing.
+  start([] { return new CreatePasswordScreen; });
+  QTest::mouseClick(top<CreatePasswordScreen>()->importButton(), Qt::LeftButton);
+  EXPECT_EQ(message(), CreatePasswordScreen::kImportNotYet);
+  EXPECT_TRUE(top<CreatePasswordScreen>());
+
+  start();
+  EXPECT_TRUE(waitFor<LoginPage>());
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "components/app_dialog.h"
+#include "components/circle_icon_button.h"
+#include "components/custom_button.h"
+#include "components/custom_form_field.h"
+#include "generated/l10n.h"
+#include "pages/create_key_page.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/preferences.h"
+#include "support/app_fixture.h"
+#include "utils/encryption_helper.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+TEST(LoginLockout, GrowsWithWrongPasswordsInARowAndARightOneStartsAgain) {
+  std::int64_t now = 5'000;
+  LoginLockout lockout([&] { return now; });
+  struct Step {
+    int n;
+    std::optional<std::int64_t> seconds;
+  };
+  const Step steps[] = {{1, {}}, {2, {}}, {3, 2}, {4, 4}, {5, 60}, {6, 60}, {7, 60}};
+  for (const Step &s : steps) {
+    EXPECT_EQ(lockout.recordWrong(), s.seconds) << s.n;
+    EXPECT_EQ(lockout.failedAttempts(), s.n);
+    if (s.seconds) {
+      EXPECT_EQ(lockout.lockoutUntil(), now + *s.seconds * 1000) << s.n;
+      now += *s.seconds * 1000 - 1;
+      EXPECT_EQ(lockout.refusedFor(), 0) << "cut down to whole seconds";
+      now += 1;
+    }
+    EXPECT_EQ(lockout.refusedFor(), std::nullopt) << s.n;
+  }
+  lockout.recordRight();
+  EXPECT_EQ(lockout.failedAttempts(), 0);
+  EXPECT_EQ(lockout.lockoutUntil(), std::nullopt);
+  EXPECT_EQ(lockout.recordWrong(), std::nullopt); // number 1 again
+}
+
+class LoginPageTest : public AppFixture {
+protected:
+  LoginPage *startOnLogin() {
+    start([this] { return new LoginPage(nullptr, time.clock()); });
+    return top<LoginPage>();
+  }
+  void attempt(LoginPage *page, const QString &typed) {
+    page->passwordField()->editor()->clear();
+    page->passwordController()->clear();
+    QTest::keyClicks(page->passwordField()->editor(), typed);
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+  }
+  AppDialog *openDialog() {
+    const auto open = AppDialog::openDialogs(window.get());
+    return open.isEmpty() ? nullptr : open.last();
+  }
+};
+
+TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
+  createMasterKey("master");
+  LoginPage *page = startOnLogin();
+  ASSERT_TRUE(page);
+  const QString wrong = S::of().contrasenaIncorrecta();
+  struct Step {
+    std::int64_t waitMs;
+    QString typed;
+    QString message;
+    int count;
+  };
+  const Step steps[] = {
+      {0, "wrong", wrong, 1},
+      {0, "", wrong, 2}, // empty is compared like any other
+      {0, "master ", wrong + " Espera 2 segundos.", 3},
+      {500, "master", "Demasiados intentos. Espera 1 segundos.", 3}, // refused, not counted
+      {1000, "x", "Demasiados intentos. Espera 0 segundos.", 3},
+      {500, "x", wrong + " Espera 4 segundos.", 4},
+      {4000, " master", wrong + " Espera 60 segundos.", 5},
+      {59'999, "x", "Demasiados intentos. Espera 0 segundos.", 5},
+      {1, "x", wrong + " Espera 60 segundos.", 6},
+  };
+  for (const Step &s : steps) {
+    time.advance(s.waitMs);
+    attempt(page, s.typed);
+    EXPECT_EQ(message(), s.message) << s.typed.toStdString() << " after " << s.waitMs;
+    EXPECT_EQ(SnackBar::instance()->durationMs(), 4000);
+    EXPECT_EQ(page->lockout().failedAttempts(), s.count) << s.message.toStdString();
+    EXPECT_EQ(top<LoginPage>(), page);
+  }
+
+  time.advance(60'000);
+  attempt(page, "master");
+  EXPECT_TRUE(top<HomeViewPage>());
+  EXPECT_EQ(nav().depth(), 1);
+  EXPECT_EQ(page->lockout().failedAttempts(), 0);
+  EXPECT_FALSE(AppLockService::instance().isLocked());
+  EXPECT_TRUE(DBHelper::instance().isOpen());
+}
+
+TEST_F(LoginPageTest, WithoutAStoredSaltItAsksForANewMasterPasswordAndCountsNothing) {
+  LoginPage *page = startOnLogin();
+  attempt(page, "anything");
+  EXPECT_EQ(message(), LoginPage::kNoAuthInfo);
+  EXPECT_EQ(page->lockout().failedAttempts(), 0);
+}
+
+// A key store that re-enters the event loop (as the OS one does) must not let
+// a second press start a second check inside the first.
+class ReenteringStore : public MemorySecureStore {
+public:
+  std::optional<std::string> read(const std::string &key) override {
+    if (onRead) {
+      auto hook = std::move(onRead);
+      onRead = nullptr;
+      hook();
+    }
+    return MemorySecureStore::read(key);
+  }
+  std::function<void()> onRead;
+};
+
+TEST_F(LoginPageTest, OneCheckAtATime) {
+  auto store = std::make_unique<ReenteringStore>();
+  ReenteringStore *keys = store.get();
+  EncryptionHelper(*keys).storeMasterPassword("master");
+  setDefaultSecureStoreBackend(std::move(store));
+  LoginPage *page = startOnLogin();
+  bool busyDuringRead = false;
+  keys->onRead = [&] {
+    busyDuringRead = page->isChecking() && !page->loginButton()->isEnabled();
+    page->loginButton()->click();
+  };
+  attempt(page, "wrong");
+  EXPECT_TRUE(busyDuringRead);
+  EXPECT_EQ(page->lockout().failedAttempts(), 1);
+  EXPECT_TRUE(page->loginButton()->isEnabled());
+}
+
+TEST_F(LoginPageTest, FailingKeyStoreIsReportedAndNotCounted) {
+  EncryptionHelper(keys()).storeMasterPassword("master"); // past the cache
+  LoginPage *page = startOnLogin();
+  keys().failing = true;
+  attempt(page, "master");
+  EXPECT_EQ(message(), "The secure key store is not available.");
+  EXPECT_EQ(page->lockout().failedAttempts(), 0);
+  EXPECT_TRUE(page->loginButton()->isEnabled());
+  EXPECT_EQ(top<LoginPage>(), page);
+}
+
+TEST_F(LoginPageTest, ResetWipesKeysPreferencesAndTheVaultFileEvenDuringALockOut) {
+  createMasterKey("master");
+  keys().entries[kPlainKey] = "master";
+  Preferences::setBool("remember_password", false);
+  Preferences::setString("theme_mode", "oscuro");
+  DBHelper::instance().initDatabase();
+  LoginPage *page = startOnLogin();
+  for (int i = 0; i < 3; ++i)
+    attempt(page, "wrong");
+  ASSERT_TRUE(page->lockout().refusedFor());
+
+  // A press outside and "cancelar" both leave everything as it was.
+  QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+  AppDialog *dialog = openDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->titleLabel()->text(), "¿Restablecer aplicación?");
+  EXPECT_EQ(dialog->textLabel()->text(), LoginPage::kResetText);
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(openDialog());
+  QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+  ASSERT_TRUE(openDialog());
+  ASSERT_EQ(openDialog()->actions().size(), 2);
+  EXPECT_EQ(openDialog()->actions()[0]->text(), S::of().cancelar());
+  openDialog()->actions()[0]->click();
+  EXPECT_FALSE(openDialog());
+  EXPECT_EQ(keys().entries.size(), 3u);
+  EXPECT_TRUE(databaseFileExists());
+  EXPECT_EQ(top<LoginPage>(), page);
+
+  QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+  ASSERT_TRUE(openDialog());
+  EXPECT_EQ(openDialog()->actions()[1]->text(), S::of().confirmar());
+  openDialog()->actions()[1]->click();
+  EXPECT_FALSE(databaseFileExists());
+  EXPECT_TRUE(keys().entries.empty());
+  EXPECT_EQ(Preferences::getString("theme_mode"), std::nullopt);
+  EXPECT_EQ(Preferences::getBool("remember_password"), std::nullopt);
+  EXPECT_TRUE(top<SplashScreen>());
+  EXPECT_TRUE(waitFor<CreatePasswordScreen>());
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "generated/l10n.h"
+#include "pages/create_key_page.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/preferences.h"
+#include "support/app_fixture.h"
+#include "utils/encryption_helper.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+
+namespace {
+
+class SplashScreenTest : public AppFixture {};
+
+TEST_F(SplashScreenTest, DecidesByStoredKeyAndRememberPasswordAfterTheWait) {
+  struct Case {
+    const char *name;
+    bool key;
+    std::optional<bool> remember;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"no key, remember true: creation", false, true, "createPasswordScreen"},
+      {"key, remember absent: sign-in", true, std::nullopt, "loginPage"},
+      {"key, remember false: sign-in", true, false, "loginPage"},
+      {"key, remember true: home", true, true, "homeViewPage"},
+  };
+  for (const Case &c : cases) {
+    clearKeys();
+    Preferences::clear();
+    if (c.key)
+      createMasterKey();
+    if (c.remember)
+      Preferences::setBool("remember_password", *c.remember);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    ASSERT_TRUE(top<SplashScreen>()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !top<SplashScreen>(); }, 3000)) << c.name;
+    EXPECT_GE(clock.elapsed(), SplashScreen::kDecisionDelayMs) << c.name;
+    EXPECT_EQ(nav().depth(), 1) << c.name;
+    EXPECT_EQ(nav().top()->objectName(), c.expected) << c.name;
+  }
+}
+
+// A locked or missing key store is not "no master password": creation would
+// delete the vault. The failure shows with a retry and the file stays.
+TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) {
+  EncryptionHelper(keys()).storeMasterPassword("master"); // straight into the backend
+  DBHelper::instance().initDatabase();
+  DBHelper::instance().closeDatabase();
+  ASSERT_TRUE(databaseFileExists());
+  keys().failing = true;
+
+  start();
+  auto *splash = top<SplashScreen>();
+  ASSERT_TRUE(splash);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  QTest::qWait(100);
+  EXPECT_EQ(nav().top(), splash);
+  EXPECT_EQ(message(), S::of().errorInicializar("The secure key store is not available."));
+  EXPECT_EQ(SnackBar::instance()->durationMs(), 4000);
+  EXPECT_TRUE(databaseFileExists());
+  EXPECT_EQ(keys().entries.size(), 2u);
+
+  // Retry while it still fails: the same again, nothing touched.
+  QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
+  EXPECT_FALSE(splash->showsFailure());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  EXPECT_TRUE(databaseFileExists());
+
+  keys().failing = false;
+  QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor<LoginPage>());
+  EXPECT_TRUE(databaseFileExists());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "database/credentials_db_helper.h"
+#include "main_app.h"
+#include "support/manual_time.h"
+#include "support/test_env.h"
+#include "utils/app_lock_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+// The root view over a real vault file and in-memory keys, with the lock's
+// time in the test's hands and page transitions off.
+class AppFixture : public VaultFixture {
+protected:
+  void SetUp() override {
+    VaultFixture::SetUp();
+    Navigator::setAnimationsEnabled(false);
+    auto &lock = AppLockService::instance();
+    lock.dispose();
+    lock.setTimer(time.makeTimer());
+  }
+  void TearDown() override {
+    root.reset();
+    window.reset();
+    auto &lock = AppLockService::instance();
+    lock.dispose();
+    lock.setTimer(nullptr);
+    VaultFixture::TearDown();
+  }
+
+  // Starts the root view; the splash page first unless `firstPage` is given.
+  void start(std::function<QWidget *()> firstPage = {}) {
+    root.reset();
+    window = std::make_unique<QWidget>();
+    prepareMainWindow(*window);
+    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
+                                                             .exitProcess = [](int) {},
+                                                             .clock = time.clock(),
+                                                             .firstPage = std::move(firstPage)});
+    root->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  // Empties the key store behind the process-wide handle, cache included.
+  void clearKeys() {
+    keys().entries.clear();
+    dynamic_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  }
+
+  Navigator &nav() { return *root->state()->navigator(); }
+  template <class Page> Page *top() { return qobject_cast<Page *>(nav().top()); }
+  // Waits (real time) until the top page is a `Page`.
+  template <class Page> Page *waitFor(int ms = 3000) {
+    (void)QTest::qWaitFor([&] { return top<Page>() != nullptr; }, ms);
+    return top<Page>();
+  }
+  QString message() const { return SnackBar::instance() ? SnackBar::instance()->text() : QString(); }
+  bool databaseFileExists() const { return QFile::exists(DBHelper::instance().databasePath()); }
+
+  ManualTime time;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<MainApp> root;
+};
