@@ -2,6 +2,43 @@
 
 #include "utils/errors.h"
 
+namespace {
+
+// AES-256-CTR with PKCS#7 padding, as both the field cipher and the vault
+// file use it. Nothing on any failure.
+std::optional<std::string> decryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv,
+                                         const crypto::Bytes &cipher) {
+  if (iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0 || key.size() != 32)
+    return std::nullopt;
+  crypto::Bytes plain = crypto::aes256Ctr(key, iv, cipher.data(), cipher.size());
+  auto unpadded = crypto::pkcs7Unpad(plain);
+  if (!unpadded)
+    return std::nullopt;
+  return crypto::sanitizeUtf8(
+      std::string_view(reinterpret_cast<const char *>(unpadded->data()), unpadded->size()));
+}
+
+std::string encryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, const std::string &text) {
+  crypto::Bytes padded = crypto::pkcs7Pad(crypto::toBytes(text));
+  return crypto::base64Encode(crypto::aes256Ctr(key, iv, padded.data(), padded.size()));
+}
+
+std::string hexHmac(const crypto::Bytes &key, const std::string &iv, const std::string &ciphertext) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string message = iv + ciphertext;
+  crypto::Bytes mac =
+      crypto::hmacSha256(key, reinterpret_cast<const unsigned char *>(message.data()), message.size());
+  std::string out;
+  out.reserve(64);
+  for (unsigned char b : mac) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+} // namespace
+
 EncryptionHelper::EncryptionHelper(SecureStore &storage) : storage_(storage) {}
 
 crypto::Bytes EncryptionHelper::deriveKey(const std::string &password, const std::string &salt) {
@@ -44,25 +81,53 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
   if (text.empty())
     return "";
   crypto::Bytes iv = crypto::randomBytes(16);
-  crypto::Bytes padded = crypto::pkcs7Pad(crypto::toBytes(text));
-  crypto::Bytes cipher = crypto::aes256Ctr(key, iv, padded.data(), padded.size());
-  return crypto::base64Encode(iv) + crypto::base64Encode(cipher);
+  return crypto::base64Encode(iv) + encryptBlocks(key, iv, text);
 }
 
-std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
+std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
   if (text.size() < 24)
-    return "";
+    return std::nullopt;
   std::string_view view(text);
   auto iv = crypto::base64Decode(view.substr(0, 24));
   auto cipher = crypto::base64Decode(view.substr(24));
-  if (!iv || !cipher || iv->size() != 16 || cipher->empty() || cipher->size() % 16 != 0 || key.size() != 32)
-    return "";
-  crypto::Bytes plain = crypto::aes256Ctr(key, *iv, cipher->data(), cipher->size());
-  auto unpadded = crypto::pkcs7Unpad(plain);
-  if (!unpadded)
-    return "";
-  return crypto::sanitizeUtf8(
-      std::string_view(reinterpret_cast<const char *>(unpadded->data()), unpadded->size()));
+  if (!iv || !cipher)
+    return std::nullopt;
+  return decryptBlocks(key, *iv, *cipher);
+}
+
+std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
+  return tryDecryptWithKey(key, text).value_or("");
+}
+
+nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
+  if (key.size() != 32)
+    throw VaultError("The derived key has the wrong length.");
+  crypto::Bytes iv = crypto::randomBytes(16);
+  std::string ivText = crypto::base64Encode(iv);
+  std::string ciphertext = encryptBlocks(key, iv, text);
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["iv"] = ivText;
+  out["ciphertext"] = ciphertext;
+  out["hmac"] = hexHmac(key, ivText, ciphertext);
+  return out;
+}
+
+std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::string &ciphertext,
+                                                                   const std::string &hmac,
+                                                                   const std::string &iv,
+                                                                   const crypto::Bytes &key) {
+  // Exact, case-sensitive and in constant time: only lower-case hex matches.
+  if (!crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac))
+    return std::nullopt;
+  auto ivBytes = crypto::base64Decode(iv);
+  if (!ivBytes || ivBytes->size() != 16)
+    throw VaultError("The vault file's iv is not a 16-byte base64 text.");
+  auto cipher = crypto::base64Decode(ciphertext);
+  if (!cipher)
+    return std::nullopt;
+  return decryptBlocks(key, *ivBytes, *cipher);
 }
 
 std::string EncryptionHelper::encryptText(const std::string &text) {

@@ -3,6 +3,8 @@
 #include "platform/secure_store.h"
 #include "utils/crypto.h"
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 // Key material in the secure key store.
@@ -32,6 +34,18 @@ public:
   // Field cipher under an explicit key (re-encryption on a key switch).
   static std::string encryptWithKey(const crypto::Bytes &key, const std::string &text);
   static std::string decryptWithKey(const crypto::Bytes &key, const std::string &text);
+  // As decryptWithKey, but nothing (instead of "") when the text does not
+  // decrypt, so a re-encryption can leave such a value as it is.
+  static std::optional<std::string> tryDecryptWithKey(const crypto::Bytes &key, const std::string &text);
+
+  // The vault file's envelope. encryptWithDerivedKey gives {"iv",
+  // "ciphertext", "hmac"} in this order; decryptWithDerivedKey gives nothing
+  // when the file is not authentic under the key or does not decrypt, and
+  // throws on an authentic iv that is no 16-byte base64 text.
+  static nlohmann::ordered_json encryptWithDerivedKey(const crypto::Bytes &key, const std::string &text);
+  static std::optional<std::string> decryptWithDerivedKey(const std::string &ciphertext,
+                                                          const std::string &hmac, const std::string &iv,
+                                                          const crypto::Bytes &key);
 
   SecureStore &storage() { return storage_; }
 
