@@ -1,9 +1,12 @@
 #include "database/credentials_db_helper.h"
 
 #include "platform/app_paths.h"
+#include "utils/errors.h"
+#include "utils/ulid.h"
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 namespace {
 
@@ -95,4 +98,384 @@ void DBHelper::deleteDatabaseFile() {
   db_.reset();
   for (const char *suffix : {"", "-wal", "-shm", "-journal"})
     QFile::remove(path + suffix); // a file that is missing or stays is passed over
+}
+
+// ---- entries -------------------------------------------------------------
+
+namespace {
+
+bool isAbsent(const ColumnMap &map, const char *key) {
+  auto it = map.find(key);
+  return it == map.end() || it->is_null();
+}
+
+// A column value as SQLite holds it, in the map form the records read.
+ColumnMap columnValue(const SQLite::Column &c) {
+  if (c.isInteger())
+    return c.getInt64();
+  if (c.isFloat())
+    return c.getDouble();
+  if (c.isText())
+    return std::string(c.getText(), static_cast<size_t>(c.getBytes()));
+  if (c.isBlob()) {
+    auto *p = static_cast<const uint8_t *>(c.getBlob());
+    return ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes()));
+  }
+  return nullptr;
+}
+
+void bindValue(SQLite::Statement &st, int index, const ColumnMap &v) {
+  switch (v.type()) {
+  case ColumnMap::value_t::null:
+  case ColumnMap::value_t::discarded:
+    st.bind(index);
+    break;
+  case ColumnMap::value_t::string:
+    st.bind(index, v.get_ref<const std::string &>());
+    break;
+  case ColumnMap::value_t::boolean:
+    st.bind(index, v.get<bool>() ? 1 : 0);
+    break;
+  case ColumnMap::value_t::number_integer:
+    st.bind(index, v.get<int64_t>());
+    break;
+  case ColumnMap::value_t::number_unsigned:
+    st.bind(index, static_cast<int64_t>(v.get<uint64_t>()));
+    break;
+  case ColumnMap::value_t::number_float:
+    st.bind(index, v.get<double>());
+    break;
+  case ColumnMap::value_t::binary: {
+    const auto &b = v.get_binary();
+    st.bind(index, b.data(), static_cast<int>(b.size()));
+    break;
+  }
+  default: // lists and maps from a file: stored as their JSON text
+    st.bind(index, v.dump());
+  }
+}
+
+std::string selectColumns(const KindInfo &info) {
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < info.columns.size(); ++i)
+    sql += (i ? ", " : "") + std::string(info.columns[i].name);
+  return sql + " FROM " + info.table;
+}
+
+bool isFlagOrCount(const char *column) {
+  return std::strcmp(column, "is_favorite") == 0 || std::strcmp(column, "modification_count") == 0;
+}
+
+} // namespace
+
+template <class R> R DBHelper::readRow(SQLite::Statement &row) {
+  const KindInfo &info = R::info();
+  ColumnMap map = ColumnMap::object();
+  for (int i = 0; i < static_cast<int>(info.columns.size()); ++i) {
+    const ColumnInfo &col = info.columns[i];
+    SQLite::Column c = row.getColumn(i);
+    if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && c.isNull())) {
+      map[col.name] = columnValue(c);
+      continue;
+    }
+    if (!c.isText())
+      entry_detail::typeError(col.name, columnValue(c));
+    map[col.name] = encryptionHelper.decryptText(std::string(c.getText(), static_cast<size_t>(c.getBytes())));
+  }
+  return R::fromMap(map);
+}
+
+std::unordered_map<std::string, std::string> DBHelper::joinedTagNames(const char *entityType) {
+  // One query for all of a kind's links instead of one per entry; rowid order
+  // keeps the order in which the links were made.
+  SQLite::Statement q(database(), "SELECT entity_tags.entity_id, tags.name FROM entity_tags JOIN tags ON "
+                                  "tags.id = entity_tags.tag_id WHERE entity_tags.entity_type = ? "
+                                  "ORDER BY entity_tags.rowid");
+  q.bind(1, entityType);
+  std::unordered_map<std::string, std::string> joined;
+  while (q.executeStep()) {
+    auto [it, fresh] = joined.try_emplace(q.getColumn(0).getString());
+    if (!fresh)
+      it->second += ", ";
+    it->second += q.getColumn(1).getString();
+  }
+  return joined;
+}
+
+template <class R> std::vector<R> DBHelper::getAll() {
+  const KindInfo &info = R::info();
+  std::vector<R> out;
+  SQLite::Statement q(database(), selectColumns(info));
+  while (q.executeStep())
+    out.push_back(readRow<R>(q));
+  if (out.empty())
+    return out;
+  auto joined = joinedTagNames(info.entityType);
+  for (R &r : out) {
+    if (!r.id)
+      continue;
+    auto it = joined.find(*r.id);
+    // The links win over the "tags" column, unless they name nothing.
+    if (it != joined.end() && !it->second.empty())
+      r.tags = it->second;
+  }
+  return out;
+}
+
+Credential DBHelper::getCredentialById(const std::string &id) {
+  SQLite::Statement q(database(), selectColumns(Credential::info()) + " WHERE id = ?");
+  q.bind(1, id);
+  if (!q.executeStep())
+    throw VaultError("No credential found for id: " + id);
+  Credential c = readRow<Credential>(q);
+  if (c.id) {
+    std::string names;
+    bool first = true;
+    for (const ColumnMap &tag : getTagsForEntity(*c.id, Credential::info().entityType)) {
+      names += (first ? "" : ", ") + entry_detail::textForm(tag["name"]);
+      first = false;
+    }
+    if (!names.empty())
+      c.tags = names;
+  }
+  return c;
+}
+
+template <class R> int64_t DBHelper::insert(ColumnMap &map) {
+  const KindInfo &info = R::info();
+  if (!map.is_object())
+    throw ConversionError("An entry must be a map of column names to values.");
+  if (isAbsent(map, "id"))
+    map["id"] = newUlid();
+  for (const ColumnInfo &col : info.columns) {
+    const bool absent = isAbsent(map, col.name);
+    if (col.cipher != Cipher::Plain)
+      // An absent value is stored as "", which the cipher leaves as it is.
+      map[col.name] =
+          absent ? std::string() : encryptionHelper.encryptText(entry_detail::textForm(map[col.name]));
+    else if (absent && info.zeroFillsFlagAndCount && isFlagOrCount(col.name))
+      map[col.name] = 0;
+  }
+
+  // Only the kind's own columns, and only those the map holds: a missing one
+  // takes the column default (or fails NOT NULL).
+  std::vector<const ColumnInfo *> cols;
+  for (const ColumnInfo &col : info.columns)
+    if (map.contains(col.name))
+      cols.push_back(&col);
+  std::string names, marks;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    names += (i ? ", " : "") + std::string(cols[i]->name);
+    marks += i ? ", ?" : "?";
+  }
+  SQLite::Statement st(database(),
+                       std::string("INSERT INTO ") + info.table + " (" + names + ") VALUES (" + marks + ")");
+  for (size_t i = 0; i < cols.size(); ++i)
+    bindValue(st, static_cast<int>(i) + 1, map[cols[i]->name]);
+  st.exec();
+  return database().getLastInsertRowid();
+}
+
+template <class R> int DBHelper::update(const R &record) {
+  const KindInfo &info = R::info();
+  ColumnMap map = entry_detail::toMap(record, info.updateSetsId);
+  // Everything is encrypted before the statement runs, so a failure writes nothing.
+  for (const ColumnInfo &col : info.columns) {
+    auto it = map.find(col.name);
+    if (it == map.end())
+      continue;
+    if (col.cipher == Cipher::Always) {
+      if (it->is_null())
+        throw ConversionError(std::string("The entry has no value for '") + col.name + "'.");
+      *it = encryptionHelper.encryptText(it->get<std::string>());
+    } else if (col.cipher == Cipher::WhenPresent) {
+      if (!it->is_null())
+        *it = encryptionHelper.encryptText(it->get<std::string>());
+    } else if (it->is_null() && info.zeroFillsFlagAndCount && isFlagOrCount(col.name)) {
+      *it = 0;
+    }
+  }
+
+  std::string sql = std::string("UPDATE ") + info.table + " SET ";
+  bool first = true;
+  for (const auto &[name, value] : map.items()) {
+    (void)value;
+    sql += (first ? "" : ", ") + name + " = ?";
+    first = false;
+  }
+  sql += " WHERE id = ?";
+  SQLite::Statement st(database(), sql);
+  int i = 1;
+  for (const auto &[name, value] : map.items()) {
+    (void)name;
+    bindValue(st, i++, value);
+  }
+  if (record.id)
+    st.bind(i, *record.id);
+  else
+    st.bind(i);
+  return st.exec();
+}
+
+template <class R> int DBHelper::remove(const std::string &id) {
+  SQLite::Statement st(database(), std::string("DELETE FROM ") + R::info().table + " WHERE id = ?");
+  st.bind(1, id);
+  return st.exec();
+}
+
+template <class R> void DBHelper::upsert(const R &record) {
+  SQLite::Statement count(database(),
+                          std::string("SELECT COUNT(*) FROM ") + R::info().table + " WHERE id = ?");
+  if (record.id)
+    count.bind(1, *record.id);
+  else
+    count.bind(1);
+  count.executeStep();
+  const int64_t rows = count.getColumn(0).getInt64();
+  if (rows < 1)
+    insert<R>(record.toMap());
+  else
+    update(record);
+}
+
+#define QUORV_ENTRY_OPS(R)                                                                                   \
+  template std::vector<R> DBHelper::getAll<R>();                                                             \
+  template int64_t DBHelper::insert<R>(ColumnMap &);                                                         \
+  template int DBHelper::update<R>(const R &);                                                               \
+  template int DBHelper::remove<R>(const std::string &);                                                     \
+  template void DBHelper::upsert<R>(const R &);
+QUORV_ENTRY_OPS(Credential)
+QUORV_ENTRY_OPS(DatabaseAccess)
+QUORV_ENTRY_OPS(Note)
+QUORV_ENTRY_OPS(ServerAccess)
+QUORV_ENTRY_OPS(Token)
+#undef QUORV_ENTRY_OPS
+
+// ---- tags and links ------------------------------------------------------
+
+namespace {
+
+std::vector<ColumnMap> rows(SQLite::Statement &q) {
+  std::vector<ColumnMap> out;
+  while (q.executeStep()) {
+    ColumnMap row = ColumnMap::object();
+    for (int i = 0; i < q.getColumnCount(); ++i)
+      row[q.getColumnName(i)] = columnValue(q.getColumn(i));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string textOr(const ColumnMap &map, const char *key, const std::string &fallback) {
+  return isAbsent(map, key) ? fallback : entry_detail::textForm(map.at(key));
+}
+
+} // namespace
+
+std::vector<ColumnMap> DBHelper::getAllTags() {
+  SQLite::Statement q(database(), "SELECT id, name FROM tags");
+  return rows(q);
+}
+
+std::vector<ColumnMap> DBHelper::getAllEntityTags() {
+  SQLite::Statement q(database(), "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+  return rows(q);
+}
+
+std::vector<ColumnMap> DBHelper::getTagsForEntity(const std::string &entityId,
+                                                  const std::string &entityType) {
+  SQLite::Statement q(database(), "SELECT tags.id, tags.name FROM tags JOIN entity_tags ON tags.id = "
+                                  "entity_tags.tag_id WHERE entity_tags.entity_id = ? AND "
+                                  "entity_tags.entity_type = ? ORDER BY entity_tags.rowid");
+  q.bind(1, entityId);
+  q.bind(2, entityType);
+  return rows(q);
+}
+
+int64_t DBHelper::insertTag(const std::string &name) {
+  SQLite::Statement st(database(), "INSERT INTO tags (id, name) VALUES (?, ?)");
+  st.bind(1, newUlid());
+  st.bind(2, name);
+  st.exec();
+  return database().getLastInsertRowid();
+}
+
+int DBHelper::updateTag(const std::string &id, const std::string &name) {
+  SQLite::Statement st(database(), "UPDATE tags SET name = ? WHERE id = ?");
+  st.bind(1, name);
+  st.bind(2, id);
+  return st.exec();
+}
+
+int DBHelper::deleteTag(const std::string &id) {
+  SQLite::Statement st(database(), "DELETE FROM tags WHERE id = ?");
+  st.bind(1, id);
+  return st.exec();
+}
+
+int64_t DBHelper::addTagToEntity(const std::string &entityId, const std::string &tagId,
+                                 const std::string &entityType) {
+  SQLite::Statement st(database(),
+                       "INSERT INTO entity_tags (entity_id, tag_id, entity_type) VALUES (?, ?, ?)");
+  st.bind(1, entityId);
+  st.bind(2, tagId);
+  st.bind(3, entityType);
+  st.exec();
+  return database().getLastInsertRowid();
+}
+
+int DBHelper::removeTagFromEntity(const std::string &entityId, const std::string &tagId,
+                                  const std::string &entityType) {
+  SQLite::Statement st(database(),
+                       "DELETE FROM entity_tags WHERE entity_id = ? AND tag_id = ? AND entity_type = ?");
+  st.bind(1, entityId);
+  st.bind(2, tagId);
+  st.bind(3, entityType);
+  return st.exec();
+}
+
+void DBHelper::insertTagFromMap(const ColumnMap &row) {
+  const std::string id = textOr(row, "id", newUlid());
+  const std::string name = textOr(row, "name", "");
+  SQLite::Database &db = database();
+
+  // The REPLACE below deletes a local tag that has the same name under
+  // another id. Its links move to the file's id first, so the entries that
+  // carried the tag keep it; a link the entry already has under the file's id
+  // is dropped as a duplicate. All of it happens or none of it.
+  db.exec("SAVEPOINT tag_from_map");
+  try {
+    SQLite::Statement holder(db, "SELECT id FROM tags WHERE name = ? AND id <> ?");
+    holder.bind(1, name);
+    holder.bind(2, id);
+    if (holder.executeStep()) {
+      const std::string localId = holder.getColumn(0).getString();
+      holder.reset();
+      SQLite::Statement move(db, "UPDATE OR IGNORE entity_tags SET tag_id = ? WHERE tag_id = ?");
+      move.bind(1, id);
+      move.bind(2, localId);
+      move.exec();
+      SQLite::Statement drop(db, "DELETE FROM entity_tags WHERE tag_id = ?");
+      drop.bind(1, localId);
+      drop.exec();
+    }
+    SQLite::Statement st(db, "INSERT OR REPLACE INTO tags (id, name) VALUES (?, ?)");
+    st.bind(1, id);
+    st.bind(2, name);
+    st.exec();
+    db.exec("RELEASE tag_from_map");
+  } catch (...) {
+    db.exec("ROLLBACK TO tag_from_map");
+    db.exec("RELEASE tag_from_map");
+    throw;
+  }
+}
+
+void DBHelper::insertEntityTagFromMap(const ColumnMap &row) {
+  SQLite::Statement st(
+      database(), "INSERT OR REPLACE INTO entity_tags (entity_id, tag_id, entity_type) VALUES (?, ?, ?)");
+  st.bind(1, textOr(row, "entity_id", ""));
+  st.bind(2, textOr(row, "tag_id", ""));
+  st.bind(3, textOr(row, "entity_type", ""));
+  st.exec();
 }

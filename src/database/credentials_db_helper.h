@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The one store object of the process: owns the only connection to
@@ -39,9 +40,14 @@ public:
   QString databasePath() const;
   void setDirectory(const QString &dir);
 
-  // Entry operations, one implementation for all five kinds.
+  // Entry operations, one implementation for all five kinds. Column names
+  // come only from the kind's fixed column list; other keys of a map are
+  // ignored. insert fills in "id" (a new ULID when missing) and leaves the
+  // encrypted values in `map`; it returns the new row id. update and remove
+  // return the number of rows changed.
   template <class R> std::vector<R> getAll();
   template <class R> int64_t insert(ColumnMap &map);
+  template <class R> int64_t insert(ColumnMap &&map) { return insert<R>(map); }
   template <class R> int update(const R &record);
   template <class R> int remove(const std::string &id);
   template <class R> void upsert(const R &record);
@@ -51,9 +57,32 @@ public:
   std::vector<Note> getNotes() { return getAll<Note>(); }
   std::vector<ServerAccess> getServers() { return getAll<ServerAccess>(); }
   std::vector<Token> getTokens() { return getAll<Token>(); }
+  // Throws "No credential found for id: <id>" when there is none.
   Credential getCredentialById(const std::string &id);
 
-  // Tags and links; rows as maps keyed by column name.
+  template <class M> int64_t insertCredential(M &&map) { return insert<Credential>(std::forward<M>(map)); }
+  template <class M> int64_t insertDatabase(M &&map) { return insert<DatabaseAccess>(std::forward<M>(map)); }
+  template <class M> int64_t insertNote(M &&map) { return insert<Note>(std::forward<M>(map)); }
+  template <class M> int64_t insertServer(M &&map) { return insert<ServerAccess>(std::forward<M>(map)); }
+  template <class M> int64_t insertToken(M &&map) { return insert<Token>(std::forward<M>(map)); }
+  int updateCredential(const Credential &r) { return update(r); }
+  int updateDatabase(const DatabaseAccess &r) { return update(r); }
+  int updateNote(const Note &r) { return update(r); }
+  int updateServer(const ServerAccess &r) { return update(r); }
+  int updateToken(const Token &r) { return update(r); }
+  int deleteCredential(const std::string &id) { return remove<Credential>(id); }
+  int deleteDatabase(const std::string &id) { return remove<DatabaseAccess>(id); }
+  int deleteNote(const std::string &id) { return remove<Note>(id); }
+  int deleteServer(const std::string &id) { return remove<ServerAccess>(id); }
+  int deleteToken(const std::string &id) { return remove<Token>(id); }
+  void upsertCredential(const Credential &r) { upsert(r); }
+  void upsertDatabase(const DatabaseAccess &r) { upsert(r); }
+  void upsertNote(const Note &r) { upsert(r); }
+  void upsertServer(const ServerAccess &r) { upsert(r); }
+  void upsertToken(const Token &r) { upsert(r); }
+
+  // Tags and links; rows as maps keyed by column name. An entry's tags come
+  // in the order its links were made.
   std::vector<ColumnMap> getAllTags();
   std::vector<ColumnMap> getAllEntityTags();
   std::vector<ColumnMap> getTagsForEntity(const std::string &entityId, const std::string &entityType);
@@ -103,6 +132,9 @@ private:
   template <class R>
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);
+  template <class R> R readRow(SQLite::Statement &row);
+  // Each entry's tag names joined with ", ", by entry id, for one kind.
+  std::unordered_map<std::string, std::string> joinedTagNames(const char *entityType);
 
   QString directory_;
   std::unique_ptr<SQLite::Database> db_;

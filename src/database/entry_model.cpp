@@ -12,6 +12,16 @@ void typeError(const char *column, const ColumnMap &value) {
   throw ConversionError(std::string("type '") + value.type_name() + "' is not a valid value for '" + column +
                         "'");
 }
+
+std::string textForm(const ColumnMap &value) {
+  if (value.is_string())
+    return value.get<std::string>();
+  if (value.is_number_unsigned())
+    return std::to_string(value.get<uint64_t>());
+  if (value.is_number_integer())
+    return std::to_string(value.get<int64_t>());
+  return value.dump(); // floats, true/false, lists and maps
+}
 } // namespace entry_detail
 
 namespace {
@@ -111,7 +121,12 @@ const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
 const KindInfo &kindInfo(EntityKind kind) {
   using namespace entry_detail;
   static const KindInfo infos[] = {
-      makeKindInfo<Credential>("credentials", "credential"),
+      [] {
+        KindInfo info = makeKindInfo<Credential>("credentials", "credential");
+        info.zeroFillsFlagAndCount = true;
+        info.updateSetsId = false;
+        return info;
+      }(),
       makeKindInfo<DatabaseAccess>("databases", "database"),
       makeKindInfo<Note>("notes", "note"),
       makeKindInfo<ServerAccess>("servers", "server"),

@@ -20,11 +20,11 @@ enum class Cipher {
 
 // How fromMap reads a column.
 enum class Presence {
-  Id,       // optional; a number becomes its decimal text
-  Required, // must be a text (or an integer for a count)
-  Optional, // a text or an integer, or empty when missing/null
-  Flag,     // "is_favorite": true exactly for the number 1
-  ZeroWhenMissing,
+  Id,              // any value in its text form (42 -> "42"); empty when missing/null
+  Required,        // a text (an integer for a count); missing, null or another type fails
+  Optional,        // a text (an integer for a count), or empty when missing/null
+  Flag,            // "is_favorite": true exactly for the number 1
+  ZeroWhenMissing, // a count that is 0 when missing/null
 };
 
 // The type error fromMap reports for a malformed map.
@@ -47,12 +47,12 @@ struct EntryCommon {
 // Named arguments of copyWith; `title` is the kind's own title field
 // (serviceName, dbName, title or host). Empty arguments keep the field.
 struct EntryChanges {
-  std::optional<std::string> id;
-  std::optional<std::string> title;
-  std::optional<std::string> tags;
-  std::optional<bool> isFavorite;
-  std::optional<std::string> modifiedAt;
-  std::optional<int64_t> modificationCount;
+  std::optional<std::string> id = std::nullopt;
+  std::optional<std::string> title = std::nullopt;
+  std::optional<std::string> tags = std::nullopt;
+  std::optional<bool> isFavorite = std::nullopt;
+  std::optional<std::string> modifiedAt = std::nullopt;
+  std::optional<int64_t> modificationCount = std::nullopt;
 };
 
 enum class EntityKind { Credential, Database, Note, Server, Token };
@@ -82,6 +82,11 @@ struct KindInfo {
   const char *entityType; // "credential", the key in tag links
   const char *fileList;   // the vault file's list, the table name
   std::vector<ColumnInfo> columns;
+  // Credentials write 0 for an empty "is_favorite"/"modification_count" and
+  // leave "id" out of their update; the other kinds pass both through and
+  // set "id" to itself.
+  bool zeroFillsFlagAndCount = false;
+  bool updateSetsId = true;
 };
 const KindInfo &kindInfo(EntityKind kind);
 
@@ -94,6 +99,10 @@ namespace entry_detail {
 
 [[noreturn]] void typeError(const char *column, const ColumnMap &value);
 
+// A value's text form, as the id and the inserts take it: a text as it is,
+// a number in decimal, true/false, anything else as JSON.
+std::string textForm(const ColumnMap &value);
+
 template <class R> R fromMap(const ColumnMap &map) {
   R r{};
   for (const auto &f : EntryTraits<R>::fields()) {
@@ -103,7 +112,8 @@ template <class R> R fromMap(const ColumnMap &map) {
         [&](auto member) {
           using T = std::remove_cvref_t<decltype(r.*member)>;
           if constexpr (std::is_same_v<T, bool>) {
-            r.*member = !missing && it->is_number_integer() && it->template get<int64_t>() == 1;
+            // Only the number 1: not true, not "1".
+            r.*member = !missing && it->is_number() && it->template get<double>() == 1.0;
           } else if constexpr (std::is_same_v<T, std::string>) {
             if (missing || !it->is_string())
               typeError(f.column, missing ? ColumnMap() : *it);
@@ -112,14 +122,8 @@ template <class R> R fromMap(const ColumnMap &map) {
             if (f.presence == Presence::Id) {
               if (missing)
                 r.*member = std::nullopt;
-              else if (it->is_string())
-                r.*member = it->template get<std::string>();
-              else if (it->is_number_integer())
-                r.*member = std::to_string(it->template get<int64_t>());
-              else if (it->is_number())
-                r.*member = it->dump();
               else
-                typeError(f.column, *it);
+                r.*member = textForm(*it);
             } else if (missing) {
               if (f.presence == Presence::Required)
                 typeError(f.column, ColumnMap());
@@ -195,6 +199,13 @@ template <class R> KindInfo makeKindInfo(const char *table, const char *entityTy
 
 // The record operations every kind has, with one implementation.
 template <class R> struct EntryRecord : EntryCommon {
+  EntryRecord() = default;
+  EntryRecord(std::optional<std::string> id, std::optional<std::string> tags, bool isFavorite,
+              std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
+              std::optional<int64_t> modificationCount)
+      : EntryCommon{std::move(id),        std::move(tags),       isFavorite,
+                    std::move(createdAt), std::move(modifiedAt), modificationCount} {}
+
   static R fromMap(const ColumnMap &map) { return entry_detail::fromMap<R>(map); }
   ColumnMap toMap() const { return entry_detail::toMap(static_cast<const R &>(*this)); }
   R copyWith(const EntryChanges &c) const { return entry_detail::copyWith(static_cast<const R &>(*this), c); }

@@ -6,6 +6,13 @@
 struct Note : EntryRecord<Note> {
   std::string title;
   std::string content;
+
+  Note() = default;
+  Note(std::optional<std::string> id, std::string title, std::string content, std::optional<std::string> tags,
+       bool isFavorite, std::string createdAt, std::string modifiedAt, int64_t modificationCount)
+      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
+                    modificationCount),
+        title(std::move(title)), content(std::move(content)) {}
 };
 
 template <> struct EntryTraits<Note> {

@@ -10,6 +10,16 @@ struct ServerAccess : EntryRecord<ServerAccess> {
   std::string port; // a text, as typed
   std::string provider;
   std::optional<std::string> notes;
+
+  ServerAccess() = default;
+  ServerAccess(std::optional<std::string> id, std::string host, std::string username,
+               std::string passwordOrKey, std::string port, std::string provider,
+               std::optional<std::string> notes, std::optional<std::string> tags, bool isFavorite,
+               std::string createdAt, std::string modifiedAt, int64_t modificationCount)
+      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
+                    modificationCount),
+        host(std::move(host)), username(std::move(username)), passwordOrKey(std::move(passwordOrKey)),
+        port(std::move(port)), provider(std::move(provider)), notes(std::move(notes)) {}
 };
 
 template <> struct EntryTraits<ServerAccess> {

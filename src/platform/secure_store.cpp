@@ -51,6 +51,11 @@ void CachedSecureStore::dropCache() {
   cache_.clear();
 }
 
+void CachedSecureStore::setBackend(std::unique_ptr<SecureStore> backend) {
+  cache_.clear();
+  backend_ = std::move(backend);
+}
+
 namespace {
 std::unique_ptr<CachedSecureStore> &defaultStoreSlot() {
   static std::unique_ptr<CachedSecureStore> store;
@@ -66,5 +71,9 @@ SecureStore &defaultSecureStore() {
 }
 
 void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend) {
-  defaultStoreSlot() = std::make_unique<CachedSecureStore>(std::move(backend));
+  auto &slot = defaultStoreSlot();
+  if (slot)
+    slot->setBackend(std::move(backend));
+  else
+    slot = std::make_unique<CachedSecureStore>(std::move(backend));
 }

@@ -46,6 +46,8 @@ public:
   void remove(const std::string &key) override;
   void dropCache();
   SecureStore &backend() { return *backend_; }
+  // Swaps the backend and forgets everything cached from the old one.
+  void setBackend(std::unique_ptr<SecureStore> backend);
 
 private:
   std::unique_ptr<SecureStore> backend_;
@@ -55,5 +57,7 @@ private:
 // The process-wide handle that every "default options" handle reaches: one
 // cache for all of them, so a write through one is seen by all.
 SecureStore &defaultSecureStore();
-// Replaces the backend behind the default handle (tests, start-up).
+// Replaces the backend behind the default handle (tests, start-up). The
+// handle itself stays the same object: long-lived holders such as DBHelper
+// keep a reference to it.
 void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend);

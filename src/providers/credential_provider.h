@@ -1,0 +1,5 @@
+#pragma once
+
+#include "providers/entry_provider.h"
+
+using CredentialProvider = EntryProvider<Credential>;

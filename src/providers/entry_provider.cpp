@@ -1,0 +1,62 @@
+#include "providers/entry_provider.h"
+
+#include "database/credentials_db_helper.h"
+
+#include <algorithm>
+
+template <class R> void EntryProvider<R>::load() {
+  notifyListeners();
+  entries_ = DBHelper::instance().getAll<R>();
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::add(const R &record) {
+  DBHelper::instance().insert<R>(record.toMap());
+  entries_.push_back(record);
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::update(const R &record) {
+  DBHelper::instance().update(record);
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == record.id; });
+  if (it == entries_.end())
+    return;
+  *it = record;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::remove(const std::string &id) {
+  DBHelper::instance().remove<R>(id);
+  std::erase_if(entries_, [&](const R &e) { return e.id == id; });
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::toggleFavorite(const std::string &id) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == id; });
+  if (it == entries_.end())
+    return;
+  EntryChanges flip;
+  flip.isFavorite = !it->isFavorite;
+  *it = it->copyWith(flip);
+  // A failing write leaves the flipped element in the list and does not notify.
+  DBHelper::instance().update(*it);
+  notifyListeners();
+}
+
+template <class R> std::optional<R> EntryProvider<R>::getById(const std::string &id) const {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == id; });
+  if (it == entries_.end())
+    return std::nullopt;
+  return *it;
+}
+
+template <class R> void EntryProvider<R>::clear() {
+  entries_ = std::vector<R>();
+  notifyListeners();
+}
+
+template class EntryProvider<Credential>;
+template class EntryProvider<DatabaseAccess>;
+template class EntryProvider<Note>;
+template class EntryProvider<ServerAccess>;
+template class EntryProvider<Token>;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "database/credential_model.h"
+#include "database/database_model.h"
+#include "database/note_model.h"
+#include "database/server_model.h"
+#include "database/token_model.h"
+#include "providers/notifying_store.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The in-memory list of one entry kind, kept in step with the database. Every
+// change goes to DBHelper first and reaches the list once it succeeded (the
+// favourite toggle is the one exception); a failure throws and leaves the list
+// as it was.
+template <class R> class EntryProvider : public NotifyingStore {
+public:
+  using NotifyingStore::NotifyingStore;
+
+  // In the order the database gave them, added entries at the end.
+  const std::vector<R> &entries() const { return entries_; }
+
+  // Notifies, reads the whole kind anew, notifies again.
+  void load();
+  // Inserts the record's map and appends the record as given (without the
+  // id the insert may have made).
+  void add(const R &record);
+  // Writes the row; replaces the first element with the record's id and
+  // notifies, or does neither when no element has that id.
+  void update(const R &record);
+  // Deletes the row and every element with the id; always notifies.
+  void remove(const std::string &id);
+  // Flips the flag in the list first, then writes the whole element. Does
+  // nothing for an id that is not in the list.
+  void toggleFavorite(const std::string &id);
+  // The first element with the id, without asking the database.
+  std::optional<R> getById(const std::string &id) const;
+  // Empties the list; the database is not touched.
+  void clear();
+
+private:
+  std::vector<R> entries_;
+};
+
+extern template class EntryProvider<Credential>;
+extern template class EntryProvider<DatabaseAccess>;
+extern template class EntryProvider<Note>;
+extern template class EntryProvider<ServerAccess>;
+extern template class EntryProvider<Token>;

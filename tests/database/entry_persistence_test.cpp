@@ -1,0 +1,272 @@
+#include "database/credentials_db_helper.h"
+#include "support/entry_samples.h"
+#include "support/test_env.h"
+#include "utils/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DBHelper &db() {
+  return DBHelper::instance();
+}
+
+// A raw row of a table, as SQLite holds it.
+ColumnMap rawRow(const std::string &table, const std::string &id) {
+  SQLite::Statement q(db().database(), "SELECT * FROM " + table + " WHERE id = ?");
+  q.bind(1, id);
+  EXPECT_TRUE(q.executeStep()) << "no row " << id << " in " << table;
+  ColumnMap row = ColumnMap::object();
+  for (int i = 0; i < q.getColumnCount(); ++i) {
+    SQLite::Column c = q.getColumn(i);
+    if (c.isNull())
+      row[c.getName()] = nullptr;
+    else if (c.isInteger())
+      row[c.getName()] = c.getInt64();
+    else
+      row[c.getName()] = c.getString();
+  }
+  return row;
+}
+
+int64_t count(const std::string &sql) {
+  return db().database().execAndGet(sql).getInt64();
+}
+
+bool looksEncrypted(const std::string &s) {
+  return s.size() >= 48 && s.compare(22, 2, "==") == 0 && (s.size() - 24) % 4 == 0;
+}
+
+} // namespace
+
+template <class R> class EntryPersistenceTest : public VaultFixture {};
+TYPED_TEST_SUITE(EntryPersistenceTest, AllKinds);
+
+TYPED_TEST(EntryPersistenceTest, InsertReadUpdateDeleteRoundTrip) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const R r = Sample<R>::make();
+  ColumnMap map = r.toMap();
+  const int64_t rowid = db().insert<R>(map);
+  EXPECT_GT(rowid, 0);
+  ASSERT_TRUE(map["id"].is_string());
+  const std::string id = map["id"];
+  EXPECT_EQ(id.size(), 26u) << "a new ULID is put into the map given";
+
+  std::vector<R> all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  expectSameFields(all[0], r.copyWith(EntryChanges{.id = id}));
+
+  EntryChanges edit;
+  edit.title = "edited";
+  edit.modificationCount = 8;
+  R edited = all[0].copyWith(edit);
+  EXPECT_EQ(db().update(edited), 1);
+  all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  expectSameFields(all[0], edited);
+
+  EXPECT_EQ(db().update(R(edited).copyWith(EntryChanges{.id = "nobody"})), 0);
+  EXPECT_EQ(db().remove<R>("nobody"), 0);
+  EXPECT_EQ(db().remove<R>(id), 1);
+  EXPECT_TRUE(db().getAll<R>().empty());
+}
+
+TYPED_TEST(EntryPersistenceTest, RawRowsHoldCipherTextExactlyWhereExpected) {
+  using R = TypeParam;
+  this->createMasterKey();
+  ColumnMap plain = Sample<R>::make("01HZZZZZZZZZZZZZZZZZZZZZZZ").toMap();
+  ColumnMap map = plain;
+  db().insert<R>(map);
+  const ColumnMap raw = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
+  const auto encrypted = Sample<R>::encrypted();
+  EncryptionHelper cipher;
+  for (const auto &[column, value] : plain.items()) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(raw.contains(column));
+    if (encrypted.count(column)) {
+      ASSERT_TRUE(raw[column].is_string());
+      EXPECT_TRUE(looksEncrypted(raw[column])) << raw[column];
+      EXPECT_EQ(cipher.decryptText(raw[column]), value.template get<std::string>());
+    } else {
+      EXPECT_EQ(raw[column], value) << "stored in plain";
+    }
+  }
+
+  // The update encrypts the same columns.
+  EntryChanges edit;
+  edit.title = "new title";
+  db().update(R::fromMap(plain).copyWith(edit));
+  const ColumnMap after = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
+  for (const auto &col : encrypted)
+    EXPECT_TRUE(looksEncrypted(after[col])) << col;
+  EXPECT_EQ(cipher.decryptText(after[Sample<R>::title]), "new title");
+}
+
+TYPED_TEST(EntryPersistenceTest, UpsertInsertsOnceThenUpdatesTheSameRow) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const std::string table = R::info().table;
+  R r = Sample<R>::make("01HAAAAAAAAAAAAAAAAAAAAAAA");
+  db().upsert(r);
+  EntryChanges edit;
+  edit.title = "second";
+  db().upsert(r.copyWith(edit));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 1);
+  auto all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].id, "01HAAAAAAAAAAAAAAAAAAAAAAA");
+  EXPECT_EQ(all[0].toMap()[Sample<R>::title], "second");
+
+  db().upsert(Sample<R>::make());
+  db().upsert(Sample<R>::make());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 3) << "no id: a new row with a new ULID each time";
+}
+
+TYPED_TEST(EntryPersistenceTest, InsertOfAnExistingIdFailsAndWritesNothing) {
+  using R = TypeParam;
+  this->createMasterKey();
+  db().insert<R>(Sample<R>::make("DUP").toMap());
+  const ColumnMap before = rawRow(R::info().table, "DUP");
+  EntryChanges edit;
+  edit.title = "other";
+  EXPECT_THROW(db().insert<R>(Sample<R>::make("DUP").copyWith(edit).toMap()), SQLite::Exception);
+  EXPECT_EQ(rawRow(R::info().table, "DUP").dump(), before.dump());
+  EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + R::info().table), 1);
+}
+
+TYPED_TEST(EntryPersistenceTest, LinksWinOverTheTagsColumnWhenTheyNameSomething) {
+  using R = TypeParam;
+  this->createMasterKey();
+  R r = Sample<R>::make("E1");
+  r.tags = "";
+  db().insert<R>(r.toMap());
+  EXPECT_EQ(db().getAll<R>()[0].tags, "") << "no links: the column as inserted";
+
+  r.tags.reset();
+  db().update(r);
+  EXPECT_EQ(db().getAll<R>()[0].tags, std::nullopt) << "updated with no tags: NULL";
+
+  db().insertTag("zeta");
+  db().insertTag("alpha");
+  auto tags = db().getAllTags();
+  const std::string type = R::info().entityType;
+  db().addTagToEntity("E1", tags[0]["id"], type); // zeta first
+  db().addTagToEntity("E1", tags[1]["id"], type);
+  db().addTagToEntity("E1", tags[1]["id"], type == "note" ? "token" : "note"); // another kind's link
+  EXPECT_EQ(db().getAll<R>()[0].tags, "zeta, alpha") << "in the order the links were made";
+
+  db().remove<R>("E1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E1'"), 3) << "links stay";
+}
+
+class EntryPersistence : public VaultFixture {};
+
+TEST_F(EntryPersistence, CredentialWithoutDatesIsStoredWithEmptyDates) {
+  createMasterKey();
+  ColumnMap map = {{"service_name", "svc"}, {"username", "u"}, {"email", "e"}, {"password", "p"}};
+  db().insertCredential(map);
+  const ColumnMap raw = rawRow("credentials", map["id"]);
+  EXPECT_EQ(raw["created_at"], "");
+  EXPECT_EQ(raw["modified_at"], "");
+  EXPECT_EQ(raw["tags"], "");
+  EXPECT_EQ(raw["is_favorite"], 0);
+  EXPECT_EQ(raw["modification_count"], 0);
+  Credential c = db().getCredentials().at(0);
+  EXPECT_EQ(c.createdAt, "");
+  EXPECT_EQ(c.modifiedAt, "");
+  EXPECT_EQ(map["is_favorite"], 0) << "the map given holds what was stored";
+
+  c.createdAt.reset();
+  EXPECT_THROW(db().updateCredential(c), ConversionError) << "an update needs both dates";
+  EXPECT_EQ(rawRow("credentials", *c.id).dump(), raw.dump());
+}
+
+TEST_F(EntryPersistence, OtherKindsPassPlainColumnsThroughToTheirConstraints) {
+  createMasterKey();
+  ColumnMap note = {{"title", "t"},
+                    {"content", "c"},
+                    {"created_at", "2024-01-02T03:04:05.678901"},
+                    {"modified_at", "2024-01-02T03:04:05"}};
+  db().insertNote(note);
+  Note n = db().getNotes().at(0);
+  EXPECT_EQ(n.createdAt, "2024-01-02T03:04:05.678901") << "plain dates read back exactly";
+  EXPECT_FALSE(n.isFavorite);
+  EXPECT_EQ(n.modificationCount, 0) << "column default";
+  EXPECT_EQ(rawRow("notes", *n.id)["created_at"], "2024-01-02T03:04:05.678901");
+
+  ColumnMap undated = {{"title", "t"}, {"content", "c"}, {"modified_at", "x"}};
+  EXPECT_THROW(db().insertNote(undated), SQLite::Exception);
+  ColumnMap nullFlag = {
+      {"title", "t"}, {"content", "c"}, {"created_at", "x"}, {"modified_at", "x"}, {"is_favorite", nullptr}};
+  EXPECT_THROW(db().insertNote(nullFlag), SQLite::Exception);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 1);
+}
+
+TEST_F(EntryPersistence, ColumnNamesNeverComeFromTheMap) {
+  createMasterKey();
+  ColumnMap map = Sample<Token>::make().toMap();
+  map["id) VALUES ('x'); DROP TABLE notes; --"] = "boom";
+  map["colour"] = "blue";
+  map["expiration_date"] = nullptr;
+  map["notes"] = 12; // stored as its text form
+  EXPECT_NO_THROW(db().insertToken(map));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 0) << "the notes table is still there";
+  Token t = db().getTokens().at(0);
+  EXPECT_EQ(t.expirationDate, "") << "an absent optional value is stored as \"\"";
+  EXPECT_EQ(t.notes, "12");
+}
+
+TEST_F(EntryPersistence, GetCredentialByIdReadsOneWithItsTags) {
+  createMasterKey();
+  db().insertCredential(Sample<Credential>::make("C1").toMap());
+  db().insertCredential(Sample<Credential>::make("C2").toMap());
+  db().insertTag("bank");
+  db().addTagToEntity("C2", db().getAllTags()[0]["id"], "credential");
+  Credential c = db().getCredentialById("C2");
+  EXPECT_EQ(c.id, "C2");
+  EXPECT_EQ(c.password, "s3cr3t-ñ");
+  EXPECT_EQ(c.tags, "bank");
+  try {
+    db().getCredentialById("missing");
+    FAIL();
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "No credential found for id: missing");
+  }
+}
+
+TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
+  createMasterKey();
+  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
+  db().insertServer(Sample<ServerAccess>::make("S2").toMap());
+  db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S2'");
+  EXPECT_THROW(db().getServers(), ConversionError) << "no partial list";
+
+  db().database().exec("UPDATE servers SET host = 'not a cipher text' WHERE id = 'S2'");
+  EXPECT_EQ(db().getServers().at(1).host, "") << "what does not decrypt reads as empty";
+
+  keys().entries.clear();
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  EXPECT_TRUE(db().getCredentials().empty()) << "an empty table needs no key";
+  try {
+    db().getServers();
+    FAIL();
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "Master password not found.");
+  }
+  EXPECT_THROW(db().insertServer(Sample<ServerAccess>::make().toMap()), VaultError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM servers"), 2);
+}
+
+TEST_F(EntryPersistence, AFullLoadReadsTheKeyStoreOnce) {
+  createMasterKey();
+  for (int i = 0; i < 5; ++i) {
+    db().insertCredential(Sample<Credential>::make().toMap());
+    db().insertNote(Sample<Note>::make().toMap());
+  }
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  const int before = keys().reads;
+  db().getCredentials();
+  db().getNotes();
+  EXPECT_EQ(keys().reads - before, 1);
+}
