@@ -115,8 +115,9 @@ TEST_F(ImportMergeTest, DetectionSortsEveryDifference) {
     EXPECT_EQ(r.localOnlyCredentials().size(), c.localOnly) << c.what;
     EXPECT_EQ(r.importedOnlyCredentials().size(), c.importedOnly) << c.what;
     EXPECT_EQ(r.hasConflicts(), c.conflicts + c.localOnly + c.importedOnly > 0) << c.what;
-    if (!c.conflictLocalId.empty() && !r.credentialConflicts().empty())
+    if (!c.conflictLocalId.empty() && !r.credentialConflicts().empty()) {
       EXPECT_EQ(r.credentialConflicts()[0].local.id, c.conflictLocalId) << c.what;
+    }
   }
 }
 
