@@ -43,8 +43,16 @@ template <class R> void convertList(const ColumnMap &inner, const char *name) {
     return;
   for (const auto &element : *it) {
     try {
-      if (element.is_object())
-        (void)R::fromMap(element);
+      if (!element.is_object())
+        continue;
+      const R entry = R::fromMap(element);
+      // The export's own writer must give exactly what dump() gives.
+      if constexpr (!std::is_same_v<R, Tag>) {
+        std::string written;
+        vault_file::appendEntry(written, entry);
+        if (written != vault_file::dump(entry.toMap()))
+          __builtin_trap();
+      }
     } catch (const std::exception &) {
       // A malformed entry is an error for the caller, not a crash.
     }
@@ -97,11 +105,10 @@ std::string sampleInner() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const std::string inner = sampleInner();
-  ColumnMap innerObject = ColumnMap::parse(inner);
-  const std::string file = vault_file::build(innerObject, kSalt, fuzzKey());
+  const std::string file = vault_file::build(inner, kSalt, fuzzKey());
   writeSeedsIfAsked({file, inner, file.substr(0, file.size() / 2), "{}", "[]",
                      R"({"salt":1,"iv":"","ciphertext":"","hmac":""})",
-                     vault_file::build(ColumnMap::object(), kSalt, fuzzKey())});
+                     vault_file::build("{}", kSalt, fuzzKey())});
   return 0;
 }
 

@@ -29,19 +29,33 @@ void restoreKeys(SecureStore &store, const std::optional<std::string> &salt,
 
 std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
   try {
-    ColumnMap inner = ColumnMap::object();
+    // The inner text is written straight from the records: the same text as
+    // dump() of the seven lists, without a map per entry.
+    std::string inner = "{";
     forEachEntryKind([&]<class R>() {
-      ColumnMap list = ColumnMap::array();
-      for (const R &entry : getAll<R>())
-        list.push_back(entry.toMap());
-      inner[R::info().fileList] = std::move(list);
+      inner += std::string("\"") + R::info().fileList + "\":[";
+      bool first = true;
+      for (const R &entry : getAll<R>()) {
+        if (!first)
+          inner += ',';
+        first = false;
+        vault_file::appendEntry(inner, entry);
+      }
+      inner += "],";
     });
-    inner["tags"] = ColumnMap::array();
-    for (auto &row : getAllTags())
-      inner["tags"].push_back(std::move(row));
-    inner["entity_tags"] = ColumnMap::array();
-    for (auto &row : getAllEntityTags())
-      inner["entity_tags"].push_back(std::move(row));
+    auto appendRows = [&](const char *name, const std::vector<ColumnMap> &rows) {
+      inner += std::string("\"") + name + "\":[";
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (i)
+          inner += ',';
+        vault_file::appendRow(inner, rows[i]);
+      }
+      inner += "]";
+    };
+    appendRows("tags", getAllTags());
+    inner += ',';
+    appendRows("entity_tags", getAllEntityTags());
+    inner += '}';
 
     auto salt = secureStorage.read(kSaltKey);
     auto stored = secureStorage.read(kDerivedKey);

@@ -19,7 +19,12 @@ std::optional<std::string> decryptBlocks(const crypto::Bytes &key, const crypto:
 }
 
 std::string encryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, const std::string &text) {
-  crypto::Bytes padded = crypto::pkcs7Pad(crypto::toBytes(text));
+  // Padded in one buffer: a vault file's inner text runs to megabytes.
+  const size_t pad = 16 - text.size() % 16;
+  crypto::Bytes padded;
+  padded.reserve(text.size() + pad);
+  padded.assign(text.begin(), text.end());
+  padded.insert(padded.end(), pad, static_cast<unsigned char>(pad));
   return crypto::base64Encode(crypto::aes256Ctr(key, iv, padded.data(), padded.size()));
 }
 
@@ -108,9 +113,10 @@ nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Byt
   std::string ivText = crypto::base64Encode(iv);
   std::string ciphertext = encryptBlocks(key, iv, text);
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["iv"] = ivText;
-  out["ciphertext"] = ciphertext;
-  out["hmac"] = hexHmac(key, ivText, ciphertext);
+  std::string hmac = hexHmac(key, ivText, ciphertext);
+  out["iv"] = std::move(ivText);
+  out["ciphertext"] = std::move(ciphertext);
+  out["hmac"] = std::move(hmac);
   return out;
 }
 

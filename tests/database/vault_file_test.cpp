@@ -135,6 +135,32 @@ TEST(VaultEnvelope, DumpKeepsUtf8AndReplacesMalformedBytes) {
   EXPECT_EQ(vault_file::dump(value), "{\"b\":\"ñ \\\"q\\\" \xF0\x9F\x94\x91\",\"a\":\"bad \xEF\xBF\xBD(\"}");
 }
 
+// The export writes entries itself; it must give dump()'s very text.
+TEST(VaultEnvelope, EntryWriterGivesDumpsText) {
+  std::string every;
+  for (int c = 1; c < 0x80; ++c)
+    every += static_cast<char>(c);
+  Credential c;
+  c.id = "01J";
+  c.serviceName = every + std::string(1, '\0') + "ñandú \xF0\x9F\x94\x91";
+  c.username = "\"quoted\" \\ back";
+  c.tags = "";
+  c.isFavorite = true; // dates and count stay empty: null
+  std::string written;
+  vault_file::appendEntry(written, c);
+  EXPECT_EQ(written, vault_file::dump(c.toMap()));
+  Note n;
+  n.title = "t";
+  n.modificationCount = -42;
+  written.clear();
+  vault_file::appendEntry(written, n);
+  EXPECT_EQ(written, vault_file::dump(n.toMap()));
+  const ColumnMap row = {{"entity_id", "01\"\n"}, {"tag_id", "ñ"}, {"entity_type", 5}, {"x", nullptr}};
+  written.clear();
+  vault_file::appendRow(written, row);
+  EXPECT_EQ(written, vault_file::dump(row));
+}
+
 class VaultFileTest : public VaultFixture {
 protected:
   DBHelper &db = DBHelper::instance();
