@@ -110,18 +110,21 @@ bool isAbsent(const ColumnMap &map, const char *key) {
 }
 
 // A column value as SQLite holds it, in the map form the records read.
-ColumnMap columnValue(const SQLite::Column &c) {
-  if (c.isInteger())
+ColumnMap columnValue(const SQLite::Column &c, int type) {
+  if (type == SQLite::INTEGER)
     return c.getInt64();
-  if (c.isFloat())
+  if (type == SQLite::FLOAT)
     return c.getDouble();
-  if (c.isText())
+  if (type == SQLite::TEXT)
     return std::string(c.getText(), static_cast<size_t>(c.getBytes()));
-  if (c.isBlob()) {
+  if (type == SQLite::BLOB) {
     auto *p = static_cast<const uint8_t *>(c.getBlob());
     return ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes()));
   }
   return nullptr;
+}
+ColumnMap columnValue(const SQLite::Column &c) {
+  return columnValue(c, c.getType());
 }
 
 void bindValue(SQLite::Statement &st, int index, const ColumnMap &v) {
@@ -168,57 +171,91 @@ bool isFlagOrCount(const char *column) {
 
 } // namespace
 
-template <class R> R DBHelper::readRow(SQLite::Statement &row) {
+template <class R>
+R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values) {
+  // The row's column map, held by column index (the kind's fields are in
+  // column order); the record takes the texts over.
   const KindInfo &info = R::info();
-  ColumnMap map = ColumnMap::object();
-  for (int i = 0; i < static_cast<int>(info.columns.size()); ++i) {
+  values.resize(info.columns.size());
+  for (size_t i = 0; i < info.columns.size(); ++i) {
     const ColumnInfo &col = info.columns[i];
-    SQLite::Column c = row.getColumn(i);
-    if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && c.isNull())) {
-      map[col.name] = columnValue(c);
+    SQLite::Column c = row.getColumn(static_cast<int>(i));
+    const int type = c.getType();
+    if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && type == SQLite::Null)) {
+      values[i] = columnValue(c, type);
       continue;
     }
-    if (!c.isText())
-      entry_detail::typeError(col.name, columnValue(c));
-    map[col.name] = encryptionHelper.decryptText(std::string(c.getText(), static_cast<size_t>(c.getBytes())));
+    if (type != SQLite::TEXT)
+      entry_detail::typeError(col.name, columnValue(c, type));
+    values[i] = cipher.decrypt(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
   }
-  return R::fromMap(map);
+  return entry_detail::fromValues<R>([&](size_t i, const char *) { return &values[i]; });
 }
 
-std::unordered_map<std::string, std::string> DBHelper::joinedTagNames(const char *entityType) {
-  // One query for all of a kind's links instead of one per entry; rowid order
+namespace {
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+std::string_view textOf(const SQLite::Column &c) {
+  return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
+}
+} // namespace
+
+template <class R> void DBHelper::fillTags(std::vector<R> &records, const char *entityType) {
+  // One pass over the kind's links instead of one query per entry, joined
+  // with the tags here: a link whose tag is gone names nothing. Rowid order
   // keeps the order in which the links were made.
-  SQLite::Statement q(database(), "SELECT entity_tags.entity_id, tags.name FROM entity_tags JOIN tags ON "
-                                  "tags.id = entity_tags.tag_id WHERE entity_tags.entity_type = ? "
-                                  "ORDER BY entity_tags.rowid");
-  q.bind(1, entityType);
-  std::unordered_map<std::string, std::string> joined;
-  while (q.executeStep()) {
-    auto [it, fresh] = joined.try_emplace(q.getColumn(0).getString());
-    if (!fresh)
-      it->second += ", ";
-    it->second += q.getColumn(1).getString();
+  TextMap tagNames;
+  SQLite::Statement tags(database(), "SELECT id, name FROM tags");
+  while (tags.executeStep())
+    tagNames.emplace(tags.getColumn(0).getString(), tags.getColumn(1).getString());
+
+  std::unordered_map<std::string_view, size_t> byId; // the first record with each id
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].id)
+      byId.emplace(*records[i].id, i);
+  std::vector<std::string> joined(records.size());
+  std::vector<bool> linked(records.size());
+
+  SQLite::Statement links(database(),
+                          "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
+  links.bind(1, entityType);
+  while (links.executeStep()) {
+    auto entry = byId.find(textOf(links.getColumn(0)));
+    if (entry == byId.end())
+      continue;
+    auto tag = tagNames.find(textOf(links.getColumn(1)));
+    if (tag == tagNames.end())
+      continue;
+    std::string &names = joined[entry->second];
+    if (linked[entry->second])
+      names += ", ";
+    names += tag->second;
+    linked[entry->second] = true;
   }
-  return joined;
+  for (R &r : records) {
+    if (!r.id)
+      continue;
+    const std::string &names = joined[byId.at(*r.id)];
+    // The links win over the "tags" column, unless they name nothing.
+    if (!names.empty())
+      r.tags = names;
+  }
 }
 
 template <class R> std::vector<R> DBHelper::getAll() {
   const KindInfo &info = R::info();
   std::vector<R> out;
   SQLite::Statement q(database(), selectColumns(info));
+  FieldDecryptor cipher = encryptionHelper.decryptor();
+  std::vector<ColumnMap> values;
   while (q.executeStep())
-    out.push_back(readRow<R>(q));
-  if (out.empty())
-    return out;
-  auto joined = joinedTagNames(info.entityType);
-  for (R &r : out) {
-    if (!r.id)
-      continue;
-    auto it = joined.find(*r.id);
-    // The links win over the "tags" column, unless they name nothing.
-    if (it != joined.end() && !it->second.empty())
-      r.tags = it->second;
-  }
+    out.push_back(readRow<R>(q, cipher, values));
+  if (!out.empty())
+    fillTags(out, info.entityType);
   return out;
 }
 
@@ -227,7 +264,9 @@ Credential DBHelper::getCredentialById(const std::string &id) {
   q.bind(1, id);
   if (!q.executeStep())
     throw VaultError("No credential found for id: " + id);
-  Credential c = readRow<Credential>(q);
+  FieldDecryptor cipher = encryptionHelper.decryptor();
+  std::vector<ColumnMap> values;
+  Credential c = readRow<Credential>(q, cipher, values);
   if (c.id) {
     std::string names;
     bool first = true;

@@ -132,9 +132,10 @@ private:
   template <class R>
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);
-  template <class R> R readRow(SQLite::Statement &row);
-  // Each entry's tag names joined with ", ", by entry id, for one kind.
-  std::unordered_map<std::string, std::string> joinedTagNames(const char *entityType);
+  template <class R>
+  R readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
+  // Sets each record's tags to its linked tag names joined with ", ".
+  template <class R> void fillTags(std::vector<R> &records, const char *entityType);
 
   QString directory_;
   std::unique_ptr<SQLite::Database> db_;

@@ -103,35 +103,46 @@ namespace entry_detail {
 // a number in decimal, true/false, anything else as JSON.
 std::string textForm(const ColumnMap &value);
 
-template <class R> R fromMap(const ColumnMap &map) {
+// fromMap's rules over any source of column values: `valueAt(i, column)`
+// gives the value of the i-th field's column, or nullptr when it is missing.
+// A source that hands out non-const values gives up its texts to the record.
+template <class R, class ValueAt> R fromValues(ValueAt &&valueAt) {
   R r{};
-  for (const auto &f : EntryTraits<R>::fields()) {
-    auto it = map.find(f.column);
-    const bool missing = it == map.end() || it->is_null();
+  const auto &fields = EntryTraits<R>::fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef<R> &f = fields[i];
+    auto *value = valueAt(i, f.column);
+    const bool missing = value == nullptr || value->is_null();
+    auto text = [&]() -> std::string {
+      if constexpr (std::is_const_v<std::remove_pointer_t<decltype(value)>>)
+        return value->template get_ref<const std::string &>();
+      else
+        return std::move(value->template get_ref<std::string &>());
+    };
     std::visit(
         [&](auto member) {
           using T = std::remove_cvref_t<decltype(r.*member)>;
           if constexpr (std::is_same_v<T, bool>) {
             // Only the number 1: not true, not "1".
-            r.*member = !missing && it->is_number() && it->template get<double>() == 1.0;
+            r.*member = !missing && value->is_number() && value->template get<double>() == 1.0;
           } else if constexpr (std::is_same_v<T, std::string>) {
-            if (missing || !it->is_string())
-              typeError(f.column, missing ? ColumnMap() : *it);
-            r.*member = it->template get<std::string>();
+            if (missing || !value->is_string())
+              typeError(f.column, missing ? ColumnMap() : *value);
+            r.*member = text();
           } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
             if (f.presence == Presence::Id) {
               if (missing)
                 r.*member = std::nullopt;
               else
-                r.*member = textForm(*it);
+                r.*member = textForm(*value);
             } else if (missing) {
               if (f.presence == Presence::Required)
                 typeError(f.column, ColumnMap());
               r.*member = std::nullopt;
-            } else if (it->is_string()) {
-              r.*member = it->template get<std::string>();
+            } else if (value->is_string()) {
+              r.*member = text();
             } else {
-              typeError(f.column, *it);
+              typeError(f.column, *value);
             }
           } else { // optional integer: the modification count
             if (missing) {
@@ -139,16 +150,23 @@ template <class R> R fromMap(const ColumnMap &map) {
                 r.*member = 0;
               else
                 r.*member = std::nullopt;
-            } else if (it->is_number_integer()) {
-              r.*member = it->template get<int64_t>();
+            } else if (value->is_number_integer()) {
+              r.*member = value->template get<int64_t>();
             } else {
-              typeError(f.column, *it);
+              typeError(f.column, *value);
             }
           }
         },
         f.member);
   }
   return r;
+}
+
+template <class R> R fromMap(const ColumnMap &map) {
+  return fromValues<R>([&](size_t, const char *column) -> const ColumnMap * {
+    auto it = map.find(column);
+    return it == map.end() ? nullptr : &*it;
+  });
 }
 
 template <class R> ColumnMap toMap(const R &r, bool withId = true) {

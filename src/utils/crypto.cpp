@@ -1,6 +1,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED // SHA256_Transform: the KDF's inner loop
 #include "utils/crypto.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -60,33 +61,53 @@ std::string base64Encode(const unsigned char *data, size_t size) {
   return out;
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) {
+bool base64DecodeTo(std::string_view text, Bytes &out) {
+  out.clear();
   if (text.size() % 4 != 0)
-    return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int v[4];
-    int pad = 0;
-    for (int j = 0; j < 4; ++j) {
-      unsigned char c = static_cast<unsigned char>(text[i + j]);
-      if (c == '=' && last && j >= 2) {
-        v[j] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0 || kDecode[c] < 0)
-        return std::nullopt;
-      v[j] = kDecode[c];
-    }
-    uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<unsigned char>(n >> 16));
-    if (pad < 2)
-      out.push_back(static_cast<unsigned char>((n >> 8) & 0xFF));
-    if (pad < 1)
-      out.push_back(static_cast<unsigned char>(n & 0xFF));
+    return false;
+  if (text.empty())
+    return true;
+  out.resize(text.size() / 4 * 3);
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  unsigned char *o = out.data();
+  const size_t last = text.size() - 4;
+  for (size_t i = 0; i < last; i += 4) {
+    const int a = kDecode[p[i]], b = kDecode[p[i + 1]], c = kDecode[p[i + 2]], d = kDecode[p[i + 3]];
+    if ((a | b | c | d) < 0)
+      return false;
+    const uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+    *o++ = static_cast<unsigned char>(n >> 16);
+    *o++ = static_cast<unsigned char>(n >> 8);
+    *o++ = static_cast<unsigned char>(n);
   }
+  // The last group may end in one or two "=".
+  int v[4];
+  int pad = 0;
+  for (int j = 0; j < 4; ++j) {
+    const unsigned char c = p[last + j];
+    if (c == '=' && j >= 2) {
+      v[j] = 0;
+      ++pad;
+      continue;
+    }
+    if (pad > 0 || kDecode[c] < 0)
+      return false;
+    v[j] = kDecode[c];
+  }
+  const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+  *o++ = static_cast<unsigned char>(n >> 16);
+  if (pad < 2)
+    *o++ = static_cast<unsigned char>(n >> 8);
+  if (pad < 1)
+    *o++ = static_cast<unsigned char>(n);
+  out.resize(static_cast<size_t>(o - out.data()));
+  return true;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+  Bytes out;
+  if (!base64DecodeTo(text, out))
+    return std::nullopt;
   return out;
 }
 
@@ -197,6 +218,49 @@ Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, si
   return out;
 }
 
+// CTR built on the block cipher itself: the counter blocks are enciphered in
+// batches and XORed in, so no message needs the context set up again.
+Aes256CtrKey::Aes256CtrKey(const Bytes &key) : ctx_(nullptr) {
+  if (key.size() != 32)
+    throw std::invalid_argument("AES-256 needs a 32-byte key.");
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  if (!ctx || EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+    EVP_CIPHER_CTX_free(ctx);
+    throw std::runtime_error("AES-CTR could not be set up.");
+  }
+  ctx_ = ctx;
+}
+
+Aes256CtrKey::~Aes256CtrKey() {
+  EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX *>(ctx_)); // also wipes the key schedule
+}
+
+void Aes256CtrKey::apply(const unsigned char iv[16], const unsigned char *data, size_t size,
+                         unsigned char *out) {
+  constexpr size_t kBatch = 64; // blocks enciphered per call
+  unsigned char counters[kBatch * 16], stream[kBatch * 16];
+  unsigned char ctr[16];
+  std::memcpy(ctr, iv, 16);
+  auto *ctx = static_cast<EVP_CIPHER_CTX *>(ctx_);
+  for (size_t done = 0; done < size;) {
+    const size_t blocks = std::min(kBatch, (size - done + 15) / 16);
+    for (size_t b = 0; b < blocks; ++b) {
+      std::memcpy(counters + 16 * b, ctr, 16);
+      for (int k = 15; k >= 0 && ++ctr[k] == 0; --k) // the whole block, big-endian
+        ;
+    }
+    int len = 0;
+    if (EVP_EncryptUpdate(ctx, stream, &len, counters, static_cast<int>(blocks * 16)) != 1)
+      throw std::runtime_error("AES-CTR failed.");
+    const size_t n = std::min(size - done, blocks * 16);
+    for (size_t k = 0; k < n; ++k)
+      out[done + k] = data[done + k] ^ stream[k];
+    done += n;
+    OPENSSL_cleanse(stream, blocks * 16);
+  }
+}
+
 Bytes pkcs7Pad(const Bytes &data, size_t block) {
   size_t n = block - data.size() % block;
   Bytes out = data;
@@ -224,6 +288,8 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 
 std::string sanitizeUtf8(std::string_view s) {
   static const char kReplacement[] = "\xEF\xBF\xBD";
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(s); // plain ASCII, the common case
   std::string out;
   out.reserve(s.size());
   size_t i = 0;

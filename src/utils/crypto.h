@@ -21,6 +21,8 @@ inline std::string base64Encode(const Bytes &b) {
   return base64Encode(b.data(), b.size());
 }
 std::optional<Bytes> base64Decode(std::string_view text);
+// The same into a buffer the caller reuses; false where base64Decode gives nothing.
+bool base64DecodeTo(std::string_view text, Bytes &out);
 
 // Cryptographically secure random bytes (RAND_bytes); throws when the
 // generator cannot deliver.
@@ -36,6 +38,21 @@ Bytes deriveKey(std::string_view password, std::string_view saltText, int iterat
 // AES-256-CTR, the counter being the whole 16-byte block, big-endian. The same
 // call encrypts and decrypts. Throws on a key that is not 32 bytes.
 Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, size_t size);
+
+// The same cipher under one key for many messages: the key schedule is made
+// once, each message only sets its counter block.
+class Aes256CtrKey {
+public:
+  explicit Aes256CtrKey(const Bytes &key); // throws on a key that is not 32 bytes
+  ~Aes256CtrKey();
+  Aes256CtrKey(const Aes256CtrKey &) = delete;
+  Aes256CtrKey &operator=(const Aes256CtrKey &) = delete;
+  // Writes `size` bytes to `out`.
+  void apply(const unsigned char iv[16], const unsigned char *data, size_t size, unsigned char *out);
+
+private:
+  void *ctx_; // EVP_CIPHER_CTX
+};
 
 Bytes pkcs7Pad(const Bytes &data, size_t block = 16);
 // Nothing when the padding does not check out.

@@ -2,6 +2,8 @@
 
 #include "utils/errors.h"
 
+#include <openssl/crypto.h>
+
 namespace {
 
 // AES-256-CTR with PKCS#7 padding, as both the field cipher and the vault
@@ -89,20 +91,56 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
   return crypto::base64Encode(iv) + encryptBlocks(key, iv, text);
 }
 
-std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Bytes &key,
-                                                               const std::string &text) {
+namespace {
+// `iv` and `buf` are scratch space the caller may reuse between fields.
+// Nothing when the text does not decrypt.
+std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
+                                        crypto::Bytes &buf) {
   if (text.size() < 24)
     return std::nullopt;
-  std::string_view view(text);
-  auto iv = crypto::base64Decode(view.substr(0, 24));
-  auto cipher = crypto::base64Decode(view.substr(24));
-  if (!iv || !cipher)
+  if (!crypto::base64DecodeTo(text.substr(0, 24), iv) || iv.size() != 16 ||
+      !crypto::base64DecodeTo(text.substr(24), buf) || buf.empty() || buf.size() % 16 != 0)
     return std::nullopt;
-  return decryptBlocks(key, *iv, *cipher);
+  aes.apply(iv.data(), buf.data(), buf.size(), buf.data());
+  // PKCS#7: 1 to 16 bytes, each holding the count.
+  const size_t n = buf.back();
+  if (n == 0 || n > 16)
+    return std::nullopt;
+  for (size_t i = buf.size() - n; i < buf.size(); ++i)
+    if (buf[i] != n)
+      return std::nullopt;
+  return crypto::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size() - n));
+}
+} // namespace
+
+std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
+  if (key.size() != 32 || text.size() < 24)
+    return std::nullopt;
+  crypto::Aes256CtrKey aes(key);
+  crypto::Bytes iv, buf;
+  return decryptUnder(aes, text, iv, buf);
 }
 
 std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
   return tryDecryptWithKey(key, text).value_or("");
+}
+
+std::string FieldDecryptor::decrypt(std::string_view text) {
+  if (!keyRead_) {
+    auto stored = storage_.read(kDerivedKey);
+    if (!stored)
+      throw VaultError(kMasterPasswordNotFound);
+    auto key = crypto::base64Decode(*stored);
+    if (key && key->size() == 32)
+      aes_ = std::make_unique<crypto::Aes256CtrKey>(*key);
+    if (key)
+      OPENSSL_cleanse(key->data(), key->size());
+    keyRead_ = true;
+  }
+  if (!aes_)
+    return "";
+  return decryptUnder(*aes_, text, iv_, buf_).value_or("");
 }
 
 nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Bytes &key,
@@ -146,11 +184,5 @@ std::string EncryptionHelper::encryptText(const std::string &text) {
 }
 
 std::string EncryptionHelper::decryptText(const std::string &text) {
-  auto stored = storage_.read(kDerivedKey);
-  if (!stored)
-    throw VaultError(kMasterPasswordNotFound);
-  auto key = crypto::base64Decode(*stored);
-  if (!key)
-    return "";
-  return decryptWithKey(*key, text);
+  return FieldDecryptor(storage_).decrypt(text);
 }

@@ -3,15 +3,33 @@
 #include "platform/secure_store.h"
 #include "utils/crypto.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Key material in the secure key store.
 inline constexpr const char *kSaltKey = "SALT_FOR_PASSWORD";
 inline constexpr const char *kDerivedKey = "MASTER_PASSWORD_DERIVED";
 inline constexpr const char *kPlainKey = "MASTER_PASSWORD_PLAIN";
 inline constexpr const char *kMasterPasswordNotFound = "Master password not found.";
+
+// Decrypts many field cipher texts with one read of the stored key and one
+// AES key schedule, giving exactly what decryptText gives for each. Made for
+// one synchronous read of many rows; it keeps the key only as long as it lives.
+class FieldDecryptor {
+public:
+  explicit FieldDecryptor(SecureStore &storage) : storage_(storage) {}
+  // The first call reads the key: "Master password not found." when none is stored.
+  std::string decrypt(std::string_view text);
+
+private:
+  SecureStore &storage_;
+  bool keyRead_ = false;
+  std::unique_ptr<crypto::Aes256CtrKey> aes_; // empty when the stored key is unusable
+  crypto::Bytes iv_, buf_;
+};
 
 // Key derivation, the master key's creation, and the per-field cipher.
 // Holds no key between calls: each field operation reads the stored key.
@@ -48,6 +66,7 @@ public:
                                                           const crypto::Bytes &key);
 
   SecureStore &storage() { return storage_; }
+  FieldDecryptor decryptor() { return FieldDecryptor(storage_); }
 
 private:
   crypto::Bytes storedKey();

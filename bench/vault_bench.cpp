@@ -1,0 +1,211 @@
+// A vault of 10,000 entries (2,000 per kind, two tags each) in a temporary
+// folder, with the in-memory key store behind the process-wide cached handle.
+// Measures the inserts, a full load of the five kinds against a plain scan of
+// the same rows without decryption, and the key store reads of one load.
+#include "database/credentials_db_helper.h"
+#include "platform/secure_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPerKind = 2000;
+constexpr int kTags = 40;
+
+std::mt19937 rng(20240301);
+
+std::string text(size_t length) {
+  static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-_@";
+  std::uniform_int_distribution<size_t> pick(0, sizeof chars - 2);
+  std::string s(length, ' ');
+  for (char &c : s)
+    c = chars[pick(rng)];
+  return s;
+}
+std::string between(size_t lo, size_t hi) {
+  return text(std::uniform_int_distribution<size_t>(lo, hi)(rng));
+}
+const std::string kDate = "2024-03-01T10:15:30.123456";
+
+ColumnMap credential() {
+  return Credential(std::nullopt, between(6, 20), between(6, 16), between(12, 30), between(12, 24), "", false,
+                    kDate, kDate, 0)
+      .toMap();
+}
+ColumnMap database() {
+  return DatabaseAccess(std::nullopt, between(10, 30), "5432", between(4, 12), between(12, 24),
+                        between(4, 16), "PostgreSQL", between(0, 80), "", false, kDate, kDate, 0)
+      .toMap();
+}
+ColumnMap note() {
+  return Note(std::nullopt, between(6, 30), between(40, 600), "", false, kDate, kDate, 0).toMap();
+}
+ColumnMap server() {
+  return ServerAccess(std::nullopt, between(8, 30), between(4, 12), between(12, 400), "22", between(3, 12),
+                      between(0, 80), "", false, kDate, kDate, 0)
+      .toMap();
+}
+ColumnMap token() {
+  return Token(std::nullopt, between(6, 20), "API key", between(32, 64), "2025-01-01T00:00:00.000",
+               between(0, 80), "", false, kDate, kDate, 0)
+      .toMap();
+}
+
+double ms(const std::function<void()> &fn) {
+  auto a = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+double medianMs(const std::function<void()> &fn, int runs = 7) {
+  std::vector<double> t;
+  fn(); // warm-up
+  for (int i = 0; i < runs; ++i)
+    t.push_back(ms(fn));
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+volatile size_t sink;
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  auto backend = std::make_unique<MemorySecureStore>();
+  MemorySecureStore *keys = backend.get();
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper &db = DBHelper::instance();
+  db.setDirectory(dir.path());
+  db.encryptionHelper.storeMasterPassword("bench master password");
+
+  for (int i = 0; i < kTags; ++i)
+    db.insertTag("tag-" + std::to_string(i) + "-" + text(6));
+  std::vector<std::string> tagIds;
+  for (const ColumnMap &t : db.getAllTags())
+    tagIds.push_back(t["id"]);
+
+  std::vector<std::pair<std::string, const char *>> entries;
+  const double insertMs = ms([&] {
+    for (int i = 0; i < kPerKind; ++i) {
+      const std::pair<std::function<ColumnMap()>, const KindInfo *> kinds[] = {
+          {credential, &Credential::info()},
+          {database, &DatabaseAccess::info()},
+          {note, &Note::info()},
+          {server, &ServerAccess::info()},
+          {token, &Token::info()}};
+      for (const auto &[make, info] : kinds) {
+        ColumnMap map = make();
+        switch (info->kind) {
+        case EntityKind::Credential:
+          db.insertCredential(map);
+          break;
+        case EntityKind::Database:
+          db.insertDatabase(map);
+          break;
+        case EntityKind::Note:
+          db.insertNote(map);
+          break;
+        case EntityKind::Server:
+          db.insertServer(map);
+          break;
+        case EntityKind::Token:
+          db.insertToken(map);
+          break;
+        }
+        entries.emplace_back(map["id"], info->entityType);
+      }
+    }
+  });
+  db.database().exec("BEGIN");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    db.addTagToEntity(entries[i].first, tagIds[i % kTags], entries[i].second);
+    db.addTagToEntity(entries[i].first, tagIds[(i * 7 + 3) % kTags], entries[i].second);
+  }
+  db.database().exec("COMMIT");
+
+  size_t loaded = 0;
+  auto fullLoad = [&] {
+    loaded = db.getCredentials().size() + db.getDatabases().size() + db.getNotes().size() +
+             db.getServers().size() + db.getTokens().size();
+  };
+  // What a load reads, without decryption, maps or records: each kind's
+  // rows, the tag rows and the kind's links. entriesOnly leaves out the last two.
+  auto plainScan = [&](bool entriesOnly) {
+    size_t rows = 0, bytes = 0;
+    auto scan = [&](SQLite::Statement &q) {
+      std::vector<std::string> row(static_cast<size_t>(q.getColumnCount()));
+      while (q.executeStep()) {
+        for (int i = 0; i < q.getColumnCount(); ++i) {
+          SQLite::Column c = q.getColumn(i);
+          row[i].assign(c.getText(), static_cast<size_t>(c.getBytes()));
+          bytes += row[i].size();
+        }
+        ++rows;
+      }
+    };
+    for (EntityKind k : kAllKinds) {
+      const KindInfo &info = kindInfo(k);
+      std::string sql = "SELECT ";
+      for (size_t i = 0; i < info.columns.size(); ++i)
+        sql += (i ? ", " : "") + std::string(info.columns[i].name);
+      SQLite::Statement q(db.database(), sql + " FROM " + info.table);
+      scan(q);
+      if (entriesOnly)
+        continue;
+      SQLite::Statement tags(db.database(), "SELECT id, name FROM tags");
+      scan(tags);
+      SQLite::Statement links(
+          db.database(), "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
+      links.bind(1, info.entityType);
+      scan(links);
+    }
+    sink = rows + bytes;
+  };
+
+  const double loadMs = medianMs(fullLoad);
+  const double scanMs = medianMs([&] { plainScan(false); });
+  const double entryScanMs = medianMs([&] { plainScan(true); });
+
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  const int readsBefore = keys->reads;
+  fullLoad();
+  const int loadReads = keys->reads - readsBefore;
+
+  // For comparison: the same inserts inside one transaction, in a second vault.
+  QTemporaryDir dir2;
+  db.setDirectory(dir2.path());
+  const double batchedMs = ms([&] {
+    db.database().exec("BEGIN");
+    for (int i = 0; i < kPerKind; ++i) {
+      db.insertCredential(credential());
+      db.insertDatabase(database());
+      db.insertNote(note());
+      db.insertServer(server());
+      db.insertToken(token());
+    }
+    db.database().exec("COMMIT");
+  });
+  db.deleteDatabaseFile();
+
+  std::printf("entries: %zu (%d per kind, 2 tags each, %d tags)\n", loaded, kPerKind, kTags);
+  std::printf("insert 10,000 entries (one statement each): %.1f ms (%.1f us per entry)\n", insertMs,
+              insertMs * 1000.0 / static_cast<double>(entries.size()));
+  std::printf("the same inserts inside one transaction: %.1f ms\n", batchedMs);
+  std::printf("full load, getCredentials and its four twins: %.2f ms\n", loadMs);
+  std::printf("plain scan of the entry rows alone: %.2f ms (load/that: %.2f)\n", entryScanMs,
+              loadMs / entryScanMs);
+  std::printf("plain scan of the same rows (entries, tags, links), no decryption: %.2f ms\n", scanMs);
+  std::printf("key store backend reads of one full load (cold cache): %d\n", loadReads);
+  std::printf("ratio load/scan: %.2f\n", loadMs / scanMs);
+  return 0;
+}
