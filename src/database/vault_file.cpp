@@ -2,6 +2,8 @@
 
 #include "utils/encryption_helper.h"
 
+#include <array>
+
 namespace vault_file {
 
 std::string dump(const ColumnMap &value) {
@@ -23,20 +25,44 @@ std::optional<Envelope> parseEnvelope(std::string_view bytes) {
   return env;
 }
 
+namespace {
+// 1: escaped in a JSON string; 2: starts a multi-byte UTF-8 sequence or is
+// part of one.
+constexpr std::array<unsigned char, 256> makeClasses() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 0x20; ++c)
+    t[c] = 1;
+  t['"'] = 1;
+  t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c)
+    t[c] = 2;
+  return t;
+}
+constexpr auto kClasses = makeClasses();
+} // namespace
+
 void appendJsonString(std::string &out, std::string_view text) {
-  std::string clean;
-  for (unsigned char c : text)
-    if (c >= 0x80) {
-      clean = crypto::sanitizeUtf8(text);
-      text = clean;
-      break;
-    }
+  const size_t mark = out.size();
+  bool checked = false; // non-ASCII met and found well-formed
   out += '"';
-  size_t start = 0;
+  size_t start = 0; // plain runs are copied whole
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\')
+    const unsigned char cls = kClasses[c];
+    if (cls == 0)
       continue;
+    if (cls == 2) {
+      if (!checked) {
+        const std::string clean = crypto::sanitizeUtf8(text);
+        if (clean != text) {
+          out.resize(mark);
+          appendJsonString(out, clean); // well-formed now: no second round
+          return;
+        }
+        checked = true;
+      }
+      continue;
+    }
     out.append(text.substr(start, i - start));
     switch (c) {
     case '"':
@@ -94,8 +120,7 @@ void appendRow(std::string &out, const ColumnMap &row) {
   out += '}';
 }
 
-std::string build(const std::string &innerText, const std::string &salt, const crypto::Bytes &key) {
-  const ColumnMap sealed = EncryptionHelper::encryptWithDerivedKey(key, innerText);
+std::string outerText(const std::string &salt, const ColumnMap &sealed) {
   const auto &ciphertext = sealed["ciphertext"].get_ref<const std::string &>();
   // iv, ciphertext and hmac are base64 and hex: nothing in them needs escaping.
   std::string out;
@@ -106,6 +131,12 @@ std::string build(const std::string &innerText, const std::string &salt, const c
   out += ciphertext;
   out += "\",\"hmac\":\"" + sealed["hmac"].get<std::string>() + "\"}";
   return out;
+}
+
+std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key) {
+  EnvelopeSealer sealer(key);
+  sealer.feed(innerText);
+  return outerText(salt, sealer.finish());
 }
 
 std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key) {

@@ -65,8 +65,10 @@ template <class R> void appendEntry(std::string &out, const R &entry) {
 // Appends a tag or link row exactly as dump(row) would.
 void appendRow(std::string &out, const ColumnMap &row);
 
+// The file's bytes: the outer object around a sealed inner text.
+std::string outerText(const std::string &salt, const ColumnMap &sealed);
 // The file's bytes for an inner text under a derived key and its salt.
-std::string build(const std::string &innerText, const std::string &salt, const crypto::Bytes &key);
+std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key);
 
 // The inner object; nothing when the envelope is not authentic under the key,
 // does not decrypt, or hides no JSON object. Never throws.

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -25,46 +27,109 @@ void restoreKeys(SecureStore &store, const std::optional<std::string> &salt,
   }
 }
 
+// Appends `head`, then the rows of `sql` exactly as getAllTags and
+// getAllEntityTags give them (the same statements), without a map per row:
+// the export reads tens of thousands of links. Every quarter megabyte the
+// text so far goes to `handOver`, which leaves `out` empty.
+void appendTableRows(std::string &out, const char *head, const char *sql, SQLite::Database &db,
+                     const std::function<void(std::string &)> &handOver) {
+  SQLite::Statement q(db, sql);
+  out += head;
+  bool first = true;
+  while (q.executeStep()) {
+    if (out.size() >= (size_t{1} << 18))
+      handOver(out);
+    out += first ? "{" : ",{";
+    first = false;
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+      if (i)
+        out += ',';
+      vault_file::appendJsonString(out, q.getColumnName(i));
+      out += ':';
+      SQLite::Column c = q.getColumn(i);
+      const int type = c.getType();
+      if (type == SQLite::TEXT) {
+        vault_file::appendJsonString(out, std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
+      } else if (type == SQLite::INTEGER) {
+        out += std::to_string(c.getInt64());
+      } else if (type == SQLite::FLOAT) {
+        out += vault_file::dump(c.getDouble());
+      } else if (type == SQLite::BLOB) {
+        auto *p = static_cast<const uint8_t *>(c.getBlob());
+        out += vault_file::dump(ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes())));
+      } else {
+        out += "null";
+      }
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
 } // namespace
 
 std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
   try {
-    // The inner text is written straight from the records: the same text as
-    // dump() of the seven lists, without a map per entry.
-    std::string inner = "{";
-    forEachEntryKind([&]<class R>() {
-      inner += std::string("\"") + R::info().fileList + "\":[";
-      bool first = true;
-      for (const R &entry : getAll<R>()) {
-        if (!first)
-          inner += ',';
-        first = false;
-        vault_file::appendEntry(inner, entry);
-      }
-      inner += "],";
-    });
-    auto appendRows = [&](const char *name, const std::vector<ColumnMap> &rows) {
-      inner += std::string("\"") + name + "\":[";
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (i)
-          inner += ',';
-        vault_file::appendRow(inner, rows[i]);
-      }
-      inner += "]";
-    };
-    appendRows("tags", getAllTags());
-    inner += ',';
-    appendRows("entity_tags", getAllEntityTags());
-    inner += '}';
+    const auto salt = secureStorage.read(kSaltKey);
+    const auto stored = secureStorage.read(kDerivedKey);
+    if (!salt)
+      return std::nullopt;
 
-    auto salt = secureStorage.read(kSaltKey);
-    auto stored = secureStorage.read(kDerivedKey);
-    if (!salt || !stored)
+    // Reading stays on this thread, the connection's own. The key derivation,
+    // and behind the reads the writing of the inner text and its sealing, run
+    // on workers one step after the other; only once everything has been read
+    // does the password's check decide. The text is the same as dump() of the
+    // seven lists, written straight from the records.
+    std::optional<EnvelopeSealer> sealer;
+    bool keyMatches = false;
+    std::future<void> behind = std::async(std::launch::async, [&, password, saltText = *salt] {
+      const crypto::Bytes key = EncryptionHelper::deriveKey(password, saltText);
+      keyMatches = stored && crypto::constantTimeEquals(crypto::base64Encode(key), *stored);
+      if (keyMatches)
+        sealer.emplace(key);
+    });
+    auto then = [&](auto step) {
+      behind = std::async(std::launch::async, [prev = std::move(behind), step = std::move(step)]() mutable {
+        prev.get();
+        step();
+      });
+    };
+
+    bool firstList = true;
+    forEachEntryKind([&]<class R>() {
+      then([&, records = getAll<R>(),
+            head = std::string(firstList ? "{\"" : ",\"") + R::info().fileList + "\":["] {
+        if (!keyMatches)
+          return;
+        std::string part = head;
+        for (size_t i = 0; i < records.size(); ++i) {
+          if (i)
+            part += ',';
+          vault_file::appendEntry(part, records[i]);
+        }
+        part += ']';
+        sealer->feed(part);
+      });
+      firstList = false;
+    });
+    auto sealBehind = [&](std::string &text) {
+      then([&, part = std::move(text)] {
+        if (keyMatches)
+          sealer->feed(part);
+      });
+      text.clear();
+    };
+    std::string rest;
+    appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", database(), sealBehind);
+    appendTableRows(rest, ",\"entity_tags\":[",
+                    "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", database(),
+                    sealBehind);
+    rest += '}';
+    sealBehind(rest);
+    behind.get();
+    if (!keyMatches)
       return std::nullopt;
-    crypto::Bytes key = EncryptionHelper::deriveKey(password, *salt);
-    if (!crypto::constantTimeEquals(crypto::base64Encode(key), *stored))
-      return std::nullopt;
-    return vault_file::build(inner, *salt, key);
+    return vault_file::outerText(*salt, sealer->finish());
   } catch (const std::exception &) {
     return std::nullopt;
   }

@@ -2,6 +2,9 @@
 
 #include "utils/errors.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <openssl/crypto.h>
 
 namespace {
@@ -20,21 +23,20 @@ std::optional<std::string> decryptBlocks(const crypto::Bytes &key, const crypto:
       std::string_view(reinterpret_cast<const char *>(unpadded->data()), unpadded->size()));
 }
 
-std::string encryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, const std::string &text) {
-  // Padded in one buffer: a vault file's inner text runs to megabytes.
-  const size_t pad = 16 - text.size() % 16;
-  crypto::Bytes padded;
-  padded.reserve(text.size() + pad);
-  padded.assign(text.begin(), text.end());
-  padded.insert(padded.end(), pad, static_cast<unsigned char>(pad));
-  return crypto::base64Encode(crypto::aes256Ctr(key, iv, padded.data(), padded.size()));
+// Pads `buf` (PKCS#7) and encrypts it in place under AES-256-CTR; gives the
+// base64 text of the result. In place because a vault file's inner text runs
+// to megabytes.
+std::string sealBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, std::string &buf) {
+  const size_t pad = 16 - buf.size() % 16;
+  buf.append(pad, static_cast<char>(pad));
+  auto *data = reinterpret_cast<unsigned char *>(buf.data());
+  crypto::Aes256CtrKey(key).apply(iv.data(), data, buf.size(), data);
+  return crypto::base64Encode(data, buf.size());
 }
 
 std::string hexHmac(const crypto::Bytes &key, const std::string &iv, const std::string &ciphertext) {
   static const char kHex[] = "0123456789abcdef";
-  std::string message = iv + ciphertext;
-  crypto::Bytes mac =
-      crypto::hmacSha256(key, reinterpret_cast<const unsigned char *>(message.data()), message.size());
+  const crypto::Bytes mac = crypto::hmacSha256(key, iv, ciphertext);
   std::string out;
   out.reserve(64);
   for (unsigned char b : mac) {
@@ -88,7 +90,8 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
   if (text.empty())
     return "";
   crypto::Bytes iv = crypto::randomBytes(16);
-  return crypto::base64Encode(iv) + encryptBlocks(key, iv, text);
+  std::string buf = text;
+  return crypto::base64Encode(iv) + sealBlocks(key, iv, buf);
 }
 
 namespace {
@@ -143,19 +146,73 @@ std::string FieldDecryptor::decrypt(std::string_view text) {
   return decryptUnder(*aes_, text, iv_, buf_).value_or("");
 }
 
-nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Bytes &key,
-                                                               const std::string &text) {
+namespace {
+const crypto::Bytes &derivedKeyChecked(const crypto::Bytes &key) {
   if (key.size() != 32)
     throw VaultError("The derived key has the wrong length.");
-  crypto::Bytes iv = crypto::randomBytes(16);
-  std::string ivText = crypto::base64Encode(iv);
-  std::string ciphertext = encryptBlocks(key, iv, text);
+  return key;
+}
+} // namespace
+
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key)
+    : iv_(crypto::randomBytes(16)), ivText_(crypto::base64Encode(iv_)), aes_(derivedKeyChecked(key), iv_),
+      mac_(key) {
+  mac_.update(ivText_);
+}
+
+void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
+  // Pieces small enough to stay in cache from AES to base64 to the HMAC.
+  constexpr size_t kPiece = 3 * 16384;
+  scratch_.resize(2 + kPiece);
+  while (size > 0) {
+    const size_t n = std::min(kPiece, size);
+    std::memcpy(scratch_.data(), carry_, carried_);
+    aes_.update(data, n, scratch_.data() + carried_);
+    const size_t total = carried_ + n;
+    const size_t whole = total / 3 * 3;
+    const size_t before = ciphertext_.size();
+    crypto::base64Append(ciphertext_, scratch_.data(), whole);
+    mac_.update(std::string_view(ciphertext_).substr(before));
+    carried_ = total - whole;
+    std::memcpy(carry_, scratch_.data() + whole, carried_);
+    data += n;
+    size -= n;
+  }
+}
+
+void EnvelopeSealer::feed(std::string_view text) {
+  ciphertext_.reserve(ciphertext_.size() + text.size() / 3 * 4 + 32);
+  fed_ += text.size();
+  encrypt(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+nlohmann::ordered_json EnvelopeSealer::finish() {
+  unsigned char pad[16];
+  const size_t n = 16 - fed_ % 16; // PKCS#7: 1 to 16 bytes, each holding the count
+  std::memset(pad, static_cast<int>(n), n);
+  encrypt(pad, n);
+  const size_t before = ciphertext_.size();
+  crypto::base64Append(ciphertext_, carry_, carried_);
+  mac_.update(std::string_view(ciphertext_).substr(before));
+  static const char kHex[] = "0123456789abcdef";
+  std::string hmac;
+  for (unsigned char b : mac_.final()) {
+    hmac += kHex[b >> 4];
+    hmac += kHex[b & 15];
+  }
+  OPENSSL_cleanse(scratch_.data(), scratch_.size());
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  std::string hmac = hexHmac(key, ivText, ciphertext);
-  out["iv"] = std::move(ivText);
-  out["ciphertext"] = std::move(ciphertext);
+  out["iv"] = std::move(ivText_);
+  out["ciphertext"] = std::move(ciphertext_);
   out["hmac"] = std::move(hmac);
   return out;
+}
+
+nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
+  EnvelopeSealer sealer(key);
+  sealer.feed(text);
+  return sealer.finish();
 }
 
 std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::string &ciphertext,

@@ -31,6 +31,31 @@ private:
   crypto::Bytes iv_, buf_;
 };
 
+// The vault file's envelope made as the inner text is written, piece by
+// piece: AES-256-CTR with PKCS#7 padding under the derived key and a fresh
+// IV, the base64 text of that, and the HMAC over the iv text followed by the
+// ciphertext text. encryptWithDerivedKey is one feed and finish.
+class EnvelopeSealer {
+public:
+  explicit EnvelopeSealer(const crypto::Bytes &key); // throws on a key that is not 32 bytes
+  void feed(std::string_view text);
+  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent.
+  nlohmann::ordered_json finish();
+
+private:
+  void encrypt(const unsigned char *data, size_t size);
+
+  crypto::Bytes iv_;
+  std::string ivText_;
+  crypto::Aes256CtrStream aes_;
+  crypto::HmacSha256 mac_;
+  std::string ciphertext_;
+  crypto::Bytes scratch_;    // one piece of ciphertext on its way to base64
+  unsigned char carry_[2]{}; // ciphertext bytes short of a base64 group
+  size_t carried_ = 0;
+  uint64_t fed_ = 0;
+};
+
 // Key derivation, the master key's creation, and the per-field cipher.
 // Holds no key between calls: each field operation reads the stored key.
 class EncryptionHelper {

@@ -130,6 +130,30 @@ TEST(VaultEnvelope, MatchesTheFormatAndRejectsTampering) {
         << c.what;
 }
 
+// The export seals the inner text as it is written: any cut into pieces
+// gives a file that opens to the whole text.
+TEST(VaultEnvelope, SealerFedInPiecesOpensToTheWholeText) {
+  const crypto::Bytes key = testKey();
+  std::string text;
+  for (int i = 0; i < 200000; ++i)
+    text += static_cast<char>('a' + i % 26);
+  for (size_t length : {size_t{0}, size_t{5}, text.size() - 1, text.size()}) {
+    const std::string_view whole = std::string_view(text).substr(0, length);
+    for (size_t cut : {0, 1, 2, 3, 47, 48, 49, 49151, 49152, 49153, 150001}) {
+      cut = std::min(cut, whole.size());
+      EnvelopeSealer sealer(key);
+      sealer.feed(whole.substr(0, cut));
+      sealer.feed(whole.substr(cut, 1));
+      sealer.feed(whole.substr(std::min(cut + 1, whole.size())));
+      ColumnMap sealed = sealer.finish();
+      EXPECT_EQ(
+          EncryptionHelper::decryptWithDerivedKey(sealed["ciphertext"], sealed["hmac"], sealed["iv"], key),
+          whole)
+          << "length " << length << ", cut at " << cut;
+    }
+  }
+}
+
 TEST(VaultEnvelope, DumpKeepsUtf8AndReplacesMalformedBytes) {
   ColumnMap value = {{"b", "ñ \"q\" \xF0\x9F\x94\x91"}, {"a", "bad \xC3("}};
   EXPECT_EQ(vault_file::dump(value), "{\"b\":\"ñ \\\"q\\\" \xF0\x9F\x94\x91\",\"a\":\"bad \xEF\xBF\xBD(\"}");
