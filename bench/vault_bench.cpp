@@ -181,6 +181,38 @@ int main(int argc, char **argv) {
   fullLoad();
   const int loadReads = keys->reads - readsBefore;
 
+  // The vault file: an export, and its import back into the same vault,
+  // where nothing differs.
+  const std::string password = "bench master password";
+  std::string file;
+  const double exportMs = medianMs([&] { file = db.exportDatabaseToBytes(password).value(); });
+  std::optional<ColumnMap> inner;
+  const double openMs = medianMs([&] { inner = db.importDatabaseFromBytes(file, password); });
+  std::vector<Credential> credentials;
+  std::vector<DatabaseAccess> databases;
+  std::vector<Note> notes;
+  std::vector<ServerAccess> servers;
+  std::vector<Token> tokens;
+  auto convert = [&](auto &list) {
+    using R = typename std::remove_reference_t<decltype(list)>::value_type;
+    list.clear();
+    for (const auto &map : inner.value()[R::info().fileList])
+      list.push_back(R::fromMap(map));
+  };
+  ImportConflictResult result;
+  const double detectMs = medianMs([&] {
+    convert(credentials);
+    convert(databases);
+    convert(notes);
+    convert(servers);
+    convert(tokens);
+    result = db.detectConflicts(credentials, databases, notes, servers, tokens);
+  });
+  const bool differs = result.hasConflicts();
+  const double mergeMs = ms([&] {
+    db.applyImportDecisions(result, ImportDecisions(), credentials, databases, notes, servers, tokens);
+  });
+
   // For comparison: the same inserts inside one transaction, in a second vault.
   QTemporaryDir dir2;
   db.setDirectory(dir2.path());
@@ -206,6 +238,11 @@ int main(int argc, char **argv) {
               loadMs / entryScanMs);
   std::printf("plain scan of the same rows (entries, tags, links), no decryption: %.2f ms\n", scanMs);
   std::printf("key store backend reads of one full load (cold cache): %d\n", loadReads);
+  std::printf("vault file export: %.2f ms (%zu bytes)\n", exportMs, file.size());
+  std::printf("re-import: open and decrypt %.2f ms, convert and detect %.2f ms; differences: %s\n", openMs,
+              detectMs, differs ? "some" : "none");
+  std::printf("merge writing all %zu entries again unchanged, one transaction: %.1f ms\n", loaded, mergeMs);
+  std::printf("ratio export/load: %.2f\n", exportMs / loadMs);
   std::printf("ratio load/scan: %.2f\n", loadMs / scanMs);
   return 0;
 }

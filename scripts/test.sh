@@ -26,3 +26,23 @@ dbus-run-session -- bash -c '
   export QUORV_KEEP_HOME=1
   ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
 ' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)
+
+# The vault-file parser and the field decryption under libFuzzer, briefly:
+# a crash or any sanitizer report fails the run.
+fuzz=build/fuzz
+CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORV_FUZZ=ON \
+  -DQUORV_TESTS=OFF -DQUORV_BENCH=OFF >/dev/null
+cmake --build "$fuzz" --target quorv_fuzz_vault_file quorv_fuzz_decrypt_text
+for target in vault_file decrypt_text; do
+  corpus="$tmp/corpus_$target"
+  mkdir -p "$corpus"
+  QUORV_FUZZ_SEEDS="$corpus" "$fuzz/fuzz/quorv_fuzz_$target"
+  echo "fuzzing $target for 20 s"
+  if ! "$fuzz/fuzz/quorv_fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$fuzz/" "$corpus" >"$tmp/fuzz_$target.log" 2>&1; then
+    tail -n 60 "$tmp/fuzz_$target.log"
+    echo "fuzz target $target failed; the input is in $fuzz/" >&2
+    exit 1
+  fi
+  grep -E "^Done " "$tmp/fuzz_$target.log"
+done

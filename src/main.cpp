@@ -1,6 +1,7 @@
 #include "database/credentials_db_helper.h"
 #include "main_app.h"
 #include "platform/autostart.h"
+#include "platform/native_file_dialogs.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationDisplayName("Password Manager");
   QApplication::setOrganizationName("quorv");
   QApplication::setQuitOnLastWindowClosed(false); // the tray keeps it running
+  installNativeFileDialogs();
 
   AutoStart::setup(QApplication::applicationName(), QApplication::applicationFilePath());
 

@@ -2,6 +2,7 @@
 
 #include "database/credential_model.h"
 #include "database/database_model.h"
+#include "database/import_merge.h"
 #include "database/note_model.h"
 #include "database/server_model.h"
 #include "database/tag_model.h"
@@ -12,6 +13,8 @@
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -93,12 +96,42 @@ public:
   void insertTagFromMap(const ColumnMap &row);
   void insertEntityTagFromMap(const ColumnMap &row);
 
+  // The vault file. The password is checked here: a wrong one gives nothing
+  // (false). An import verifies and decrypts the file before it replaces the
+  // stored salt and key, and encrypts the local rows anew when the file's key
+  // differs; it gives the inner object, or nothing on cancel or any failure.
+  std::optional<std::string> exportDatabaseToBytes(const std::string &password);
+  bool exportDatabase(const std::string &password);
+  std::optional<ColumnMap> importDatabaseRaw(const std::string &password);
+  std::optional<ColumnMap> importDatabaseFromBytes(std::string_view bytes, const std::string &password);
+
+  // The import merge. detectConflicts writes nothing. applyImportDecisions
+  // takes the result, its decisions and the same list objects, and writes in
+  // one transaction: its own, or `outer` when the caller holds one open (the
+  // caller then commits, or rolls back by dropping it).
+  ImportConflictResult detectConflicts(const std::vector<Credential> &credentials,
+                                       const std::vector<DatabaseAccess> &databases,
+                                       const std::vector<Note> &notes,
+                                       const std::vector<ServerAccess> &servers,
+                                       const std::vector<Token> &tokens);
+  void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
+                            const std::vector<Credential> &credentials,
+                            const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                            const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens,
+                            SQLite::Transaction *outer = nullptr);
+
   DBHelper(const DBHelper &) = delete;
   DBHelper &operator=(const DBHelper &) = delete;
 
 private:
   DBHelper();
   void openAndMigrate();
+  void switchMasterKey(const std::string &salt, const crypto::Bytes &key);
+  template <class R>
+  void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
+  template <class R>
+  void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
+                 const std::vector<R> &imported);
   template <class R>
   R readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
   // Sets each record's tags to its linked tag names joined with ", ".

@@ -36,29 +36,39 @@ constexpr std::array<int8_t, 256> makeDecodeTable() {
 constexpr auto kDecode = makeDecodeTable();
 } // namespace
 
-std::string base64Encode(const unsigned char *data, size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
+void base64Append(std::string &out, const unsigned char *data, size_t size) {
+  // Written through a pointer into the sized string: vault files run to
+  // megabytes of base64.
+  const size_t start = out.size();
+  out.resize(start + (size + 2) / 3 * 4);
+  char *o = out.data() + start;
   size_t i = 0;
   for (; i + 2 < size; i += 3) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+    const uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = kAlphabet[v & 63];
+    o += 4;
   }
   if (i + 1 == size) {
-    uint32_t v = data[i] << 16;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
+    const uint32_t v = data[i] << 16;
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = '=';
+    o[3] = '=';
   } else if (i + 2 == size) {
-    uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
+    const uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = '=';
   }
+}
+
+std::string base64Encode(const unsigned char *data, size_t size) {
+  std::string out;
+  base64Append(out, data, size);
   return out;
 }
 
@@ -130,6 +140,41 @@ Bytes hmacSha256(const Bytes &key, const unsigned char *data, size_t size) {
 }
 
 static_assert(std::endian::native == std::endian::little, "the key rule's word order assumes it");
+
+HmacSha256::HmacSha256(const Bytes &key) : ctx_(HMAC_CTX_new()) {
+  static const unsigned char empty = 0;
+  auto *ctx = static_cast<HMAC_CTX *>(ctx_);
+  if (!ctx || !HMAC_Init_ex(ctx, key.empty() ? &empty : key.data(), static_cast<int>(key.size()),
+                            EVP_sha256(), nullptr)) {
+    HMAC_CTX_free(ctx);
+    throw std::runtime_error("HMAC-SHA256 failed.");
+  }
+}
+
+HmacSha256::~HmacSha256() {
+  HMAC_CTX_free(static_cast<HMAC_CTX *>(ctx_));
+}
+
+void HmacSha256::update(std::string_view data) {
+  if (!data.empty() && !HMAC_Update(static_cast<HMAC_CTX *>(ctx_),
+                                    reinterpret_cast<const unsigned char *>(data.data()), data.size()))
+    throw std::runtime_error("HMAC-SHA256 failed.");
+}
+
+Bytes HmacSha256::final() {
+  Bytes out(32);
+  unsigned int len = 32;
+  if (!HMAC_Final(static_cast<HMAC_CTX *>(ctx_), out.data(), &len))
+    throw std::runtime_error("HMAC-SHA256 failed.");
+  return out;
+}
+
+Bytes hmacSha256(const Bytes &key, std::string_view first, std::string_view second) {
+  HmacSha256 mac(key);
+  mac.update(first);
+  mac.update(second);
+  return mac.final();
+}
 
 namespace {
 
@@ -266,6 +311,36 @@ void Aes256CtrKey::apply(const unsigned char iv[16], const unsigned char *data, 
       out[done + k] = data[done + k] ^ stream[k];
     done += n;
     OPENSSL_cleanse(stream, blocks * 16);
+  }
+}
+
+Aes256CtrStream::Aes256CtrStream(const Bytes &key, const Bytes &iv) : ctx_(nullptr) {
+  if (key.size() != 32)
+    throw std::invalid_argument("AES-256 needs a 32-byte key.");
+  if (iv.size() != 16)
+    throw std::invalid_argument("AES-CTR needs a 16-byte counter block.");
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  if (!ctx || EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, key.data(), iv.data()) != 1) {
+    EVP_CIPHER_CTX_free(ctx);
+    throw std::runtime_error("AES-CTR could not be set up.");
+  }
+  ctx_ = ctx;
+}
+
+Aes256CtrStream::~Aes256CtrStream() {
+  EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX *>(ctx_));
+}
+
+void Aes256CtrStream::update(const unsigned char *data, size_t size, unsigned char *out) {
+  auto *ctx = static_cast<EVP_CIPHER_CTX *>(ctx_);
+  constexpr size_t kMax = size_t{1} << 30; // EVP takes an int length
+  for (size_t done = 0; done < size;) {
+    const size_t n = std::min(kMax, size - done);
+    int len = 0;
+    if (EVP_EncryptUpdate(ctx, out + done, &len, data + done, static_cast<int>(n)) != 1 ||
+        static_cast<size_t>(len) != n)
+      throw std::runtime_error("AES-CTR failed.");
+    done += n;
   }
 }
 

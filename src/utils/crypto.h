@@ -17,6 +17,7 @@ std::string toString(const Bytes &bytes);
 // Standard base64 with padding. decode is strict: wrong length, a character
 // outside the alphabet or misplaced padding gives nothing.
 std::string base64Encode(const unsigned char *data, size_t size);
+void base64Append(std::string &out, const unsigned char *data, size_t size);
 inline std::string base64Encode(const Bytes &b) {
   return base64Encode(b.data(), b.size());
 }
@@ -29,6 +30,22 @@ bool base64DecodeTo(std::string_view text, Bytes &out);
 Bytes randomBytes(size_t count);
 
 Bytes hmacSha256(const Bytes &key, const unsigned char *data, size_t size);
+// HMAC-SHA256 over `first` immediately followed by `second`, without joining them.
+Bytes hmacSha256(const Bytes &key, std::string_view first, std::string_view second);
+
+// HMAC-SHA256 over a message given in pieces.
+class HmacSha256 {
+public:
+  explicit HmacSha256(const Bytes &key);
+  ~HmacSha256();
+  HmacSha256(const HmacSha256 &) = delete;
+  HmacSha256 &operator=(const HmacSha256 &) = delete;
+  void update(std::string_view data);
+  Bytes final();
+
+private:
+  void *ctx_; // HMAC_CTX
+};
 
 // The vault's key rule: U1 = HMAC(K, salt text), result = U2 ^ ... ^ U100000.
 // Not PBKDF2 (U1 left out, no block index); stored keys depend on exactly this.
@@ -49,6 +66,21 @@ public:
   Aes256CtrKey &operator=(const Aes256CtrKey &) = delete;
   // Writes `size` bytes to `out`.
   void apply(const unsigned char iv[16], const unsigned char *data, size_t size, unsigned char *out);
+
+private:
+  void *ctx_; // EVP_CIPHER_CTX
+};
+
+// AES-256-CTR as aes256Ctr does it, over a message given in pieces of any
+// length: the counter runs on from one piece to the next.
+class Aes256CtrStream {
+public:
+  Aes256CtrStream(const Bytes &key, const Bytes &iv); // throws on a wrong key or IV length
+  ~Aes256CtrStream();
+  Aes256CtrStream(const Aes256CtrStream &) = delete;
+  Aes256CtrStream &operator=(const Aes256CtrStream &) = delete;
+  // Writes `size` bytes to `out` (which may be `data`).
+  void update(const unsigned char *data, size_t size, unsigned char *out);
 
 private:
   void *ctx_; // EVP_CIPHER_CTX

@@ -2,7 +2,51 @@
 
 #include "utils/errors.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <openssl/crypto.h>
+
+namespace {
+
+// AES-256-CTR with PKCS#7 padding, as both the field cipher and the vault
+// file use it. Nothing on any failure.
+std::optional<std::string> decryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv,
+                                         const crypto::Bytes &cipher) {
+  if (iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0 || key.size() != 32)
+    return std::nullopt;
+  crypto::Bytes plain = crypto::aes256Ctr(key, iv, cipher.data(), cipher.size());
+  auto unpadded = crypto::pkcs7Unpad(plain);
+  if (!unpadded)
+    return std::nullopt;
+  return crypto::sanitizeUtf8(
+      std::string_view(reinterpret_cast<const char *>(unpadded->data()), unpadded->size()));
+}
+
+// Pads `buf` (PKCS#7) and encrypts it in place under AES-256-CTR; gives the
+// base64 text of the result. In place because a vault file's inner text runs
+// to megabytes.
+std::string sealBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, std::string &buf) {
+  const size_t pad = 16 - buf.size() % 16;
+  buf.append(pad, static_cast<char>(pad));
+  auto *data = reinterpret_cast<unsigned char *>(buf.data());
+  crypto::Aes256CtrKey(key).apply(iv.data(), data, buf.size(), data);
+  return crypto::base64Encode(data, buf.size());
+}
+
+std::string hexHmac(const crypto::Bytes &key, const std::string &iv, const std::string &ciphertext) {
+  static const char kHex[] = "0123456789abcdef";
+  const crypto::Bytes mac = crypto::hmacSha256(key, iv, ciphertext);
+  std::string out;
+  out.reserve(64);
+  for (unsigned char b : mac) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+} // namespace
 
 EncryptionHelper::EncryptionHelper(SecureStore &storage) : storage_(storage) {}
 
@@ -46,38 +90,43 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
   if (text.empty())
     return "";
   crypto::Bytes iv = crypto::randomBytes(16);
-  crypto::Bytes padded = crypto::pkcs7Pad(crypto::toBytes(text));
-  crypto::Bytes cipher = crypto::aes256Ctr(key, iv, padded.data(), padded.size());
-  return crypto::base64Encode(iv) + crypto::base64Encode(cipher);
+  std::string buf = text;
+  return crypto::base64Encode(iv) + sealBlocks(key, iv, buf);
 }
 
 namespace {
 // `iv` and `buf` are scratch space the caller may reuse between fields.
-std::string decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
-                         crypto::Bytes &buf) {
+// Nothing when the text does not decrypt.
+std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
+                                        crypto::Bytes &buf) {
   if (text.size() < 24)
-    return "";
+    return std::nullopt;
   if (!crypto::base64DecodeTo(text.substr(0, 24), iv) || iv.size() != 16 ||
       !crypto::base64DecodeTo(text.substr(24), buf) || buf.empty() || buf.size() % 16 != 0)
-    return "";
+    return std::nullopt;
   aes.apply(iv.data(), buf.data(), buf.size(), buf.data());
   // PKCS#7: 1 to 16 bytes, each holding the count.
   const size_t n = buf.back();
   if (n == 0 || n > 16)
-    return "";
+    return std::nullopt;
   for (size_t i = buf.size() - n; i < buf.size(); ++i)
     if (buf[i] != n)
-      return "";
+      return std::nullopt;
   return crypto::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size() - n));
 }
 } // namespace
 
-std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
+std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
   if (key.size() != 32 || text.size() < 24)
-    return "";
+    return std::nullopt;
   crypto::Aes256CtrKey aes(key);
   crypto::Bytes iv, buf;
   return decryptUnder(aes, text, iv, buf);
+}
+
+std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
+  return tryDecryptWithKey(key, text).value_or("");
 }
 
 std::string FieldDecryptor::decrypt(std::string_view text) {
@@ -94,7 +143,92 @@ std::string FieldDecryptor::decrypt(std::string_view text) {
   }
   if (!aes_)
     return "";
-  return decryptUnder(*aes_, text, iv_, buf_);
+  return decryptUnder(*aes_, text, iv_, buf_).value_or("");
+}
+
+namespace {
+const crypto::Bytes &derivedKeyChecked(const crypto::Bytes &key) {
+  if (key.size() != 32)
+    throw VaultError("The derived key has the wrong length.");
+  return key;
+}
+} // namespace
+
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key)
+    : iv_(crypto::randomBytes(16)), ivText_(crypto::base64Encode(iv_)), aes_(derivedKeyChecked(key), iv_),
+      mac_(key) {
+  mac_.update(ivText_);
+}
+
+void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
+  // Pieces small enough to stay in cache from AES to base64 to the HMAC.
+  constexpr size_t kPiece = 3 * 16384;
+  scratch_.resize(2 + kPiece);
+  while (size > 0) {
+    const size_t n = std::min(kPiece, size);
+    std::memcpy(scratch_.data(), carry_, carried_);
+    aes_.update(data, n, scratch_.data() + carried_);
+    const size_t total = carried_ + n;
+    const size_t whole = total / 3 * 3;
+    const size_t before = ciphertext_.size();
+    crypto::base64Append(ciphertext_, scratch_.data(), whole);
+    mac_.update(std::string_view(ciphertext_).substr(before));
+    carried_ = total - whole;
+    std::memcpy(carry_, scratch_.data() + whole, carried_);
+    data += n;
+    size -= n;
+  }
+}
+
+void EnvelopeSealer::feed(std::string_view text) {
+  ciphertext_.reserve(ciphertext_.size() + text.size() / 3 * 4 + 32);
+  fed_ += text.size();
+  encrypt(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+nlohmann::ordered_json EnvelopeSealer::finish() {
+  unsigned char pad[16];
+  const size_t n = 16 - fed_ % 16; // PKCS#7: 1 to 16 bytes, each holding the count
+  std::memset(pad, static_cast<int>(n), n);
+  encrypt(pad, n);
+  const size_t before = ciphertext_.size();
+  crypto::base64Append(ciphertext_, carry_, carried_);
+  mac_.update(std::string_view(ciphertext_).substr(before));
+  static const char kHex[] = "0123456789abcdef";
+  std::string hmac;
+  for (unsigned char b : mac_.final()) {
+    hmac += kHex[b >> 4];
+    hmac += kHex[b & 15];
+  }
+  OPENSSL_cleanse(scratch_.data(), scratch_.size());
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["iv"] = std::move(ivText_);
+  out["ciphertext"] = std::move(ciphertext_);
+  out["hmac"] = std::move(hmac);
+  return out;
+}
+
+nlohmann::ordered_json EncryptionHelper::encryptWithDerivedKey(const crypto::Bytes &key,
+                                                               const std::string &text) {
+  EnvelopeSealer sealer(key);
+  sealer.feed(text);
+  return sealer.finish();
+}
+
+std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::string &ciphertext,
+                                                                   const std::string &hmac,
+                                                                   const std::string &iv,
+                                                                   const crypto::Bytes &key) {
+  // Exact, case-sensitive and in constant time: only lower-case hex matches.
+  if (!crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac))
+    return std::nullopt;
+  auto ivBytes = crypto::base64Decode(iv);
+  if (!ivBytes || ivBytes->size() != 16)
+    throw VaultError("The vault file's iv is not a 16-byte base64 text.");
+  auto cipher = crypto::base64Decode(ciphertext);
+  if (!cipher)
+    return std::nullopt;
+  return decryptBlocks(key, *ivBytes, *cipher);
 }
 
 std::string EncryptionHelper::encryptText(const std::string &text) {

@@ -4,6 +4,8 @@
 #include "utils/crypto.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,31 @@ private:
   crypto::Bytes iv_, buf_;
 };
 
+// The vault file's envelope made as the inner text is written, piece by
+// piece: AES-256-CTR with PKCS#7 padding under the derived key and a fresh
+// IV, the base64 text of that, and the HMAC over the iv text followed by the
+// ciphertext text. encryptWithDerivedKey is one feed and finish.
+class EnvelopeSealer {
+public:
+  explicit EnvelopeSealer(const crypto::Bytes &key); // throws on a key that is not 32 bytes
+  void feed(std::string_view text);
+  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent.
+  nlohmann::ordered_json finish();
+
+private:
+  void encrypt(const unsigned char *data, size_t size);
+
+  crypto::Bytes iv_;
+  std::string ivText_;
+  crypto::Aes256CtrStream aes_;
+  crypto::HmacSha256 mac_;
+  std::string ciphertext_;
+  crypto::Bytes scratch_;    // one piece of ciphertext on its way to base64
+  unsigned char carry_[2]{}; // ciphertext bytes short of a base64 group
+  size_t carried_ = 0;
+  uint64_t fed_ = 0;
+};
+
 // Key derivation, the master key's creation, and the per-field cipher.
 // Holds no key between calls: each field operation reads the stored key.
 class EncryptionHelper {
@@ -50,6 +77,18 @@ public:
   // Field cipher under an explicit key (re-encryption on a key switch).
   static std::string encryptWithKey(const crypto::Bytes &key, const std::string &text);
   static std::string decryptWithKey(const crypto::Bytes &key, const std::string &text);
+  // As decryptWithKey, but nothing (instead of "") when the text does not
+  // decrypt, so a re-encryption can leave such a value as it is.
+  static std::optional<std::string> tryDecryptWithKey(const crypto::Bytes &key, const std::string &text);
+
+  // The vault file's envelope. encryptWithDerivedKey gives {"iv",
+  // "ciphertext", "hmac"} in this order; decryptWithDerivedKey gives nothing
+  // when the file is not authentic under the key or does not decrypt, and
+  // throws on an authentic iv that is no 16-byte base64 text.
+  static nlohmann::ordered_json encryptWithDerivedKey(const crypto::Bytes &key, const std::string &text);
+  static std::optional<std::string> decryptWithDerivedKey(const std::string &ciphertext,
+                                                          const std::string &hmac, const std::string &iv,
+                                                          const crypto::Bytes &key);
 
   SecureStore &storage() { return storage_; }
   FieldDecryptor decryptor() { return FieldDecryptor(storage_); }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "database/credential_model.h"
+#include "database/database_model.h"
+#include "database/note_model.h"
+#include "database/server_model.h"
+#include "database/token_model.h"
+
+// Calls f.template operator()<R>() for the five entry records in the order
+// of the vault file and the merge: credentials, databases, notes, tokens,
+// servers.
+template <class F> void forEachEntryKind(F &&f) {
+  f.template operator()<Credential>();
+  f.template operator()<DatabaseAccess>();
+  f.template operator()<Note>();
+  f.template operator()<Token>();
+  f.template operator()<ServerAccess>();
+}

@@ -1,0 +1,277 @@
+#include "database/import_merge.h"
+
+#include "database/credentials_db_helper.h"
+#include "utils/errors.h"
+#include "utils/ulid.h"
+
+#include <QString>
+#include <stdexcept>
+#include <unordered_set>
+
+std::string toString(ConflictResolutionAction action) {
+  switch (action) {
+  case ConflictResolutionAction::keepLocal:
+    return "ConflictResolutionAction.keepLocal";
+  case ConflictResolutionAction::overwriteWithImported:
+    return "ConflictResolutionAction.overwriteWithImported";
+  case ConflictResolutionAction::keepBoth:
+    return "ConflictResolutionAction.keepBoth";
+  }
+  return {};
+}
+
+std::string toString(PresenceResolutionAction action) {
+  switch (action) {
+  case PresenceResolutionAction::keep:
+    return "PresenceResolutionAction.keep";
+  case PresenceResolutionAction::remove:
+    return "PresenceResolutionAction.remove";
+  case PresenceResolutionAction::add:
+    return "PresenceResolutionAction.add";
+  case PresenceResolutionAction::ignore:
+    return "PresenceResolutionAction.ignore";
+  }
+  return {};
+}
+
+bool ImportConflictResult::hasConflicts() const {
+  bool any = false;
+  forEachEntryKind([&]<class R>() {
+    const auto &k = of<R>();
+    any = any || !k.conflicts.empty() || !k.localOnly.empty() || !k.importedOnly.empty();
+  });
+  return any;
+}
+
+namespace import_merge {
+
+namespace {
+
+// The parts of a kind's natural key, joined with "|"; `lower` parts are
+// lower-cased, ports are taken as they are.
+template <class R> struct KeyPart {
+  std::string R::*member;
+  bool lower;
+};
+
+template <class R> const std::vector<KeyPart<R>> &keyParts();
+template <> const std::vector<KeyPart<Credential>> &keyParts() {
+  static const std::vector<KeyPart<Credential>> p = {{&Credential::serviceName, true},
+                                                     {&Credential::username, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<Token>> &keyParts() {
+  static const std::vector<KeyPart<Token>> p = {{&Token::serviceName, true}, {&Token::keyType, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<Note>> &keyParts() {
+  static const std::vector<KeyPart<Note>> p = {{&Note::title, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<DatabaseAccess>> &keyParts() {
+  static const std::vector<KeyPart<DatabaseAccess>> p = {{&DatabaseAccess::host, true},
+                                                         {&DatabaseAccess::port, false},
+                                                         {&DatabaseAccess::username, true},
+                                                         {&DatabaseAccess::dbName, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<ServerAccess>> &keyParts() {
+  static const std::vector<KeyPart<ServerAccess>> p = {
+      {&ServerAccess::host, true}, {&ServerAccess::port, false}, {&ServerAccess::username, true}};
+  return p;
+}
+
+std::string lower(const std::string &text) {
+  // QString's mapping is Unicode's own, whatever the locale.
+  bool ascii = true;
+  for (unsigned char c : text)
+    ascii = ascii && c < 0x80;
+  if (!ascii)
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+  std::string out = text;
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+} // namespace
+
+template <class R> std::string naturalKey(const R &entry) {
+  std::string key;
+  bool first = true;
+  for (const auto &part : keyParts<R>()) {
+    if (!first)
+      key += '|';
+    first = false;
+    key += part.lower ? lower(entry.*part.member) : entry.*part.member;
+  }
+  return key;
+}
+
+template <class R> bool sameEntry(const R &a, const R &b) {
+  for (const auto &f : EntryTraits<R>::fields()) {
+    bool equal = std::visit([&](auto member) { return a.*member == b.*member; }, f.member);
+    if (!equal)
+      return false;
+  }
+  return true;
+}
+
+#define QUORV_MERGE_KIND(R)                                                                                  \
+  template std::string naturalKey<R>(const R &);                                                             \
+  template bool sameEntry<R>(const R &, const R &);
+QUORV_MERGE_KIND(Credential)
+QUORV_MERGE_KIND(DatabaseAccess)
+QUORV_MERGE_KIND(Note)
+QUORV_MERGE_KIND(Token)
+QUORV_MERGE_KIND(ServerAccess)
+#undef QUORV_MERGE_KIND
+
+} // namespace import_merge
+
+namespace {
+
+template <class R> const std::string &requireId(const R &entry) {
+  if (!entry.id)
+    throw VaultError(std::string("An entry of \"") + R::info().table + "\" has no id.");
+  return *entry.id;
+}
+
+} // namespace
+
+template <class R>
+void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imported,
+                          KindConflicts<R> &out) {
+  using import_merge::naturalKey;
+  using import_merge::sameEntry;
+  std::unordered_map<std::string, const R *> localById;
+  std::unordered_map<std::string, const R *> localByKey; // the last entry with a key stays
+  for (const R &entry : local) {
+    localById[requireId(entry)] = &entry;
+    localByKey[naturalKey(entry)] = &entry;
+  }
+  std::unordered_set<std::string> importedIds;
+  for (const R &entry : imported)
+    importedIds.insert(requireId(entry));
+
+  out.importedCount = imported.size();
+  for (size_t n = 0; n < imported.size(); ++n) {
+    const R &entry = imported[n];
+    const R *match = nullptr;
+    auto byId = localById.find(*entry.id);
+    if (byId != localById.end() && !sameEntry(*byId->second, entry)) {
+      match = byId->second;
+    } else {
+      auto byKey = localByKey.find(naturalKey(entry));
+      if (byKey != localByKey.end() && !sameEntry(*byKey->second, entry))
+        match = byKey->second;
+    }
+    if (match) {
+      out.conflicts.push_back({*match, entry});
+      out.conflictSource.push_back(n);
+    }
+  }
+  for (const R &entry : local)
+    if (!importedIds.count(*entry.id))
+      out.localOnly.push_back(entry);
+  for (size_t n = 0; n < imported.size(); ++n)
+    if (!localById.count(*imported[n].id)) {
+      out.importedOnly.push_back(imported[n]);
+      out.importedOnlySource.push_back(n);
+    }
+}
+
+ImportConflictResult DBHelper::detectConflicts(const std::vector<Credential> &credentials,
+                                               const std::vector<DatabaseAccess> &databases,
+                                               const std::vector<Note> &notes,
+                                               const std::vector<ServerAccess> &servers,
+                                               const std::vector<Token> &tokens) {
+  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+  ImportConflictResult result;
+  forEachEntryKind([&]<class R>() {
+    const std::vector<R> local = getAll<R>();
+    detectKind<R>(local, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
+  });
+  return result;
+}
+
+template <class R>
+void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
+                         const std::vector<R> &imported) {
+  using import_merge::naturalKey;
+  // The decisions are keyed by the records of this result: the list must be
+  // the one they were detected on.
+  bool sameList = imported.size() == found.importedCount;
+  for (size_t k = 0; sameList && k < found.conflicts.size(); ++k)
+    sameList = imported[found.conflictSource[k]].id == found.conflicts[k].imported.id;
+  for (size_t k = 0; sameList && k < found.importedOnly.size(); ++k)
+    sameList = imported[found.importedOnlySource[k]].id == found.importedOnly[k].id;
+  if (!sameList)
+    throw std::logic_error("The imported entries differ from those the conflicts were detected on.");
+
+  std::vector<const ConflictRecord<R> *> ownRecord(imported.size(), nullptr);
+  std::unordered_map<std::string, const ConflictRecord<R> *> firstByKey;
+  for (size_t k = 0; k < found.conflicts.size(); ++k) {
+    ownRecord[found.conflictSource[k]] = &found.conflicts[k];
+    firstByKey.try_emplace(naturalKey(found.conflicts[k].imported), &found.conflicts[k]);
+  }
+  std::vector<bool> importedOnly(imported.size(), false);
+  for (size_t n : found.importedOnlySource)
+    importedOnly[n] = true;
+
+  for (size_t n = 0; n < imported.size(); ++n) {
+    const R &entry = imported[n];
+    // An entry's own record decides; the natural key only stands in for an
+    // entry that has none.
+    const ConflictRecord<R> *record = ownRecord[n];
+    if (!record) {
+      auto it = firstByKey.find(naturalKey(entry));
+      record = it == firstByKey.end() ? nullptr : it->second;
+    }
+    if (!record) {
+      if (!importedOnly[n])
+        upsert<R>(entry);
+      continue;
+    }
+    switch (decisions.conflictAction(*record).value_or(ConflictResolutionAction::keepLocal)) {
+    case ConflictResolutionAction::overwriteWithImported:
+      upsert<R>(entry);
+      break;
+    case ConflictResolutionAction::keepBoth: {
+      R copy = entry;
+      copy.id = newUlid();
+      copy.*EntryTraits<R>::title += " (copy)";
+      ColumnMap map = copy.toMap();
+      insert<R>(map);
+      break;
+    }
+    case ConflictResolutionAction::keepLocal:
+      break;
+    }
+  }
+  for (const R &entry : found.localOnly)
+    if (decisions.presenceAction(entry) == PresenceResolutionAction::remove)
+      remove<R>(requireId(entry));
+  for (const R &entry : found.importedOnly)
+    if (decisions.presenceAction(entry) == PresenceResolutionAction::add)
+      upsert<R>(entry);
+}
+
+void DBHelper::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
+                                    const std::vector<Credential> &credentials,
+                                    const std::vector<DatabaseAccess> &databases,
+                                    const std::vector<Note> &notes, const std::vector<ServerAccess> &servers,
+                                    const std::vector<Token> &tokens, SQLite::Transaction *outer) {
+  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+  // All of the merge or none of it; a caller that adds more to the same
+  // import passes its own open transaction and commits it itself.
+  std::optional<SQLite::Transaction> own;
+  if (!outer)
+    own.emplace(database());
+  forEachEntryKind([&]<class R>() {
+    applyKind<R>(result.of<R>(), decisions, std::get<const std::vector<R> &>(imported));
+  });
+  if (own)
+    own->commit();
+}

@@ -1,0 +1,156 @@
+#include "database/vault_file.h"
+
+#include "utils/encryption_helper.h"
+
+#include <array>
+
+namespace vault_file {
+
+std::string dump(const ColumnMap &value) {
+  return value.dump(-1, ' ', false, ColumnMap::error_handler_t::replace);
+}
+
+std::optional<Envelope> parseEnvelope(std::string_view bytes) {
+  ColumnMap outer = ColumnMap::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!outer.is_object())
+    return std::nullopt;
+  Envelope env;
+  for (auto [key, target] : {std::pair{"salt", &env.salt}, std::pair{"iv", &env.iv},
+                             std::pair{"ciphertext", &env.ciphertext}, std::pair{"hmac", &env.hmac}}) {
+    auto it = outer.find(key);
+    if (it == outer.end() || !it->is_string())
+      return std::nullopt;
+    *target = it->get<std::string>();
+  }
+  return env;
+}
+
+namespace {
+// 1: escaped in a JSON string; 2: starts a multi-byte UTF-8 sequence or is
+// part of one.
+constexpr std::array<unsigned char, 256> makeClasses() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 0x20; ++c)
+    t[c] = 1;
+  t['"'] = 1;
+  t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c)
+    t[c] = 2;
+  return t;
+}
+constexpr auto kClasses = makeClasses();
+} // namespace
+
+void appendJsonString(std::string &out, std::string_view text) {
+  const size_t mark = out.size();
+  bool checked = false; // non-ASCII met and found well-formed
+  out += '"';
+  size_t start = 0; // plain runs are copied whole
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char cls = kClasses[c];
+    if (cls == 0)
+      continue;
+    if (cls == 2) {
+      if (!checked) {
+        const std::string clean = crypto::sanitizeUtf8(text);
+        if (clean != text) {
+          out.resize(mark);
+          appendJsonString(out, clean); // well-formed now: no second round
+          return;
+        }
+        checked = true;
+      }
+      continue;
+    }
+    out.append(text.substr(start, i - start));
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default: {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    }
+    start = i + 1;
+  }
+  out.append(text.substr(start));
+  out += '"';
+}
+
+void appendRow(std::string &out, const ColumnMap &row) {
+  if (!row.is_object()) {
+    out += dump(row);
+    return;
+  }
+  out += '{';
+  bool first = true;
+  for (const auto &[name, value] : row.items()) {
+    if (!first)
+      out += ',';
+    first = false;
+    appendJsonString(out, name);
+    out += ':';
+    if (value.is_string())
+      appendJsonString(out, value.get_ref<const std::string &>());
+    else
+      out += dump(value);
+  }
+  out += '}';
+}
+
+std::string outerText(const std::string &salt, const ColumnMap &sealed) {
+  const auto &ciphertext = sealed["ciphertext"].get_ref<const std::string &>();
+  // iv, ciphertext and hmac are base64 and hex: nothing in them needs escaping.
+  std::string out;
+  out.reserve(ciphertext.size() + salt.size() + 128);
+  out += "{\"salt\":";
+  appendJsonString(out, salt);
+  out += ",\"iv\":\"" + sealed["iv"].get<std::string>() + "\",\"ciphertext\":\"";
+  out += ciphertext;
+  out += "\",\"hmac\":\"" + sealed["hmac"].get<std::string>() + "\"}";
+  return out;
+}
+
+std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key) {
+  EnvelopeSealer sealer(key);
+  sealer.feed(innerText);
+  return outerText(salt, sealer.finish());
+}
+
+std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key) {
+  try {
+    auto text = EncryptionHelper::decryptWithDerivedKey(envelope.ciphertext, envelope.hmac, envelope.iv, key);
+    if (!text)
+      return std::nullopt;
+    ColumnMap inner = ColumnMap::parse(*text, nullptr, false);
+    if (!inner.is_object())
+      return std::nullopt;
+    return inner;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+} // namespace vault_file

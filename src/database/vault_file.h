@@ -1,0 +1,77 @@
+#pragma once
+
+#include "database/entry_model.h"
+#include "utils/crypto.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The vault file's two JSON layers, without the database or the key store.
+namespace vault_file {
+
+// The seven lists of the inner object, in the file's order.
+inline constexpr const char *kInnerLists[] = {"credentials", "databases", "notes",      "tokens",
+                                              "servers",     "tags",      "entity_tags"};
+
+struct Envelope {
+  std::string salt;
+  std::string iv;
+  std::string ciphertext;
+  std::string hmac;
+};
+
+// JSON without insignificant white space, non-ASCII written as its UTF-8
+// bytes; a text holding malformed UTF-8 gets U+FFFD instead of failing.
+std::string dump(const ColumnMap &value);
+
+// The outer object; nothing when the bytes are no JSON object or one of the
+// four members is missing or not a text. Never throws.
+std::optional<Envelope> parseEnvelope(std::string_view bytes);
+
+// Appends `text` as a JSON string exactly as dump() writes it: only quotes,
+// backslashes and control characters escaped; malformed UTF-8 replaced.
+void appendJsonString(std::string &out, std::string_view text);
+
+// Appends the entry's column map, exactly as dump(entry.toMap()) would, but
+// without building the map: the export writes thousands of them.
+template <class R> void appendEntry(std::string &out, const R &entry) {
+  out += '{';
+  bool first = true;
+  for (const auto &f : EntryTraits<R>::fields()) {
+    if (!first)
+      out += ',';
+    first = false;
+    appendJsonString(out, f.column);
+    out += ':';
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(entry.*member)>;
+          const auto &v = entry.*member;
+          if constexpr (std::is_same_v<T, bool>)
+            out += v ? '1' : '0';
+          else if constexpr (std::is_same_v<T, std::string>)
+            appendJsonString(out, v);
+          else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+            v ? appendJsonString(out, *v) : void(out += "null");
+          else
+            out += v ? std::to_string(*v) : "null";
+        },
+        f.member);
+  }
+  out += '}';
+}
+
+// Appends a tag or link row exactly as dump(row) would.
+void appendRow(std::string &out, const ColumnMap &row);
+
+// The file's bytes: the outer object around a sealed inner text.
+std::string outerText(const std::string &salt, const ColumnMap &sealed);
+// The file's bytes for an inner text under a derived key and its salt.
+std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key);
+
+// The inner object; nothing when the envelope is not authentic under the key,
+// does not decrypt, or hides no JSON object. Never throws.
+std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key);
+
+} // namespace vault_file

@@ -1,0 +1,439 @@
+#include "database/credentials_db_helper.h"
+#include "database/vault_file.h"
+#include "support/fake_file_dialogs.h"
+#include "support/test_env.h"
+#include "support/vault_samples.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+namespace {
+
+crypto::Bytes testKey() {
+  crypto::Bytes key(32);
+  for (int i = 0; i < 32; ++i)
+    key[i] = static_cast<unsigned char>(i * 9 + 5);
+  return key;
+}
+
+std::string hexOf(const unsigned char *p, size_t n) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i)
+    s += {kHex[p[i] >> 4], kHex[p[i] & 15]};
+  return s;
+}
+
+std::string upperCase(std::string s) {
+  for (char &c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The seven lists as the reads give them: what an export must carry.
+ColumnMap readLists(DBHelper &db) {
+  ColumnMap inner = ColumnMap::object();
+  auto add = [&](const char *name, const auto &entries) {
+    inner[name] = ColumnMap::array();
+    for (const auto &e : entries)
+      inner[name].push_back(e.toMap());
+  };
+  add("credentials", db.getCredentials());
+  add("databases", db.getDatabases());
+  add("notes", db.getNotes());
+  add("tokens", db.getTokens());
+  add("servers", db.getServers());
+  inner["tags"] = ColumnMap(db.getAllTags());
+  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
+  return inner;
+}
+
+std::string readFile(const QString &path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll().toStdString();
+}
+
+void writeFile(const QString &path, const std::string &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+ColumnMap smallNote(const char *title) {
+  return {{"title", title},
+          {"content", "c"},
+          {"created_at", "2024-01-01T00:00:00.000"},
+          {"modified_at", "2024-01-01T00:00:00.000"}};
+}
+
+} // namespace
+
+// The envelope checked against OpenSSL directly: HMAC over iv text + ciphertext
+// text, AES-256-CTR of the PKCS#7-padded text.
+TEST(VaultEnvelope, MatchesTheFormatAndRejectsTampering) {
+  const crypto::Bytes key = testKey();
+  const std::string text = R"({"notes":[{"title":"ñandú 🔑"}]})";
+  ColumnMap sealed = EncryptionHelper::encryptWithDerivedKey(key, text);
+  std::vector<std::string> names;
+  for (auto &[name, value] : sealed.items())
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"iv", "ciphertext", "hmac"}));
+  const std::string iv = sealed["iv"], ciphertext = sealed["ciphertext"], hmac = sealed["hmac"];
+  EXPECT_EQ(iv.size(), 24u);
+
+  std::string message = iv + ciphertext;
+  unsigned char mac[32];
+  unsigned int macLen = 0;
+  HMAC(EVP_sha256(), key.data(), 32, reinterpret_cast<const unsigned char *>(message.data()), message.size(),
+       mac, &macLen);
+  EXPECT_EQ(hmac, hexOf(mac, macLen));
+
+  auto ivBytes = crypto::base64Decode(iv);
+  auto cipher = crypto::base64Decode(ciphertext);
+  ASSERT_TRUE(ivBytes && cipher);
+  ASSERT_EQ(cipher->size() % 16, 0u);
+  std::vector<unsigned char> plain(cipher->size());
+  int len = 0;
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_ctr(), nullptr, key.data(), ivBytes->data());
+  EVP_EncryptUpdate(ctx, plain.data(), &len, cipher->data(), static_cast<int>(cipher->size()));
+  EVP_CIPHER_CTX_free(ctx);
+  const size_t pad = plain.back();
+  ASSERT_TRUE(pad >= 1 && pad <= 16);
+  EXPECT_EQ(std::string(plain.begin(), plain.end() - static_cast<long>(pad)), text);
+
+  EXPECT_EQ(EncryptionHelper::decryptWithDerivedKey(ciphertext, hmac, iv, key), text);
+
+  auto changed = [](std::string s, size_t at) {
+    s[at] = s[at] == 'A' ? 'B' : 'A';
+    return s;
+  };
+  crypto::Bytes otherKey = key;
+  otherKey[0] ^= 1;
+  struct Case {
+    const char *what;
+    std::string ciphertext, hmac, iv;
+    crypto::Bytes key;
+  } cases[] = {
+      {"one ciphertext character", changed(ciphertext, 5), hmac, iv, key},
+      {"one iv character", ciphertext, hmac, changed(iv, 3), key},
+      {"upper-case hmac", ciphertext, upperCase(hmac), iv, key},
+      {"hmac cut short", ciphertext, hmac.substr(0, 63), iv, key},
+      {"another key", ciphertext, hmac, iv, otherKey},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(EncryptionHelper::decryptWithDerivedKey(c.ciphertext, c.hmac, c.iv, c.key), std::nullopt)
+        << c.what;
+}
+
+// The export seals the inner text as it is written: any cut into pieces
+// gives a file that opens to the whole text.
+TEST(VaultEnvelope, SealerFedInPiecesOpensToTheWholeText) {
+  const crypto::Bytes key = testKey();
+  std::string text;
+  for (int i = 0; i < 200000; ++i)
+    text += static_cast<char>('a' + i % 26);
+  for (size_t length : {size_t{0}, size_t{5}, text.size() - 1, text.size()}) {
+    const std::string_view whole = std::string_view(text).substr(0, length);
+    for (size_t cut : {0, 1, 2, 3, 47, 48, 49, 49151, 49152, 49153, 150001}) {
+      cut = std::min(cut, whole.size());
+      EnvelopeSealer sealer(key);
+      sealer.feed(whole.substr(0, cut));
+      sealer.feed(whole.substr(cut, 1));
+      sealer.feed(whole.substr(std::min(cut + 1, whole.size())));
+      ColumnMap sealed = sealer.finish();
+      EXPECT_EQ(
+          EncryptionHelper::decryptWithDerivedKey(sealed["ciphertext"], sealed["hmac"], sealed["iv"], key),
+          whole)
+          << "length " << length << ", cut at " << cut;
+    }
+  }
+}
+
+TEST(VaultEnvelope, DumpKeepsUtf8AndReplacesMalformedBytes) {
+  ColumnMap value = {{"b", "ñ \"q\" \xF0\x9F\x94\x91"}, {"a", "bad \xC3("}};
+  EXPECT_EQ(vault_file::dump(value), "{\"b\":\"ñ \\\"q\\\" \xF0\x9F\x94\x91\",\"a\":\"bad \xEF\xBF\xBD(\"}");
+}
+
+// The export writes entries itself; it must give dump()'s very text.
+TEST(VaultEnvelope, EntryWriterGivesDumpsText) {
+  std::string every;
+  for (int c = 1; c < 0x80; ++c)
+    every += static_cast<char>(c);
+  Credential c;
+  c.id = "01J";
+  c.serviceName = every + std::string(1, '\0') + "ñandú \xF0\x9F\x94\x91";
+  c.username = "\"quoted\" \\ back";
+  c.tags = "";
+  c.isFavorite = true; // dates and count stay empty: null
+  std::string written;
+  vault_file::appendEntry(written, c);
+  EXPECT_EQ(written, vault_file::dump(c.toMap()));
+  Note n;
+  n.title = "t";
+  n.modificationCount = -42;
+  written.clear();
+  vault_file::appendEntry(written, n);
+  EXPECT_EQ(written, vault_file::dump(n.toMap()));
+  const ColumnMap row = {{"entity_id", "01\"\n"}, {"tag_id", "ñ"}, {"entity_type", 5}, {"x", nullptr}};
+  written.clear();
+  vault_file::appendRow(written, row);
+  EXPECT_EQ(written, vault_file::dump(row));
+}
+
+class VaultFileTest : public VaultFixture {
+protected:
+  DBHelper &db = DBHelper::instance();
+
+  // A vault file made in another folder under its own password and salt.
+  std::string otherVaultFile(const std::string &password, const ColumnMap &note) {
+    QTemporaryDir otherDir;
+    db.setDirectory(otherDir.path());
+    createMasterKey(password);
+    ColumnMap map = note;
+    db.insertNote(map);
+    auto file = db.exportDatabaseToBytes(password);
+    db.setDirectory(dir_->path());
+    EXPECT_TRUE(file);
+    return file.value_or("");
+  }
+};
+
+TEST_F(VaultFileTest, ExportHasTheFileLayoutAndCarriesTheSevenLists) {
+  createMasterKey("master");
+  vault_samples::fill(db);
+  auto bytes = db.exportDatabaseToBytes("master");
+  ASSERT_TRUE(bytes);
+
+  ColumnMap outer = ColumnMap::parse(*bytes);
+  std::vector<std::string> names;
+  for (auto &[name, value] : outer.items())
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"salt", "iv", "ciphertext", "hmac"}));
+  EXPECT_EQ(*bytes, outer.dump()); // no insignificant white space
+  EXPECT_EQ(outer["salt"], keys().entries[kSaltKey]);
+
+  auto text = EncryptionHelper::decryptWithDerivedKey(outer["ciphertext"], outer["hmac"], outer["iv"],
+                                                      *crypto::base64Decode(keys().entries[kDerivedKey]));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Correo ñandú"), std::string::npos); // UTF-8 as itself, not \u escapes
+  ColumnMap inner = ColumnMap::parse(*text);
+  EXPECT_EQ(inner, readLists(db)); // same members, same order, same maps
+  EXPECT_EQ(*text, vault_file::dump(inner));
+  EXPECT_EQ(inner["credentials"][0]["tags"], "work, casa");
+
+  auto again = db.exportDatabaseToBytes("master");
+  ColumnMap other = ColumnMap::parse(*again);
+  EXPECT_EQ(other["salt"], outer["salt"]);
+  for (const char *member : {"iv", "ciphertext", "hmac"})
+    EXPECT_NE(other[member], outer[member]) << member;
+}
+
+TEST_F(VaultFileTest, EmptyVaultExportsSevenEmptyLists) {
+  createMasterKey("master");
+  auto bytes = db.exportDatabaseToBytes("master");
+  ASSERT_TRUE(bytes);
+  auto inner = db.importDatabaseFromBytes(*bytes, "master");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(vault_file::dump(*inner),
+            R"({"credentials":[],"databases":[],"notes":[],"tokens":[],"servers":[],)"
+            R"("tags":[],"entity_tags":[]})");
+}
+
+TEST_F(VaultFileTest, ExportWithAWrongPasswordOrNoKeyGivesNothingAndNeverAsksForAFile) {
+  FakeFileDialogs &dialogs = installFakeFileDialogs();
+  dialogs.saveAnswer = dir_->filePath("out.json");
+  EXPECT_EQ(db.exportDatabaseToBytes("master"), std::nullopt); // no key stored
+  createMasterKey("master");
+  vault_samples::fill(db);
+  EXPECT_EQ(db.exportDatabaseToBytes("Master"), std::nullopt);
+  EXPECT_FALSE(db.exportDatabase("wrong"));
+  EXPECT_EQ(dialogs.saveAsked, 0);
+  EXPECT_FALSE(QFile::exists(dir_->filePath("out.json")));
+}
+
+TEST_F(VaultFileTest, ExportWritesTheChosenFileAndImportReadsIt) {
+  createMasterKey("master");
+  vault_samples::fill(db);
+  FakeFileDialogs &dialogs = installFakeFileDialogs();
+  const QString path = dir_->filePath("exported.json");
+  writeFile(path, std::string(100000, 'x')); // replaced entirely
+
+  EXPECT_FALSE(db.exportDatabase("master")); // cancelled
+  dialogs.saveAnswer = path;
+  ASSERT_TRUE(db.exportDatabase("master"));
+  EXPECT_EQ(dialogs.lastTitle, "Guardar base de datos exportada");
+  EXPECT_EQ(dialogs.lastProposedName, "exported_data.json");
+  const std::string bytes = readFile(path);
+  ASSERT_EQ(bytes.front(), '{');
+  ASSERT_EQ(bytes.back(), '}');
+
+  EXPECT_EQ(db.importDatabaseRaw("master"), std::nullopt); // cancelled
+  dialogs.openAnswer = path;
+  auto inner = db.importDatabaseRaw("master");
+  EXPECT_EQ(dialogs.lastExtension, "json");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(*inner, readLists(db));
+}
+
+// A file made under another password and salt: importing it makes that the
+// vault's master key, and every local entry still reads back unchanged.
+TEST_F(VaultFileTest, ImportUnderAnotherKeyKeepsEveryLocalEntryReadable) {
+  const std::string file = otherVaultFile("file password", smallNote("from the file"));
+  const std::string fileSalt = keys().entries[kSaltKey], fileKey = keys().entries[kDerivedKey];
+
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const ColumnMap before = readLists(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+
+  auto inner = db.importDatabaseFromBytes(file, "file password");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ((*inner)["notes"][0]["title"], "from the file");
+  EXPECT_EQ(keys().entries[kSaltKey], fileSalt);
+  EXPECT_EQ(keys().entries[kDerivedKey], fileKey);
+  EXPECT_EQ(readLists(db), before);
+  EXPECT_NE(vault_samples::rawRows(db), rawBefore); // encrypted anew
+  EXPECT_TRUE(db.exportDatabaseToBytes("file password"));
+  EXPECT_FALSE(db.exportDatabaseToBytes("local password"));
+}
+
+namespace {
+class FailingKeyWrite : public MemorySecureStore {
+public:
+  bool failKeyWrite = false;
+  void write(const std::string &key, const std::string &value) override {
+    if (failKeyWrite && key == kDerivedKey)
+      throw SecureStoreError("The secure key store is not available.");
+    MemorySecureStore::write(key, value);
+  }
+};
+} // namespace
+
+// A switch that fails half-way, at the key store or at COMMIT, leaves the
+// rows and both stored keys exactly as they were.
+TEST_F(VaultFileTest, FailedKeySwitchLeavesRowsAndKeysAsTheyWere) {
+  auto store = std::make_unique<FailingKeyWrite>();
+  FailingKeyWrite &failing = *store;
+  setDefaultSecureStoreBackend(std::move(store));
+  const std::string file = otherVaultFile("file password", smallNote("n"));
+
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const auto keysBefore = failing.entries;
+  const auto rawBefore = vault_samples::rawRows(db);
+
+  failing.failKeyWrite = true;
+  EXPECT_EQ(db.importDatabaseFromBytes(file, "file password"), std::nullopt);
+  EXPECT_EQ(failing.entries, keysBefore);
+  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+  failing.failKeyWrite = false;
+
+  {
+    // A reader on another connection keeps COMMIT from taking the file.
+    SQLite::Database reader(db.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Transaction hold(reader);
+    SQLite::Statement(reader, "SELECT COUNT(*) FROM credentials").executeStep();
+    EXPECT_EQ(db.importDatabaseFromBytes(file, "file password"), std::nullopt);
+    EXPECT_EQ(failing.entries, keysBefore);
+  }
+  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+  EXPECT_TRUE(db.importDatabaseFromBytes(file, "file password")); // and it works once free
+}
+
+// Every one-byte change of a real file, and every other kind of bad file:
+// nothing is imported, and the keys and every row stay exactly as they were.
+TEST_F(VaultFileTest, DamagedFilesImportNothingAndChangeNothing) {
+  const std::string file = otherVaultFile("file password", smallNote("n"));
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const auto keysBefore = keys().entries;
+  const auto rawBefore = vault_samples::rawRows(db);
+
+  FakeFileDialogs &dialogs = installFakeFileDialogs();
+  dialogs.openAnswer = dir_->filePath("import.json");
+  auto importFails = [&](const std::string &bytes, const std::string &password = "file password") {
+    writeFile(*dialogs.openAnswer, bytes);
+    return db.importDatabaseRaw(password) == std::nullopt && keys().entries == keysBefore &&
+           vault_samples::rawRows(db) == rawBefore;
+  };
+
+  for (size_t i = 0; i < file.size(); ++i) {
+    std::string flipped = file;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x01);
+    EXPECT_TRUE(importFails(flipped)) << "byte " << i << " of " << file.size();
+  }
+
+  const ColumnMap outer = ColumnMap::parse(file);
+  auto with = [&](const char *member, std::optional<ColumnMap> value) {
+    ColumnMap o = outer;
+    if (value)
+      o[member] = *value;
+    else
+      o.erase(member);
+    return o.dump();
+  };
+  const std::pair<const char *, std::string> bad[] = {
+      {"empty", ""},
+      {"truncated by one", file.substr(0, file.size() - 1)},
+      {"truncated by half", file.substr(0, file.size() / 2)},
+      {"not JSON", "not a vault file"},
+      {"a JSON array", "[" + file + "]"},
+      {"salt a number", with("salt", 12345)},
+      {"iv null", with("iv", nullptr)},
+      {"ciphertext an object", with("ciphertext", ColumnMap::object())},
+      {"no hmac", with("hmac", std::nullopt)},
+      {"upper-case hmac", with("hmac", upperCase(outer["hmac"]))},
+      {"invalid UTF-8", file.substr(0, 9) + "\xC3(" + file.substr(11)},
+  };
+  for (const auto &[what, bytes] : bad)
+    EXPECT_TRUE(importFails(bytes)) << what;
+  EXPECT_TRUE(importFails(file, "local password")) << "wrong password";
+  EXPECT_TRUE(importFails(file, "file password ")) << "password with a trailing space";
+
+  writeFile(*dialogs.openAnswer, file);
+  EXPECT_TRUE(db.importDatabaseRaw("file password")); // the file itself is fine
+}
+
+// Export, then the import merge into an emptied vault: the seven lists come
+// back exactly, order included.
+TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
+  createMasterKey("master");
+  vault_samples::fill(db);
+  const ColumnMap original = readLists(db);
+  auto file = db.exportDatabaseToBytes("master");
+  ASSERT_TRUE(file);
+  db.deleteDatabaseFile();
+
+  auto inner = db.importDatabaseFromBytes(*file, "master");
+  ASSERT_TRUE(inner);
+  auto listOf = [&]<class R>(const R *) {
+    std::vector<R> out;
+    for (const auto &map : (*inner)[R::info().fileList])
+      out.push_back(R::fromMap(map));
+    return out;
+  };
+  const auto credentials = listOf(static_cast<Credential *>(nullptr));
+  const auto databases = listOf(static_cast<DatabaseAccess *>(nullptr));
+  const auto notes = listOf(static_cast<Note *>(nullptr));
+  const auto servers = listOf(static_cast<ServerAccess *>(nullptr));
+  const auto tokens = listOf(static_cast<Token *>(nullptr));
+  ImportConflictResult result = db.detectConflicts(credentials, databases, notes, servers, tokens);
+  ImportDecisions decisions;
+  forEachEntryKind([&]<class R>() {
+    for (const R &entry : result.of<R>().importedOnly)
+      decisions.set(entry, PresenceResolutionAction::add);
+  });
+  SQLite::Transaction tx(db.database());
+  db.applyImportDecisions(result, decisions, credentials, databases, notes, servers, tokens, &tx);
+  for (const auto &row : (*inner)["tags"])
+    db.insertTagFromMap(row);
+  for (const auto &row : (*inner)["entity_tags"])
+    db.insertEntityTagFromMap(row);
+  tx.commit();
+  EXPECT_EQ(readLists(db), original);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database/credentials_db_helper.h"
+
+#include <string>
+#include <vector>
+
+namespace vault_samples {
+
+// One entry of each kind, one with two tags and one favourite, non-ASCII
+// texts, a credential without dates or count.
+inline void fill(DBHelper &db) {
+  ColumnMap credential = {{"service_name", "Correo ñandú"}, {"username", "ana"}, {"email", "ana@example.org"},
+                          {"password", "p\"ss\\wörd 🔑"},    {"tags", ""},        {"is_favorite", 1}};
+  ColumnMap database = {{"host", "db.local"},
+                        {"port", "5432"},
+                        {"username", "root"},
+                        {"password", "s3cret"},
+                        {"db_name", "ventas"},
+                        {"db_type", "PostgreSQL"},
+                        {"notes", "línea 1\nlínea 2"},
+                        {"created_at", "2024-05-01T10:00:00.123456"},
+                        {"modified_at", "2024-05-02T11:30:00.000"},
+                        {"modification_count", 3}};
+  ColumnMap note = {{"title", "Nota"},
+                    {"content", "contenido"},
+                    {"tags", ""},
+                    {"created_at", "2024-05-01T10:00:00.000"},
+                    {"modified_at", "2024-05-01T10:00:00.000"}};
+  ColumnMap server = {{"host", "srv.example.org"},
+                      {"username", "admin"},
+                      {"password_or_key", "ssh-ed25519 AAAA"},
+                      {"port", "22"},
+                      {"provider", "Hetzner"},
+                      {"created_at", "2024-05-01T10:00:00.000"},
+                      {"modified_at", "2024-05-01T10:00:00.000"}};
+  ColumnMap token = {{"service_name", "api"},
+                     {"key_type", "bearer"},
+                     {"token_value", "tok-1"},
+                     {"expiration_date", "2025-01-01T00:00:00.000"},
+                     {"created_at", "2024-05-01T10:00:00.000"},
+                     {"modified_at", "2024-05-01T10:00:00.000"}};
+  db.insertCredential(credential);
+  db.insertDatabase(database);
+  db.insertNote(note);
+  db.insertServer(server);
+  db.insertToken(token);
+  db.insertTag("work");
+  db.insertTag("casa");
+  for (const auto &tag : db.getAllTags())
+    db.addTagToEntity(credential["id"].get<std::string>(), tag["id"].get<std::string>(), "credential");
+  db.addTagToEntity(note["id"].get<std::string>(), db.getAllTags()[0]["id"].get<std::string>(), "note");
+}
+
+// Every row of every table exactly as stored, for before/after comparisons.
+inline std::vector<std::string> rawRows(DBHelper &db) {
+  std::vector<std::string> rows;
+  for (const char *table :
+       {"credentials", "databases", "notes", "servers", "tokens", "tags", "entity_tags"}) {
+    SQLite::Statement q(db.database(), std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    while (q.executeStep()) {
+      std::string row = table;
+      for (int i = 0; i < q.getColumnCount(); ++i) {
+        SQLite::Column c = q.getColumn(i);
+        row += "|" + std::to_string(c.getType()) + ":" + (c.isNull() ? "" : c.getString());
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+} // namespace vault_samples
