@@ -19,14 +19,6 @@ export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# A private session bus with gnome-keyring unlocked from a throwaway password.
-dbus-run-session -- bash -c '
-  set -euo pipefail
-  eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  export QUORV_KEEP_HOME=1
-  ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
-' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)
-
 # The vault-file parser and the field decryption under libFuzzer, briefly:
 # a crash or any sanitizer report fails the run.
 fuzz=build/fuzz
@@ -46,3 +38,11 @@ for target in vault_file decrypt_text; do
   fi
   grep -E "^Done " "$tmp/fuzz_$target.log"
 done
+
+# A private session bus with gnome-keyring unlocked from a throwaway password.
+dbus-run-session -- bash -c '
+  set -euo pipefail
+  eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
+  export QUORV_KEEP_HOME=1
+  ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
+' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)
