@@ -9,6 +9,7 @@
 #include "utils/copiar_elementos_portapapeles.h"
 
 #include <QDate>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -22,6 +23,34 @@ template <class R, class V> struct MemberOf<V R::*> { using type = R; };
 template <auto M> QString text(const EntryCommon &e) {
   using R = typename MemberOf<decltype(M)>::type;
   return QString::fromStdString(static_cast<const R &>(e).*M);
+}
+
+template <auto M> const std::string &field(const EntryCommon &e) {
+  using R = typename MemberOf<decltype(M)>::type;
+  return static_cast<const R &>(e).*M;
+}
+
+bool isAscii(const std::string &s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `needle` is lower-case ASCII; `hay` is ASCII, compared lower-cased.
+bool containsAsciiLowered(const std::string &hay, const std::string &needle) {
+  if (needle.size() > hay.size())
+    return false;
+  const size_t last = hay.size() - needle.size();
+  for (size_t i = 0; i <= last; ++i) {
+    size_t j = 0;
+    while (j < needle.size() && lowerAscii(hay[i + j]) == needle[j])
+      ++j;
+    if (j == needle.size())
+      return true;
+  }
+  return false;
 }
 
 QString noteSubtitle(const EntryCommon &e) {
@@ -66,8 +95,8 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Credential::serviceName>,
           .subtitle = text<&Credential::username>,
           .sortKey = text<&Credential::serviceName>,
-          .searchFields = {text<&Credential::serviceName>, text<&Credential::username>,
-                           text<&Credential::email>},
+          .searchFields = {field<&Credential::serviceName>, field<&Credential::username>,
+                           field<&Credential::email>},
           .quickCopy = CopyDef{.id = "",
                                .icon = Icon::Copy,
                                .fieldName = "Contraseña",
@@ -96,8 +125,8 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&DatabaseAccess::dbName>,
           .subtitle = text<&DatabaseAccess::host>,
           .sortKey = text<&DatabaseAccess::dbName>,
-          .searchFields = {text<&DatabaseAccess::dbName>, text<&DatabaseAccess::host>,
-                           text<&DatabaseAccess::username>},
+          .searchFields = {field<&DatabaseAccess::dbName>, field<&DatabaseAccess::host>,
+                           field<&DatabaseAccess::username>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_name",
                     .icon = Icon::Database,
@@ -132,7 +161,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Note::title>,
           .subtitle = noteSubtitle,
           .sortKey = text<&Note::title>,
-          .searchFields = {text<&Note::title>, text<&Note::content>},
+          .searchFields = {field<&Note::title>, field<&Note::content>},
           .quickCopy =
               CopyDef{.id = "", .icon = Icon::Copy, .fieldName = "Contenido", .value = text<&Note::content>},
           .menu = {{.id = "copy_title",
@@ -152,7 +181,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&ServerAccess::host>,
           .subtitle = text<&ServerAccess::username>,
           .sortKey = text<&ServerAccess::host>,
-          .searchFields = {text<&ServerAccess::host>, text<&ServerAccess::username>},
+          .searchFields = {field<&ServerAccess::host>, field<&ServerAccess::username>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_host",
                     .icon = Icon::Computer,
@@ -182,7 +211,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Token::serviceName>,
           .subtitle = text<&Token::keyType>,
           .sortKey = text<&Token::serviceName>,
-          .searchFields = {text<&Token::serviceName>, text<&Token::keyType>},
+          .searchFields = {field<&Token::serviceName>, field<&Token::keyType>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_service",
                     .icon = Icon::Cloud,
@@ -226,12 +255,25 @@ int CopyDef::confirmationMs() const {
   return fieldName ? 2000 : 4000;
 }
 
-bool EntryKindView::matches(const EntryCommon &entry, const QString &loweredQuery) const {
-  if (loweredQuery.isEmpty())
+SearchQuery::SearchQuery(const QString &text) : lowered(text.toLower()) {
+  std::string bytes = lowered.toStdString();
+  if (isAscii(bytes))
+    ascii = std::move(bytes);
+}
+
+bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) const {
+  if (query.isEmpty())
     return true;
-  for (auto field : searchFields)
-    if (field(entry).toLower().contains(loweredQuery))
+  for (auto fieldOf : searchFields) {
+    const std::string &value = fieldOf(entry);
+    // ASCII lower-cases to ASCII, so plain bytes give the same answer.
+    if (query.ascii && isAscii(value)) {
+      if (containsAsciiLowered(value, *query.ascii))
+        return true;
+    } else if (QString::fromStdString(value).toLower().contains(query.lowered)) {
       return true;
+    }
+  }
   return false;
 }
 

@@ -32,6 +32,15 @@ struct CopyDef {
   int confirmationMs() const;
 };
 
+// A search text prepared once for all entries: lower-cased, and its ASCII
+// bytes when it is plain ASCII (then ASCII fields need no conversion).
+struct SearchQuery {
+  explicit SearchQuery(const QString &text);
+  QString lowered;
+  std::optional<std::string> ascii;
+  bool isEmpty() const { return lowered.isEmpty(); }
+};
+
 // What the entry screens need of a kind, described once: the home tabs, the
 // cards, their menus and the group sheet all read it.
 struct EntryKindView {
@@ -42,7 +51,7 @@ struct EntryKindView {
   QString (*title)(const EntryCommon &) = nullptr;
   QString (*subtitle)(const EntryCommon &) = nullptr;
   QString (*sortKey)(const EntryCommon &) = nullptr;
-  std::vector<QString (*)(const EntryCommon &)> searchFields = {};
+  std::vector<const std::string &(*)(const EntryCommon &)> searchFields = {};
   std::optional<CopyDef> quickCopy = std::nullopt;
   std::vector<CopyDef> menu = {};
 
@@ -56,8 +65,8 @@ struct EntryKindView {
   void (*toggleFavorite)(AppStores &, const std::string &id) = nullptr;
 
   QString headingText() const { return (S::of().*heading)(); }
-  // Whether one of the search fields, lower-cased, holds `loweredQuery`.
-  bool matches(const EntryCommon &entry, const QString &loweredQuery) const;
+  // Whether one of the search fields, lower-cased, holds the lower-cased text.
+  bool matches(const EntryCommon &entry, const SearchQuery &query) const;
   const EntryCommon *find(const AppStores &stores, const std::string &id) const;
 };
 

@@ -87,7 +87,7 @@ const std::vector<HomeTab> &homeTabs() {
 }
 
 bool matchesSearch(const EntryRef &entry, const QString &searchQuery) {
-  return entry.view->matches(*entry.entry, searchQuery.toLower());
+  return entry.view->matches(*entry.entry, SearchQuery(searchQuery));
 }
 
 void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
@@ -119,7 +119,7 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
 
 std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
                                  const QString &sortOption) {
-  const QString query = searchQuery.toLower();
+  const SearchQuery query(searchQuery);
   std::vector<EntryRef> all;
   for (EntityKind kind : tab.kinds) {
     const EntryKindView &view = entryKindView(kind);
