@@ -10,6 +10,7 @@
 #include "components/tag_group_grid.h"
 #include "generated/l10n.h"
 #include "main_app.h"
+#include "platform/preferences.h"
 #include "pages/home_tabs.h"
 #include "pages/page_routes.h"
 #include "utils/app_lock_service.h"
@@ -310,8 +311,7 @@ void HomeViewPage::toggleGrouping() {
 void HomeViewPage::toggleCheckbox(bool value) {
   rememberPassword_ = value;
   rebuild();
-  // Storing the preference belongs to the remember-password action.
-  PageRoutes::notYet();
+  Preferences::setBool("remember_password", rememberPassword_);
 }
 
 void HomeViewPage::exportDatabase() {

@@ -16,11 +16,7 @@ ClipboardService &ClipboardService::instance() {
 ClipboardService::ClipboardService() : timer_(makeQtOneShotTimer()) {
   // A secret must not outlive the program on the clipboard.
   if (auto *app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-      if (timer_)
-        timer_->cancel();
-      clearClipboard();
-    });
+    connect(app, &QCoreApplication::aboutToQuit, this, &ClipboardService::clearIfStillHeld);
 }
 
 void ClipboardService::setTimer(std::unique_ptr<OneShotTimer> timer) {
@@ -41,6 +37,12 @@ void ClipboardService::copyWithAutoClear(const QString &text, QWidget *context, 
   if (page)
     SnackBar::show(message, messageMs);
   timer_->start(std::chrono::milliseconds(kClearAfterMs), [this] { clearClipboard(); });
+}
+
+void ClipboardService::clearIfStillHeld() {
+  if (timer_)
+    timer_->cancel();
+  clearClipboard();
 }
 
 void ClipboardService::clearClipboard() {

@@ -30,6 +30,9 @@ public:
   const std::optional<QString> &lastCopied() const { return lastCopied_; }
   bool isClearPending() const { return timer_ && timer_->isActive(); }
 
+  // Takes the last copy off the clipboard if it still holds it (at quit).
+  void clearIfStillHeld();
+
   // Replaces the timer (tests hand in one they drive by hand).
   void setTimer(std::unique_ptr<OneShotTimer> timer);
 
