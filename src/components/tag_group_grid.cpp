@@ -182,8 +182,8 @@ std::vector<QString> TagLinkIndex::tagsOf(const EntryKey &key) const {
   return it == byEntity_.end() ? std::vector<QString>() : it->second;
 }
 
-TagsOf TagLinkIndex::lookup() const {
-  auto shared = std::make_shared<TagLinkIndex>(*this);
+TagsOf TagLinkIndex::lookup() && {
+  auto shared = std::make_shared<TagLinkIndex>(std::move(*this));
   return [shared](const EntryKey &key) { return shared->tagsOf(key); };
 }
 
@@ -292,15 +292,15 @@ bool GroupSheet::eventFilter(QObject *watched, QEvent *event) {
     return false;
   }
   if (watched == handle_) {
-    auto *m = static_cast<QMouseEvent *>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-      dragFrom_ = m->globalPosition().y();
+      dragFrom_ = static_cast<QMouseEvent *>(event)->globalPosition().y();
       dragExtent_ = extent_;
       return true;
     case QEvent::MouseMove:
       if (dragFrom_ && height() > 0)
-        setExtent(dragExtent_ + (*dragFrom_ - m->globalPosition().y()) / height());
+        setExtent(dragExtent_ +
+                  (*dragFrom_ - static_cast<QMouseEvent *>(event)->globalPosition().y()) / height());
       return true;
     case QEvent::MouseButtonRelease:
       dragFrom_.reset();

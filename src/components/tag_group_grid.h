@@ -35,7 +35,8 @@ public:
   // Throws what DBHelper throws.
   static TagLinkIndex read();
   std::vector<QString> tagsOf(const EntryKey &key) const;
-  TagsOf lookup() const;
+  // The index as a lookup function (it moves into it).
+  TagsOf lookup() &&;
 
 private:
   std::unordered_map<std::string, std::vector<QString>> byEntity_;

@@ -10,9 +10,9 @@
 #include "components/tag_group_grid.h"
 #include "generated/l10n.h"
 #include "main_app.h"
-#include "platform/preferences.h"
 #include "pages/home_tabs.h"
 #include "pages/page_routes.h"
+#include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
@@ -353,7 +353,8 @@ QMenu *HomeViewPage::openSortMenu() {
     else if (value == QLatin1String("data_down"))
       sortItems("Date", true);
   });
-  menu->popup(sortButton_->mapToGlobal(QPoint(0, sortButton_->height())));
+  menu->popup(sortButton_->mapToGlobal(
+      QPoint(sortButton_->width() - menu->sizeHint().width(), sortButton_->height())));
   return menu;
 }
 
