@@ -1,16 +1,22 @@
 // Renders the shell's pages offscreen, in both themes, to PNG files:
 // quorv-screenshots [output folder]  (default: <build>/screenshots)
 #include "components/animated_info_button.h"
+#include "components/app_drawer.h"
 #include "components/circle_icon_button.h"
 #include "components/custom_button.h"
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
 #include "components/delete_dialog_confirm.h"
+#include "components/entity_card.h"
 #include "components/logout_dialog.h"
 #include "components/password_biometric_dialog.h"
+#include "components/tag_group_grid.h"
+#include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "main_app.h"
 #include "pages/create_key_page.h"
+#include "pages/home_tabs.h"
+#include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/preferences.h"
@@ -24,12 +30,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -107,6 +116,79 @@ QWidget *componentsGallery() {
   return page;
 }
 
+// A small vault that shows every kind, favourites and tags.
+void seedVault() {
+  DBHelper &db = DBHelper::instance();
+  db.encryptionHelper.storeMasterPassword("screenshots");
+  for (const char *tag : {"trabajo", "personal", "infra", "clientes"})
+    db.insertTag(tag);
+  std::map<std::string, std::string> tagId;
+  for (const ColumnMap &t : db.getAllTags())
+    tagId[t["name"]] = t["id"];
+  auto link = [&](const ColumnMap &row, const char *type, std::initializer_list<const char *> tags) {
+    for (const char *t : tags)
+      db.addTagToEntity(row["id"], tagId[t], type);
+  };
+  const std::string d = "2024-03-01T10:15:30.123";
+  struct C {
+    const char *service, *user, *mail;
+    bool fav;
+    std::initializer_list<const char *> tags;
+  };
+  for (const C &c : {C{"GitHub", "ana-dev", "ana@example.com", true, {"trabajo"}},
+                     C{"Gmail", "ana.garcia", "ana.garcia@gmail.com", true, {"personal"}},
+                     C{"AWS Console", "root-admin", "ops@example.com", false, {"trabajo", "infra"}},
+                     C{"Netflix", "ana", "ana@example.com", false, {"personal"}},
+                     C{"Jira", "agarcia", "ana@example.com", false, {"trabajo", "clientes"}},
+                     C{"Figma", "ana.design", "ana@example.com", false, {}}}) {
+    ColumnMap row =
+        Credential(std::nullopt, c.service, c.user, c.mail, "s3cret!", "", c.fav, d, d, 0).toMap();
+    db.insertCredential(row);
+    link(row, "credential", c.tags);
+  }
+  ColumnMap note =
+      Note(std::nullopt, "Wifi casa", "SSID: casa-5G\nClave en el router", "", true, d, d, 0).toMap();
+  db.insertNote(note);
+  link(note, "note", {"personal"});
+  ColumnMap note2 =
+      Note(std::nullopt, "Recovery codes", "8F2K-19QX-77AB-0PLM\nguardar offline", "", false, d, d, 0)
+          .toMap();
+  db.insertNote(note2);
+  ColumnMap server = ServerAccess(std::nullopt, "bastion.example.com", "deploy", "ssh-ed25519 AAAA", "22",
+                                  "Hetzner", "", "", true, d, d, 0)
+                         .toMap();
+  db.insertServer(server);
+  link(server, "server", {"infra"});
+  ColumnMap server2 =
+      ServerAccess(std::nullopt, "10.0.0.12", "root", "hunter2", "2222", "OVH", "", "", false, d, d, 0)
+          .toMap();
+  db.insertServer(server2);
+  link(server2, "server", {"infra", "clientes"});
+  ColumnMap dbRow = DatabaseAccess(std::nullopt, "db.internal", "5432", "postgres", "pg", "orders",
+                                   "PostgreSQL", "", "", false, d, d, 0)
+                        .toMap();
+  db.insertDatabase(dbRow);
+  link(dbRow, "database", {"infra"});
+  ColumnMap token =
+      Token(std::nullopt, "OpenAI", "API key", "sk-test", std::nullopt, "", "", true, d, d, 0).toMap();
+  db.insertToken(token);
+  link(token, "token", {"trabajo"});
+}
+
+HomeViewPage *homeOf(QWidget *page) {
+  return static_cast<HomeViewPage *>(page);
+}
+
+// The window with the open popup menu painted where it stands.
+QPixmap withPopup(QWidget &window) {
+  QPixmap shot = window.grab();
+  if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+    QPainter p(&shot);
+    p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+  }
+  return shot;
+}
+
 struct Shot {
   const char *name;
   std::function<QWidget *()> page;
@@ -117,6 +199,7 @@ struct Shot {
 };
 
 MemorySecureStore *gKeys = nullptr;
+std::map<std::string, std::string> gSeededKeys; // the keys the seeded vault is encrypted under
 
 // The key store as a start after creation leaves it, or failing.
 void useKeys(bool stored, bool failing) {
@@ -126,7 +209,7 @@ void useKeys(bool stored, bool failing) {
   if (failing)
     gKeys->failing = true;
   else if (stored)
-    EncryptionHelper(defaultSecureStore()).storeMasterPassword("master");
+    gKeys->entries = gSeededKeys;
 }
 
 // Lets layouts, polish and short animations (the message's fade) finish.
@@ -152,6 +235,12 @@ int main(int argc, char **argv) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUORV_SCREENSHOT_DIR);
   QDir().mkpath(out);
   Navigator::setAnimationsEnabled(false);
+  auto seedKeys = std::make_unique<MemorySecureStore>();
+  MemorySecureStore *seeded = seedKeys.get();
+  setDefaultSecureStoreBackend(std::move(seedKeys));
+  DBHelper::instance().setDirectory(home.path());
+  seedVault();
+  gSeededKeys = seeded->entries;
 
   const std::vector<Shot> shots = {
       {"splash", [] { return new SplashScreen; }, {}},
@@ -217,6 +306,49 @@ int main(int argc, char **argv) {
        [] { return new LoginPage; },
        {},
        [](QWidget *page) { showConfirmDialog(page, "¿Eliminar esta credencial?", {.lastFunc = [] {}}); }},
+      {"home", [] { return new HomeViewPage; }, {}},
+      {"home_all", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->onNavBarTap(kTodos); }},
+      {"home_dev", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->onNavBarTap(kDev); }},
+      {"home_search",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         HomeViewPage *home = homeOf(w);
+         home->onNavBarTap(kTodos);
+         home->onSearchIconPressed();
+         home->searchField()->setText("ana");
+       }},
+      {"home_grouped",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         homeOf(w)->onNavBarTap(kTodos);
+         homeOf(w)->toggleGrouping();
+       }},
+      {"home_sheet",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         HomeViewPage *home = homeOf(w);
+         home->onNavBarTap(kTodos);
+         home->toggleGrouping();
+         settle(50);
+         home->tab(kTodos)->grid()->openGroup(0);
+       }},
+      {"home_menu",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         HomeViewPage *home = homeOf(w);
+         home->onNavBarTap(kTodos);
+         settle(50);
+         EntityCardList *list = home->tab(kTodos)->list();
+         const QRect r = list->partRect(1, EntityCardDelegate::Part::Menu);
+         showEntityMenu(list, entryCard(list, list->entityModel()->rows()[1].key()),
+                        list->viewport()->mapToGlobal(r.bottomRight()));
+       }},
+      {"home_sort", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openSortMenu(); }},
+      {"home_drawer", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openDrawer(); }},
   };
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {
@@ -240,7 +372,7 @@ int main(int argc, char **argv) {
                       qPrintable(l->palette().color(QPalette::WindowText).name(QColor::HexArgb)),
                       qPrintable(l->text()), l->isVisible(), l->x(), l->y(), l->width(), l->height());
       const QString file = QDir(out).filePath(QStringLiteral("%1_%2.png").arg(shot.name, mode));
-      if (!window.grab().save(file)) {
+      if (!withPopup(window).save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 1;
       }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <cmath>
 
 namespace AppIcons {
 
@@ -20,6 +21,352 @@ void eye(QPainter &p, const QColor &color) {
   p.setBrush(Qt::NoBrush);
   p.drawPath(outline);
   p.drawEllipse(QPointF(12, 12), 3.4, 3.4);
+}
+
+QPen line(const QColor &color, double width = 1.9) {
+  return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void stroke(QPainter &p, const QColor &color, const QPainterPath &path, double width = 1.9) {
+  p.setPen(line(color, width));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(path);
+}
+
+void fill(QPainter &p, const QColor &color, const QPainterPath &path) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawPath(path);
+}
+
+QPainterPath star() {
+  QPainterPath path;
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 4.1 : 9.3;
+    const double a = (-90 + i * 36) * M_PI / 180.0;
+    const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+    if (i == 0)
+      path.moveTo(pt);
+    else
+      path.lineTo(pt);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath arrow(QPointF from, QPointF to, double head = 5.0) {
+  QPainterPath path;
+  path.moveTo(from);
+  path.lineTo(to);
+  const QLineF shaft(to, from);
+  QLineF a = shaft;
+  a.setLength(head);
+  a.setAngle(shaft.angle() + 45);
+  QLineF b = shaft;
+  b.setLength(head);
+  b.setAngle(shaft.angle() - 45);
+  path.moveTo(a.p2());
+  path.lineTo(to);
+  path.lineTo(b.p2());
+  return path;
+}
+
+// The entry screens' icons, outlined in the manner of the Material set.
+void entryIcon(QPainter &p, Icon icon, const QColor &c) {
+  QPainterPath path;
+  switch (icon) {
+  case Icon::Star:
+    fill(p, c, star());
+    return;
+  case Icon::StarOutline:
+    stroke(p, c, star(), 1.8);
+    return;
+  case Icon::Code:
+    path.moveTo(8.5, 6.5);
+    path.lineTo(3, 12);
+    path.lineTo(8.5, 17.5);
+    path.moveTo(15.5, 6.5);
+    path.lineTo(21, 12);
+    path.lineTo(15.5, 17.5);
+    stroke(p, c, path, 2.0);
+    return;
+  case Icon::StickyNote:
+    path.moveTo(4, 4);
+    path.lineTo(20, 4);
+    path.lineTo(20, 14.5);
+    path.lineTo(14.5, 20);
+    path.lineTo(4, 20);
+    path.closeSubpath();
+    path.moveTo(20, 14.5);
+    path.lineTo(14.5, 14.5);
+    path.lineTo(14.5, 20);
+    path.moveTo(7.5, 8.5);
+    path.lineTo(16.5, 8.5);
+    path.moveTo(7.5, 12);
+    path.lineTo(12.5, 12);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::List:
+    for (double y : {6.5, 12.0, 17.5}) {
+      path.moveTo(9, y);
+      path.lineTo(20.5, y);
+    }
+    stroke(p, c, path, 1.9);
+    path = QPainterPath();
+    for (double y : {6.5, 12.0, 17.5})
+      path.addEllipse(QPointF(4.8, y), 1.35, 1.35);
+    fill(p, c, path);
+    return;
+  case Icon::Server:
+    path.addRoundedRect(QRectF(3.5, 3.5, 17, 7), 1.6, 1.6);
+    path.addRoundedRect(QRectF(3.5, 13.5, 17, 7), 1.6, 1.6);
+    stroke(p, c, path, 1.8);
+    path = QPainterPath();
+    path.addEllipse(QPointF(7.2, 7), 1.2, 1.2);
+    path.addEllipse(QPointF(7.2, 17), 1.2, 1.2);
+    fill(p, c, path);
+    path = QPainterPath();
+    path.moveTo(11, 7);
+    path.lineTo(17, 7);
+    path.moveTo(11, 17);
+    path.lineTo(17, 17);
+    stroke(p, c, path, 1.6);
+    return;
+  case Icon::Database:
+    path.addEllipse(QRectF(4.5, 3, 15, 5));
+    path.moveTo(4.5, 5.5);
+    path.lineTo(4.5, 18.5);
+    path.arcTo(QRectF(4.5, 16, 15, 5), 180, 180);
+    path.lineTo(19.5, 5.5);
+    path.moveTo(4.5, 12);
+    path.arcTo(QRectF(4.5, 9.5, 15, 5), 180, 180);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Key:
+    path.addEllipse(QPointF(7.5, 12), 4, 4);
+    path.moveTo(11.5, 12);
+    path.lineTo(21, 12);
+    path.lineTo(21, 15.5);
+    path.moveTo(17.5, 12);
+    path.lineTo(17.5, 15);
+    stroke(p, c, path, 1.9);
+    return;
+  case Icon::Person:
+    path.addEllipse(QPointF(12, 8), 3.8, 3.8);
+    path.moveTo(4.5, 20);
+    path.cubicTo(4.5, 15.5, 8.5, 14, 12, 14);
+    path.cubicTo(15.5, 14, 19.5, 15.5, 19.5, 20);
+    path.closeSubpath();
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Email:
+    path.addRoundedRect(QRectF(3, 5.5, 18, 13), 1.8, 1.8);
+    path.moveTo(3.8, 7);
+    path.lineTo(12, 12.8);
+    path.lineTo(20.2, 7);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Title:
+    path.moveTo(5, 6);
+    path.lineTo(19, 6);
+    path.moveTo(12, 6);
+    path.lineTo(12, 19.5);
+    stroke(p, c, path, 2.4);
+    return;
+  case Icon::TextSnippet:
+    path.moveTo(5, 4);
+    path.lineTo(14.5, 4);
+    path.lineTo(19, 8.5);
+    path.lineTo(19, 20);
+    path.lineTo(5, 20);
+    path.closeSubpath();
+    path.moveTo(8.5, 11);
+    path.lineTo(15.5, 11);
+    path.moveTo(8.5, 14);
+    path.lineTo(15.5, 14);
+    path.moveTo(8.5, 17);
+    path.lineTo(13, 17);
+    stroke(p, c, path, 1.7);
+    return;
+  case Icon::Computer:
+    path.addRoundedRect(QRectF(3, 4.5, 18, 12), 1.5, 1.5);
+    path.moveTo(8, 20);
+    path.lineTo(16, 20);
+    path.moveTo(12, 16.5);
+    path.lineTo(12, 20);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Numbers:
+    path.moveTo(9.5, 4);
+    path.lineTo(8, 20);
+    path.moveTo(16, 4);
+    path.lineTo(14.5, 20);
+    path.moveTo(4.5, 9);
+    path.lineTo(20, 9);
+    path.moveTo(4, 15);
+    path.lineTo(19.5, 15);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Cloud:
+    path.moveTo(7, 19);
+    path.cubicTo(3.5, 19, 2.5, 16.5, 2.5, 15);
+    path.cubicTo(2.5, 12.5, 4.5, 11, 6.5, 11);
+    path.cubicTo(7, 7.5, 9.5, 5, 12.5, 5);
+    path.cubicTo(16, 5, 18, 8, 18.3, 10.5);
+    path.cubicTo(20.5, 10.7, 21.5, 12.8, 21.5, 14.5);
+    path.cubicTo(21.5, 17, 19.5, 19, 17, 19);
+    path.closeSubpath();
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Copy:
+    path.addRoundedRect(QRectF(8.5, 7.5, 11, 13), 1.8, 1.8);
+    path.moveTo(15.5, 4);
+    path.lineTo(6.5, 4);
+    path.quadTo(4.5, 4, 4.5, 6);
+    path.lineTo(4.5, 16.5);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::MoreVert:
+    for (double y : {5.5, 12.0, 18.5})
+      path.addEllipse(QPointF(12, y), 1.9, 1.9);
+    fill(p, c, path);
+    return;
+  case Icon::Delete:
+    path.moveTo(4, 6.5);
+    path.lineTo(20, 6.5);
+    path.moveTo(9, 6.5);
+    path.lineTo(9.5, 4);
+    path.lineTo(14.5, 4);
+    path.lineTo(15, 6.5);
+    path.moveTo(6, 6.5);
+    path.lineTo(7, 20);
+    path.lineTo(17, 20);
+    path.lineTo(18, 6.5);
+    path.moveTo(10, 10.5);
+    path.lineTo(10, 16);
+    path.moveTo(14, 10.5);
+    path.lineTo(14, 16);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Search:
+    path.addEllipse(QPointF(10, 10), 6, 6);
+    path.moveTo(14.5, 14.5);
+    path.lineTo(20.5, 20.5);
+    stroke(p, c, path, 2.0);
+    return;
+  case Icon::Close:
+    path.moveTo(6, 6);
+    path.lineTo(18, 18);
+    path.moveTo(18, 6);
+    path.lineTo(6, 18);
+    stroke(p, c, path, 2.0);
+    return;
+  case Icon::Menu:
+    for (double y : {6.5, 12.0, 17.5}) {
+      path.moveTo(3.5, y);
+      path.lineTo(20.5, y);
+    }
+    stroke(p, c, path, 2.0);
+    return;
+  case Icon::Grid:
+    for (double x : {4.0, 13.5})
+      for (double y : {4.0, 13.5})
+        path.addRoundedRect(QRectF(x, y, 6.5, 6.5), 1.2, 1.2);
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Label:
+    path.moveTo(3.5, 7);
+    path.quadTo(3.5, 5.5, 5, 5.5);
+    path.lineTo(15.5, 5.5);
+    path.lineTo(21, 12);
+    path.lineTo(15.5, 18.5);
+    path.lineTo(5, 18.5);
+    path.quadTo(3.5, 18.5, 3.5, 17);
+    path.closeSubpath();
+    stroke(p, c, path, 1.8);
+    return;
+  case Icon::Sort:
+    path.moveTo(3.5, 6.5);
+    path.lineTo(20.5, 6.5);
+    path.moveTo(3.5, 12);
+    path.lineTo(14.5, 12);
+    path.moveTo(3.5, 17.5);
+    path.lineTo(8.5, 17.5);
+    stroke(p, c, path, 2.0);
+    return;
+  case Icon::Add:
+    path.moveTo(12, 4.5);
+    path.lineTo(12, 19.5);
+    path.moveTo(4.5, 12);
+    path.lineTo(19.5, 12);
+    stroke(p, c, path, 2.1);
+    return;
+  case Icon::ArrowUp:
+    stroke(p, c, arrow(QPointF(12, 20), QPointF(12, 4.5), 6.5), 2.0);
+    return;
+  case Icon::ArrowDown:
+    stroke(p, c, arrow(QPointF(12, 4), QPointF(12, 19.5), 6.5), 2.0);
+    return;
+  case Icon::Download:
+  case Icon::Upload:
+    if (icon == Icon::Upload) { // the same drawing, turned upside down
+      p.translate(0, 24);
+      p.scale(1, -1);
+    }
+    path = arrow(QPointF(12, 3.5), QPointF(12, 15), 5.5);
+    path.moveTo(4.5, 15.5);
+    path.lineTo(4.5, 20);
+    path.lineTo(19.5, 20);
+    path.lineTo(19.5, 15.5);
+    stroke(p, c, path, 1.9);
+    return;
+  case Icon::Sync:
+    path.moveTo(19.2, 9.5);
+    path.arcTo(QRectF(4.5, 4.5, 15, 15), 20, 160);
+    path.moveTo(4.8, 14.5);
+    path.arcTo(QRectF(4.5, 4.5, 15, 15), 200, 160);
+    stroke(p, c, path, 1.9);
+    path = QPainterPath();
+    path.moveTo(20.5, 5.5);
+    path.lineTo(19.6, 10.2);
+    path.lineTo(15.2, 8.6);
+    path.moveTo(3.5, 18.5);
+    path.lineTo(4.4, 13.8);
+    path.lineTo(8.8, 15.4);
+    stroke(p, c, path, 1.9);
+    return;
+  case Icon::Settings: {
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 4; ++i) {
+      const double a = (i * 360.0 / (teeth * 4) - 5.6) * M_PI / 180.0;
+      const double r = (i % 4 < 2) ? 9.6 : 7.2;
+      const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
+      if (i == 0)
+        path.moveTo(pt);
+      else
+        path.lineTo(pt);
+    }
+    path.closeSubpath();
+    path.addEllipse(QPointF(12, 12), 3.1, 3.1);
+    stroke(p, c, path, 1.7);
+    return;
+  }
+  case Icon::Logout:
+    path.moveTo(10, 4);
+    path.lineTo(5.5, 4);
+    path.quadTo(4, 4, 4, 5.5);
+    path.lineTo(4, 18.5);
+    path.quadTo(4, 20, 5.5, 20);
+    path.lineTo(10, 20);
+    path.addPath(arrow(QPointF(9.5, 12), QPointF(20.5, 12), 5));
+    stroke(p, c, path, 1.9);
+    return;
+  case Icon::ArrowBack:
+    stroke(p, c, arrow(QPointF(20, 12), QPointF(4.5, 12), 7), 2.0);
+    return;
+  default:
+    return;
+  }
 }
 
 } // namespace
@@ -68,20 +415,6 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawPath(body.subtracted(hole));
     break;
   }
-  case Icon::Key: {
-    // A bow ring on the left, the shaft with two bits to the right.
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(7, 12), 4.2, 4.2);
-    QPainterPath shaft;
-    shaft.moveTo(11.2, 12);
-    shaft.lineTo(21.5, 12);
-    shaft.lineTo(21.5, 15.5);
-    shaft.moveTo(17.5, 12);
-    shaft.lineTo(17.5, 14.5);
-    p.drawPath(shaft);
-    break;
-  }
   case Icon::Restore: {
     // A clock face drawn as an open arc that runs back, with its arrowhead.
     p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -113,11 +446,6 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawPath(tick);
     break;
   }
-  case Icon::Close:
-    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(6, 6), QPointF(18, 18));
-    p.drawLine(QPointF(18, 6), QPointF(6, 18));
-    break;
   case Icon::ErrorOutline:
     p.setPen(QPen(color, 1.9));
     p.setBrush(Qt::NoBrush);
@@ -126,6 +454,9 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.setBrush(color);
     p.drawRoundedRect(QRectF(10.95, 6.6, 2.1, 7.2), 0.6, 0.6);
     p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
+    break;
+  default:
+    entryIcon(p, icon, color);
     break;
   }
   p.restore();

@@ -8,7 +8,50 @@ class QPainter;
 
 // The few icons the shell draws itself, as vector shapes in a square box.
 namespace AppIcons {
-enum class Icon { Eye, EyeOff, InfoOutline, Lock, Key, Restore, Check, Close, ErrorOutline };
+enum class Icon {
+  Eye,
+  EyeOff,
+  InfoOutline,
+  Lock,
+  // The entry screens.
+  Star,
+  StarOutline,
+  Code,
+  StickyNote,
+  List,
+  Server,
+  Database,
+  Key,
+  Person,
+  Email,
+  Title,
+  TextSnippet,
+  Computer,
+  Numbers,
+  Cloud,
+  Copy,
+  MoreVert,
+  Delete,
+  Search,
+  Close,
+  Menu,
+  Grid,
+  Label,
+  Sort,
+  Add,
+  ArrowUp,
+  ArrowDown,
+  Download,
+  Upload,
+  Sync,
+  Settings,
+  Logout,
+  ArrowBack,
+  // Sign-in and dialogs.
+  Restore,
+  Check,
+  ErrorOutline,
+};
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);
 } // namespace AppIcons

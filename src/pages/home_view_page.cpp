@@ -1,17 +1,423 @@
 #include "pages/home_view_page.h"
 
+#include "components/app_drawer.h"
+#include "components/bottom_nav_bar.h"
+#include "components/custom_app_bar.h"
+#include "components/custom_menu_itmes.h"
+#include "components/entry_kind_view.h"
+#include "components/icon_button.h"
+#include "components/logout_dialog.h"
+#include "components/page_view.h"
+#include "components/tag_group_grid.h"
 #include "generated/l10n.h"
+#include "main_app.h"
+#include "pages/home_tabs.h"
+#include "pages/page_routes.h"
+#include "pages/splash_screen.h"
+#include "platform/preferences.h"
+#include "utils/app_lock_service.h"
 #include "utils/app_style.h"
+#include "utils/auth_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+using Icon = AppIcons::Icon;
+
+// The old header fading out over the new one.
+void crossFade(QWidget *area, QWidget *incoming) {
+  if (!Navigator::animationsEnabled() || !area->isVisible())
+    return;
+  auto *old = new QLabel(area);
+  old->setPixmap(area->grab());
+  old->setGeometry(area->rect());
+  old->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto *fadeOut = new QGraphicsOpacityEffect(old);
+  old->setGraphicsEffect(fadeOut);
+  old->show();
+  old->raise();
+  auto *out = new QPropertyAnimation(fadeOut, "opacity", old);
+  out->setDuration(300);
+  out->setStartValue(1.0);
+  out->setEndValue(0.0);
+  QObject::connect(out, &QPropertyAnimation::finished, old, &QObject::deleteLater);
+  out->start();
+  auto *fadeIn = new QGraphicsOpacityEffect(incoming);
+  incoming->setGraphicsEffect(fadeIn);
+  auto *in = new QPropertyAnimation(fadeIn, "opacity", incoming);
+  in->setDuration(300);
+  in->setStartValue(0.0);
+  in->setEndValue(1.0);
+  QObject::connect(in, &QPropertyAnimation::finished, incoming,
+                   [incoming] { incoming->setGraphicsEffect(nullptr); });
+  in->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
 
 HomeViewPage::HomeViewPage(QWidget *parent) : QWidget(parent) {
   setObjectName("homeViewPage");
   AppTheme::setSurface(this, "surface");
   auto *column = new QVBoxLayout(this);
-  auto *title = new QLabel(S::of().appTitle(), this);
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  column->addWidget(title);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Title bar: the menu button, the title, grouping, sort and add.
+  menuButton_ = new IconButton(Icon::Menu, QString(), this);
+  menuButton_->setObjectName("homeMenuButton");
+  connect(menuButton_, &QAbstractButton::clicked, this, &HomeViewPage::openDrawer);
+  groupButton_ = new IconButton(Icon::Label, QString(), this);
+  groupButton_->setObjectName("homeGroupButton");
+  connect(groupButton_, &QAbstractButton::clicked, this, &HomeViewPage::toggleGrouping);
+  sortButton_ = new IconButton(Icon::Sort, QString(), this);
+  sortButton_->setObjectName("homeSortButton");
+  connect(sortButton_, &QAbstractButton::clicked, this, &HomeViewPage::openSortMenu);
+  addButton_ = new IconButton(Icon::Add, QString(), this);
+  addButton_->setObjectName("homeAddButton");
+  connect(addButton_, &QAbstractButton::clicked, this, &HomeViewPage::openAddMenu);
+  appBar_ = new CustomAppBar(S::of().appTitle(), {groupButton_, sortButton_, addButton_}, menuButton_,
+                             /*impliesBackControl=*/false, /*titleCentered=*/true, this);
+  column->addWidget(appBar_);
+
+  // Header: the tab's title and count, or the search field.
+  header_ = new QStackedWidget(this);
+  header_->setFixedHeight(64);
+  sectionTitleRow_ = new QWidget(header_);
+  sectionTitleRow_->setObjectName("sectionTitle");
+  auto *titleRow = new QHBoxLayout(sectionTitleRow_);
+  titleRow->setContentsMargins(20, 4, 10, 4);
+  sectionTitle_ = new QLabel(sectionTitleRow_);
+  sectionTitle_->setObjectName("sectionTitleText");
+  sectionTitle_->setTextFormat(Qt::PlainText);
+  titleRow->addWidget(sectionTitle_, 1);
+  searchButton_ = new IconButton(Icon::Search, QString(), sectionTitleRow_);
+  searchButton_->setObjectName("homeSearchButton");
+  connect(searchButton_, &QAbstractButton::clicked, this, &HomeViewPage::onSearchIconPressed);
+  titleRow->addWidget(searchButton_);
+  header_->addWidget(sectionTitleRow_);
+
+  searchBar_ = new QWidget(header_);
+  searchBar_->setObjectName("searchBar");
+  auto *barRow = new QHBoxLayout(searchBar_);
+  barRow->setContentsMargins(14, 8, 14, 8);
+  auto *pill = new QWidget(searchBar_);
+  pill->setObjectName("searchPill");
+  pill->setAttribute(Qt::WA_StyledBackground);
+  auto *pillRow = new QHBoxLayout(pill);
+  pillRow->setContentsMargins(8, 0, 4, 0);
+  pillRow->setSpacing(2);
+  auto *lens = new IconButton(Icon::Search, QString(), pill);
+  lens->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lens->setFocusPolicy(Qt::NoFocus);
+  lens->setColorFn([] {
+    QColor c = AppTheme::current().onSurface;
+    c.setAlphaF(0.7f);
+    return c;
+  });
+  pillRow->addWidget(lens);
+  searchController_ = new QLineEdit(pill);
+  searchController_->setObjectName("homeSearchField");
+  searchController_->setProperty("bare", true);
+  pillRow->addWidget(searchController_, 1);
+  closeSearchButton_ = new IconButton(Icon::Close, QString(), pill);
+  closeSearchButton_->setObjectName("homeCloseSearch");
+  connect(closeSearchButton_, &QAbstractButton::clicked, this, &HomeViewPage::onCloseSearch);
+  pillRow->addWidget(closeSearchButton_);
+  barRow->addWidget(pill);
+  header_->addWidget(searchBar_);
+  column->addWidget(header_);
+  connect(searchController_, &QLineEdit::textChanged, this, [this](const QString &text) {
+    searchQuery_ = text;
+    rebuild();
+  });
+
+  // The paged tabs and the bottom navigation bar.
+  pageController_ = new PageView(this);
+  for (const HomeTab &tab : homeTabs()) {
+    auto *view = new HomeTabView(tab, pageController_);
+    pageController_->addPage(view);
+    tabs_.append(view);
+    dirty_.append(true);
+  }
+  column->addWidget(pageController_, 1);
+  connect(pageController_, &PageView::pageChanged, this, &HomeViewPage::onPageChanged);
+  connect(pageController_, &PageView::pageRevealed, this, [this](int index) {
+    if (dirty_.value(index))
+      refreshTab(index);
+  });
+  navBar_ = new BottomNavBar(this);
+  connect(navBar_, &BottomNavBar::tapped, this, &HomeViewPage::onNavBarTap);
+  column->addWidget(navBar_);
+
+  // The drawer of the page frame.
+  auto *drawer = new AppDrawer({.onImport = [this] { importDatabase(); },
+                                .onExport = [this] { exportDatabase(); },
+                                .onLogout = [this] { handleLogout(); },
+                                .onSync = [this] { openSync(); },
+                                .rememberPassword = rememberPassword_,
+                                .onRememberPasswordChanged = [this](bool v) { toggleCheckbox(v); }});
+  drawerHost_ = new DrawerHost(drawer, this);
+
+  // Set-up: load the five entry stores after the first frame, read the
+  // remember-password preference, re-arm the lock.
+  QTimer::singleShot(0, this, [this] {
+    loadStores();
+    initializeRememberPassword();
+  });
+  AppLockService::instance().reinitialize();
+
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+          &HomeViewPage::retranslate);
+  connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &HomeViewPage::retranslate);
+  retranslate();
+  showHeader(false);
+}
+
+HomeViewPage::~HomeViewPage() = default;
+
+AppDrawer *HomeViewPage::drawer() const {
+  return drawerHost_->drawer();
+}
+
+void HomeViewPage::loadStores() {
+  AppStores *stores = AppStores::of(this);
+  if (!stores)
+    return;
+  if (!storesFollowed_) {
+    storesFollowed_ = true;
+    for (EntityKind kind : kAllKinds)
+      connect(&entryKindView(kind).store(*stores), &NotifyingStore::changed, this,
+              &HomeViewPage::scheduleRebuild);
+  }
+  // In this order, none waiting for another; a failing one says so.
+  for (EntityKind kind : {EntityKind::Credential, EntityKind::Note, EntityKind::Server, EntityKind::Database,
+                          EntityKind::Token}) {
+    try {
+      entryKindView(kind).load(*stores);
+    } catch (const std::exception &e) {
+      SnackBar::show(QString::fromUtf8(e.what()));
+    }
+  }
+}
+
+void HomeViewPage::initializeRememberPassword() {
+  rememberPassword_ = authService_.shouldRememberPassword();
+  rebuild();
+}
+
+QString HomeViewPage::sectionTitle(int index) {
+  if (index < 0 || index >= static_cast<int>(homeTabs().size()))
+    return QString();
+  return homeTabs()[size_t(index)].labelText();
+}
+
+QString HomeViewPage::headerText() const {
+  const HomeTabView *t = tabs_.value(currentIndex_);
+  return sectionTitle(currentIndex_) + QStringLiteral(" (") + QString::number(t ? t->count() : 0) +
+         QStringLiteral(")");
+}
+
+void HomeViewPage::scheduleRebuild() {
+  if (rebuildPending_)
+    return;
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rebuildPending_ = false;
+    rebuild();
+  });
+}
+
+void HomeViewPage::rebuild() {
+  for (auto &d : dirty_)
+    d = true;
+  refreshTab(currentIndex_);
+  sectionTitle_->setText(headerText());
+  drawer()->setRememberPassword(rememberPassword_);
+  groupButton_->setIconShape(groupByTags_ ? Icon::Grid : Icon::Label);
+  groupButton_->setToolTip(groupByTags_ ? S::of().verPorCategorias() : S::of().agruparPorEtiquetas());
+}
+
+void HomeViewPage::refreshTab(int index) {
+  AppStores *stores = AppStores::of(this);
+  HomeTabView *t = tabs_.value(index);
+  if (!stores || !t)
+    return;
+  t->rebuild(*stores, searchQuery_, sortOption_, groupByTags_);
+  t->grid()->setSheetHost(this);
+  dirty_[index] = false;
+}
+
+void HomeViewPage::showHeader(bool animate) {
+  QWidget *incoming = isSearching_ ? searchBar_ : sectionTitleRow_;
+  if (header_->currentWidget() == incoming)
+    return;
+  if (animate)
+    crossFade(header_, incoming);
+  header_->setCurrentWidget(incoming);
+  if (isSearching_)
+    searchController_->setFocus();
+}
+
+void HomeViewPage::onSearchIconPressed() {
+  isSearching_ = true;
+  showHeader(true);
+}
+
+void HomeViewPage::onCloseSearch() {
+  isSearching_ = false;
+  searchQuery_.clear();
+  {
+    const QSignalBlocker quiet(searchController_);
+    searchController_->clear();
+  }
+  showHeader(true);
+  rebuild();
+}
+
+void HomeViewPage::onPageChanged(int index) {
+  currentIndex_ = index;
+  navBar_->setCurrentIndex(index);
+  onCloseSearch();
+}
+
+void HomeViewPage::onNavBarTap(int index) {
+  if (index == currentIndex_)
+    return;
+  pageController_->jumpToPage(index); // reports the change of page
+  currentIndex_ = index;
+  navBar_->setCurrentIndex(index);
+  if (isSearching_)
+    onCloseSearch();
+}
+
+void HomeViewPage::sortItems(const QString &kind, bool ascending) {
+  sortOption_ = kind + QStringLiteral(" ") + (ascending ? QStringLiteral("Asc") : QStringLiteral("Desc"));
+  rebuild();
+}
+
+void HomeViewPage::toggleGrouping() {
+  groupByTags_ = !groupByTags_;
+  rebuild();
+}
+
+void HomeViewPage::toggleCheckbox(bool value) {
+  rememberPassword_ = value;
+  rebuild();
+  Preferences::setBool("remember_password", rememberPassword_);
+}
+
+void HomeViewPage::exportDatabase() {
+  PageRoutes::notYet();
+}
+
+void HomeViewPage::importDatabase() {
+  PageRoutes::notYet();
+}
+
+void HomeViewPage::handleLogout() {
+  QPointer<HomeViewPage> self(this);
+  LogoutDialog::show(this, [self] {
+    try {
+      AuthService().logout();
+    } catch (const std::exception &e) {
+      SnackBar::show(QString::fromUtf8(e.what()));
+      return;
+    }
+    // The stores keep their lists; the next home screen reloads them.
+    if (self)
+      if (Navigator *nav = Navigator::of(self))
+        nav->replace(new SplashScreen);
+  });
+}
+
+void HomeViewPage::openSync() {
+  PageRoutes::open(this, PageRoutes::syncOptionsPage());
+}
+
+void HomeViewPage::openDrawer() {
+  if (drawerHost_)
+    drawerHost_->open();
+}
+
+QMenu *HomeViewPage::openSortMenu() {
+  QMenu *menu = makePopupMenu(this);
+  const S &s = S::of();
+  customMenuItems(menu, Icon::ArrowUp, {}, s.ordenarTituloAZ(), "alfa_up");
+  customMenuItems(menu, Icon::ArrowDown, {}, s.ordenarTituloZA(), "alfa_down");
+  customMenuItems(menu, Icon::ArrowUp, {}, s.ordenarFechaReciente(), "data_up");
+  customMenuItems(menu, Icon::ArrowDown, {}, s.ordenarFechaAntiguo(), "data_down");
+  connect(menu, &QMenu::triggered, this, [this](QAction *action) {
+    const QString value = action->data().toString();
+    if (value == QLatin1String("alfa_up"))
+      sortItems("Alfa", true);
+    else if (value == QLatin1String("alfa_down"))
+      sortItems("Alfa", false);
+    else if (value == QLatin1String("data_up"))
+      sortItems("Date", false);
+    else if (value == QLatin1String("data_down"))
+      sortItems("Date", true);
+  });
+  menu->popup(sortButton_->mapToGlobal(
+      QPoint(sortButton_->width() - menu->sizeHint().width(), sortButton_->height())));
+  return menu;
+}
+
+QMenu *HomeViewPage::openAddMenu() {
+  QMenu *menu = makePopupMenu(this);
+  const S &s = S::of();
+  const struct {
+    const char *value;
+    Icon icon;
+    QString label;
+    EntityKind kind;
+  } rows[] = {{"credential", Icon::Lock, s.inicioSesion(), EntityKind::Credential},
+              {"note", Icon::StickyNote, s.nota(), EntityKind::Note},
+              {"server", Icon::Server, s.servidor(), EntityKind::Server},
+              {"database", Icon::Database, s.baseDatos(), EntityKind::Database},
+              {"token", Icon::Key, s.token(), EntityKind::Token}};
+  for (const auto &row : rows) {
+    const EntityKind kind = row.kind;
+    customMenuItems(
+        menu, row.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
+        row.label, row.value);
+  }
+  menu->popup(
+      addButton_->mapToGlobal(QPoint(addButton_->width() - menu->sizeHint().width(), addButton_->height())));
+  return menu;
+}
+
+void HomeViewPage::retranslate() {
+  const S &s = S::of();
+  const ThemeData &th = AppTheme::current();
+  // The cards stand out of a plainer page: white in the light theme, the
+  // darker container in the dark one.
+  AppTheme::setSurface(this, th.dark ? "surfaceContainer" : "background");
+  appBar_->setTitle(s.appTitle());
+  searchController_->setPlaceholderText(s.buscar());
+  sectionTitle_->setStyleSheet(
+      QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary)));
+  QColor fill = th.primary;
+  fill.setAlphaF(th.dark ? 0.14f : 0.08f);
+  searchBar_->findChild<QWidget *>("searchPill")
+      ->setStyleSheet(QStringLiteral("QWidget#searchPill { background-color: %1; border-radius: 24px; }"
+                                     "QLineEdit { font-size: 15px; color: %2; }")
+                          .arg(AppTheme::cssColor(fill), AppTheme::cssColor(th.onSurface)));
+  QList<BottomNavBar::Destination> destinations;
+  for (const HomeTab &tab : homeTabs())
+    destinations.append({tab.icon == Icon::Star ? Icon::StarOutline : tab.icon, tab.labelText()});
+  navBar_->setDestinations(destinations);
+  navBar_->setCurrentIndex(currentIndex_);
+  rebuild();
 }

@@ -1,10 +1,107 @@
 #pragma once
 
+#include "utils/auth_service.h"
+
+#include <QList>
+#include <QString>
 #include <QWidget>
 
-// The home screen: the vault's entries in five tabs.
+class AppDrawer;
+class BottomNavBar;
+class CustomAppBar;
+class DrawerHost;
+class HomeTabView;
+class IconButton;
+class PageView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+
+// The home screen: the vault's entries in five tabs, with search, sort,
+// grouping by tags, the add menu and the drawer. Sort, grouping and search
+// live only here: each new page starts unsorted, ungrouped and unfiltered.
 class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
   explicit HomeViewPage(QWidget *parent = nullptr);
+  ~HomeViewPage() override;
+
+  int currentIndex() const { return currentIndex_; }
+  const QString &sortOption() const { return sortOption_; }
+  const QString &searchQuery() const { return searchQuery_; }
+  bool isSearching() const { return isSearching_; }
+  bool groupByTags() const { return groupByTags_; }
+  bool rememberPassword() const { return rememberPassword_; }
+
+  // The tab's label key's text; the empty text for any other index.
+  static QString sectionTitle(int index);
+  // "Favoritos (3)": what the header shows while not searching.
+  QString headerText() const;
+
+  void onNavBarTap(int index);
+  void onPageChanged(int index);
+  void onSearchIconPressed();
+  void onCloseSearch();
+  // "Alfa" or "Date", ascending or not: "Alfa Asc", "Date Desc", ...
+  void sortItems(const QString &kind, bool ascending);
+  void toggleGrouping();
+  // The drawer's remember-password change, handed on to the settings page.
+  void toggleCheckbox(bool value);
+  // The drawer's actions; export, import and sync open what later pages bring.
+  void exportDatabase();
+  void importDatabase();
+  void handleLogout();
+  void openSync();
+
+  // The menus, open at their buttons; each deletes itself when closed.
+  QMenu *openSortMenu();
+  QMenu *openAddMenu();
+  void openDrawer();
+
+  HomeTabView *tab(int index) const { return tabs_.value(index); }
+  PageView *pageView() const { return pageController_; }
+  BottomNavBar *navBar() const { return navBar_; }
+  QLineEdit *searchField() const { return searchController_; }
+  CustomAppBar *appBar() const { return appBar_; }
+  DrawerHost *drawerHost() const { return drawerHost_; }
+  AppDrawer *drawer() const;
+  IconButton *groupButton() const { return groupButton_; }
+
+private:
+  void initializeRememberPassword();
+  void loadStores();
+  void scheduleRebuild();
+  void rebuild();
+  void refreshTab(int index);
+  void showHeader(bool animate);
+  void retranslate();
+
+  int currentIndex_ = 0;
+  PageView *pageController_ = nullptr;
+  AuthService authService_;
+  bool rememberPassword_ = false;
+  QLineEdit *searchController_ = nullptr;
+  QString sortOption_ = QStringLiteral("None");
+  QString searchQuery_;
+  bool isSearching_ = false;
+  DrawerHost *drawerHost_ = nullptr; // the page frame's drawer
+  bool groupByTags_ = false;
+
+  CustomAppBar *appBar_ = nullptr;
+  IconButton *menuButton_ = nullptr;
+  IconButton *groupButton_ = nullptr;
+  IconButton *sortButton_ = nullptr;
+  IconButton *addButton_ = nullptr;
+  IconButton *searchButton_ = nullptr;
+  IconButton *closeSearchButton_ = nullptr;
+  QStackedWidget *header_ = nullptr;
+  QWidget *sectionTitleRow_ = nullptr;
+  QLabel *sectionTitle_ = nullptr;
+  QWidget *searchBar_ = nullptr;
+  BottomNavBar *navBar_ = nullptr;
+  QList<HomeTabView *> tabs_;
+  QList<bool> dirty_;
+  bool rebuildPending_ = false;
+  bool storesFollowed_ = false;
 };

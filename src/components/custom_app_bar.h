@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class IconButton;
+
+// The title bar of the entry screens: 56 px high, the title in the headline
+// style at 18 px, an optional leading element, the actions at the end.
+class CustomAppBar : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kHeight = 56;
+
+  CustomAppBar(const QString &title, const QList<QWidget *> &actions = {}, QWidget *leading = nullptr,
+               bool impliesBackControl = true, bool titleCentered = false, QWidget *parent = nullptr);
+
+  void setTitle(const QString &title);
+  QString title() const;
+  QLabel *titleLabel() const { return title_; }
+  // The back control the bar added itself (none when not added).
+  IconButton *backButton() const { return back_; }
+  QList<QWidget *> actions() const { return actions_; }
+
+  QSize sizeHint() const override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  void updateBackControl();
+
+  QLabel *title_;
+  QWidget *leading_;
+  IconButton *back_ = nullptr;
+  QList<QWidget *> actions_;
+  bool impliesBackControl_;
+  bool titleCentered_;
+  QWidget *start_;
+  QWidget *end_;
+};

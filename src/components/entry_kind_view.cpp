@@ -1,0 +1,350 @@
+#include "components/entry_kind_view.h"
+
+#include "database/credential_model.h"
+#include "database/database_model.h"
+#include "database/note_model.h"
+#include "database/server_model.h"
+#include "database/token_model.h"
+#include "main_app.h"
+#include "utils/copiar_elementos_portapapeles.h"
+
+#include <QDate>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Icon = AppIcons::Icon;
+
+template <class T> struct MemberOf;
+template <class R, class V> struct MemberOf<V R::*> { using type = R; };
+
+// A text field of the record behind `e`.
+template <auto M> QString text(const EntryCommon &e) {
+  using R = typename MemberOf<decltype(M)>::type;
+  return QString::fromStdString(static_cast<const R &>(e).*M);
+}
+
+template <auto M> const std::string &field(const EntryCommon &e) {
+  using R = typename MemberOf<decltype(M)>::type;
+  return static_cast<const R &>(e).*M;
+}
+
+bool isAscii(const std::string &s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `needle` is lower-case ASCII; `hay` is ASCII, compared lower-cased.
+bool containsAsciiLowered(const std::string &hay, const std::string &needle) {
+  if (needle.size() > hay.size())
+    return false;
+  const size_t last = hay.size() - needle.size();
+  for (size_t i = 0; i <= last; ++i) {
+    size_t j = 0;
+    while (j < needle.size() && lowerAscii(hay[i + j]) == needle[j])
+      ++j;
+    if (j == needle.size())
+      return true;
+  }
+  return false;
+}
+
+QString noteSubtitle(const EntryCommon &e) {
+  const std::string &content = static_cast<const Note &>(e).content;
+  return truncateLine(QString::fromStdString(content.substr(0, content.find('\n'))));
+}
+
+template <class R> EntryProvider<R> &storeOf(AppStores &s) {
+  if constexpr (std::is_same_v<R, Credential>)
+    return s.credentials;
+  else if constexpr (std::is_same_v<R, Note>)
+    return s.notes;
+  else if constexpr (std::is_same_v<R, ServerAccess>)
+    return s.servers;
+  else if constexpr (std::is_same_v<R, DatabaseAccess>)
+    return s.databases;
+  else
+    return s.tokens;
+}
+template <class R> const EntryProvider<R> &storeOf(const AppStores &s) {
+  return storeOf<R>(const_cast<AppStores &>(s));
+}
+
+// The store half of a view, the same for every kind.
+template <class R> EntryKindView withStore(EntryKindView v) {
+  v.kind = EntryTraits<R>::kind;
+  v.entityType = R::info().entityType;
+  v.store = [](AppStores &s) -> NotifyingStore & { return storeOf<R>(s); };
+  v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
+  v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
+  v.load = [](AppStores &s) { storeOf<R>(s).load(); };
+  v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
+  v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };
+  return v;
+}
+
+const std::array<EntryKindView, 5> &views() {
+  static const std::array<EntryKindView, 5> all = {
+      withStore<Credential>({
+          .icon = Icon::Lock,
+          .heading = &S::tabSesiones,
+          .title = text<&Credential::serviceName>,
+          .subtitle = text<&Credential::username>,
+          .sortKey = text<&Credential::serviceName>,
+          .searchFields = {field<&Credential::serviceName>, field<&Credential::username>,
+                           field<&Credential::email>},
+          .quickCopy = CopyDef{.id = "",
+                               .icon = Icon::Copy,
+                               .fieldName = "Contraseña",
+                               .secret = true,
+                               .value = text<&Credential::password>},
+          .menu = {{.id = "copy_pass",
+                    .icon = Icon::Lock,
+                    .labelKey = &S::copiarContrasena,
+                    .fieldName = "Contraseña",
+                    .secret = true,
+                    .value = text<&Credential::password>},
+                   {.id = "copy_user",
+                    .icon = Icon::Person,
+                    .labelKey = &S::copiarUsuario,
+                    .fieldName = "Usuario",
+                    .value = text<&Credential::username>},
+                   {.id = "copy_email",
+                    .icon = Icon::Email,
+                    .labelKey = &S::copiarEmail,
+                    .fieldName = "Email",
+                    .value = text<&Credential::email>}},
+      }),
+      withStore<DatabaseAccess>({
+          .icon = Icon::Database,
+          .heading = &S::baseDatos,
+          .title = text<&DatabaseAccess::dbName>,
+          .subtitle = text<&DatabaseAccess::host>,
+          .sortKey = text<&DatabaseAccess::dbName>,
+          .searchFields = {field<&DatabaseAccess::dbName>, field<&DatabaseAccess::host>,
+                           field<&DatabaseAccess::username>},
+          .quickCopy = std::nullopt,
+          .menu = {{.id = "copy_name",
+                    .icon = Icon::Database,
+                    .fixedLabel = "Copiar Nombre",
+                    .fixedMessage = "Nombre copiado",
+                    .value = text<&DatabaseAccess::dbName>},
+                   {.id = "copy_host",
+                    .icon = Icon::Computer,
+                    .fixedLabel = "Copiar Host",
+                    .fixedMessage = "Host copiado",
+                    .value = text<&DatabaseAccess::host>},
+                   {.id = "copy_user",
+                    .icon = Icon::Person,
+                    .fixedLabel = "Copiar Usuario",
+                    .fixedMessage = "Usuario copiado",
+                    .value = text<&DatabaseAccess::username>},
+                   {.id = "copy_pass",
+                    .icon = Icon::Key,
+                    .fixedLabel = "Copiar Contraseña",
+                    .fixedMessage = "Contraseña copiada",
+                    .secret = true,
+                    .value = text<&DatabaseAccess::password>},
+                   {.id = "copy_port",
+                    .icon = Icon::Numbers,
+                    .fixedLabel = "Copiar Puerto",
+                    .fixedMessage = "Puerto copiado",
+                    .value = text<&DatabaseAccess::port>}},
+      }),
+      withStore<Note>({
+          .icon = Icon::StickyNote,
+          .heading = &S::tabNotas,
+          .title = text<&Note::title>,
+          .subtitle = noteSubtitle,
+          .sortKey = text<&Note::title>,
+          .searchFields = {field<&Note::title>, field<&Note::content>},
+          .quickCopy =
+              CopyDef{.id = "", .icon = Icon::Copy, .fieldName = "Contenido", .value = text<&Note::content>},
+          .menu = {{.id = "copy_title",
+                    .icon = Icon::Title,
+                    .labelKey = &S::copiarTitulo,
+                    .fieldName = "Título",
+                    .value = text<&Note::title>},
+                   {.id = "copy_content",
+                    .icon = Icon::TextSnippet,
+                    .labelKey = &S::copiarContenido,
+                    .fieldName = "Contenido",
+                    .value = text<&Note::content>}},
+      }),
+      withStore<ServerAccess>({
+          .icon = Icon::Server,
+          .heading = &S::servidor,
+          .title = text<&ServerAccess::host>,
+          .subtitle = text<&ServerAccess::username>,
+          .sortKey = text<&ServerAccess::host>,
+          .searchFields = {field<&ServerAccess::host>, field<&ServerAccess::username>},
+          .quickCopy = std::nullopt,
+          .menu = {{.id = "copy_host",
+                    .icon = Icon::Computer,
+                    .fixedLabel = "Copiar Host",
+                    .fixedMessage = "Host copiado",
+                    .value = text<&ServerAccess::host>},
+                   {.id = "copy_user",
+                    .icon = Icon::Person,
+                    .fixedLabel = "Copiar Usuario",
+                    .fixedMessage = "Usuario copiado",
+                    .value = text<&ServerAccess::username>},
+                   {.id = "copy_pass",
+                    .icon = Icon::Key,
+                    .fixedLabel = "Copiar Contraseña/Llave",
+                    .fixedMessage = "Contraseña/llave copiada",
+                    .secret = true,
+                    .value = text<&ServerAccess::passwordOrKey>},
+                   {.id = "copy_port",
+                    .icon = Icon::Numbers,
+                    .fixedLabel = "Copiar Puerto",
+                    .fixedMessage = "Puerto copiado",
+                    .value = text<&ServerAccess::port>}},
+      }),
+      withStore<Token>({
+          .icon = Icon::Key,
+          .heading = &S::token,
+          .title = text<&Token::serviceName>,
+          .subtitle = text<&Token::keyType>,
+          .sortKey = text<&Token::serviceName>,
+          .searchFields = {field<&Token::serviceName>, field<&Token::keyType>},
+          .quickCopy = std::nullopt,
+          .menu = {{.id = "copy_service",
+                    .icon = Icon::Cloud,
+                    .fixedLabel = "Copiar Servicio",
+                    .fixedMessage = "Servicio copiado",
+                    .value = text<&Token::serviceName>},
+                   {.id = "copy_token",
+                    .icon = Icon::Key,
+                    .fixedLabel = "Copiar Valor del Token",
+                    .fixedMessage = "Token copiado",
+                    .secret = true,
+                    .value = text<&Token::tokenValue>}},
+      }),
+  };
+  return all;
+}
+
+bool digits(const std::string &s, size_t at, size_t n, int &out) {
+  if (at + n > s.size())
+    return false;
+  out = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9')
+      return false;
+    out = out * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+} // namespace
+
+QString CopyDef::label() const {
+  return labelKey ? (S::of().*labelKey)() : QString::fromUtf8(fixedLabel);
+}
+
+QString CopyDef::confirmation() const {
+  return fieldName ? copiedConfirmation(QString::fromUtf8(fieldName)) : QString::fromUtf8(fixedMessage);
+}
+
+int CopyDef::confirmationMs() const {
+  return fieldName ? 2000 : 4000;
+}
+
+SearchQuery::SearchQuery(const QString &text) : lowered(text.toLower()) {
+  std::string bytes = lowered.toStdString();
+  if (isAscii(bytes))
+    ascii = std::move(bytes);
+}
+
+bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) const {
+  if (query.isEmpty())
+    return true;
+  for (auto fieldOf : searchFields) {
+    const std::string &value = fieldOf(entry);
+    // ASCII lower-cases to ASCII, so plain bytes give the same answer.
+    if (query.ascii && isAscii(value)) {
+      if (containsAsciiLowered(value, *query.ascii))
+        return true;
+    } else if (QString::fromStdString(value).toLower().contains(query.lowered)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const EntryCommon *EntryKindView::find(const AppStores &stores, const std::string &id) const {
+  const size_t n = count(stores);
+  for (size_t i = 0; i < n; ++i) {
+    const EntryCommon &e = at(stores, i);
+    if (e.id && *e.id == id)
+      return &e;
+  }
+  return nullptr;
+}
+
+const EntryKindView &entryKindView(EntityKind kind) {
+  for (const EntryKindView &v : views())
+    if (v.kind == kind)
+      return v;
+  return views()[0];
+}
+
+const EntryKindView *entryKindView(const std::string &entityType) {
+  for (const EntryKindView &v : views())
+    if (entityType == v.entityType)
+      return &v;
+  return nullptr;
+}
+
+QString truncateLine(const QString &text) {
+  if (text.size() <= 20)
+    return text;
+  qsizetype cut = 17;
+  if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+    --cut; // keep the pair whole
+  return text.left(cut) + QStringLiteral("...");
+}
+
+std::optional<int64_t> entryDateKey(const std::optional<std::string> &text) {
+  if (!text)
+    return std::nullopt;
+  const std::string &s = *text;
+  int y, mo, d, h = 0, mi = 0, sec = 0;
+  if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
+      !digits(s, 8, 2, d))
+    return std::nullopt;
+  int64_t micros = 0;
+  size_t at = 10;
+  if (at < s.size()) {
+    if ((s[at] != 'T' && s[at] != ' ') || !digits(s, at + 1, 2, h) || s.size() < at + 6 || s[at + 3] != ':' ||
+        !digits(s, at + 4, 2, mi))
+      return std::nullopt;
+    at += 6;
+    if (at < s.size()) {
+      if (s[at] != ':' || !digits(s, at + 1, 2, sec))
+        return std::nullopt;
+      at += 3;
+      if (at < s.size()) {
+        if (s[at] != '.' || at + 1 == s.size())
+          return std::nullopt;
+        int64_t scale = 100000;
+        for (++at; at < s.size(); ++at) {
+          if (s[at] < '0' || s[at] > '9')
+            return std::nullopt;
+          micros += (s[at] - '0') * scale;
+          scale /= 10;
+        }
+      }
+    }
+  }
+  const QDate date(y, mo, d);
+  if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
+    return std::nullopt;
+  const int64_t seconds = date.toJulianDay() * 86400 + h * 3600 + mi * 60 + sec;
+  return seconds * 1'000'000 + micros;
+}

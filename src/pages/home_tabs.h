@@ -1,0 +1,97 @@
+#pragma once
+
+#include "components/app_icons.h"
+#include "components/entity_card.h"
+#include "components/entity_list_model.h"
+#include "generated/l10n.h"
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+struct AppStores;
+struct EntryKindView;
+class QLabel;
+class QStackedLayout;
+class TagGroupGrid;
+
+// An entry of a tab's list while it is being built.
+struct EntryRef {
+  const EntryKindView *view;
+  const EntryCommon *entry;
+  EntryKey key() const;
+};
+
+// The design of a home tab, one table row per tab; one view serves all five.
+struct HomeTab {
+  QString (S::*label)() const;
+  AppIcons::Icon icon;
+  std::vector<EntityKind> kinds; // gathered in this order (the grid's order)
+  bool favoritesOnly;
+  bool sortTogether;                // one mixed list sorted at once, kinds interleaved
+  std::vector<EntityKind> sections; // the list's sections in order
+  bool headings;                    // sections show their heading
+  bool showEmptySections;           // an empty section shows its heading and the empty text
+  bool wholeEmptyText;              // no entries at all: one centred text
+  const char *emptyWord;            // the grid's empty word, not translated
+
+  QString labelText() const { return (S::of().*label)(); }
+};
+
+enum HomeTabIndex { kFavoritos = 0, kCredenciales = 1, kDev = 2, kNotas = 3, kTodos = 4 };
+const std::vector<HomeTab> &homeTabs();
+
+// Whether `entry` matches the search text: one of its kind's search fields,
+// lower-cased, holds the lower-cased text (not trimmed, accents kept).
+bool matchesSearch(const EntryRef &entry, const QString &searchQuery);
+
+// Sorts by the sort option: "Alfa Asc"/"Alfa Desc" by each entry's own
+// kind's sort key, UTF-16 code units, case-sensitive; "Date Desc"/"Date Asc"
+// by `modifiedAt`, entries without a date last; "None" keeps the order.
+// Equal keys keep their order.
+void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption);
+
+// The tab's entries: its kinds' store lists, favourites only where the tab
+// says, filtered and sorted; in the grid's order.
+std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
+                                 const QString &sortOption);
+
+// The list's rows for those entries: sections with headings and empty
+// texts as the tab says. Empty when the tab shows no list rows at all.
+std::vector<EntityRow> tabRows(const HomeTab &tab, const std::vector<EntryRef> &entries);
+
+// The card of an entry, its actions reaching the kind's store under
+// `context`; a card of an entry that is gone does nothing.
+EntityCard entryCard(QWidget *context, const EntryKey &key);
+std::optional<EntityRow> entryRow(const AppStores &stores, const EntryKey &key);
+
+// One home tab: the list of cards in sections, or the tag group grid.
+class HomeTabView : public QWidget {
+  Q_OBJECT
+public:
+  HomeTabView(const HomeTab &tab, QWidget *parent = nullptr);
+
+  // Builds again from the stores and the home screen's three values.
+  void rebuild(const AppStores &stores, const QString &searchQuery, const QString &sortOption,
+               bool groupByTags);
+  // The number of entries the tab lists.
+  int count() const { return count_; }
+  const HomeTab &tab() const { return tab_; }
+
+  EntityCardList *list() const { return list_; }
+  EntityListModel *model() const { return model_; }
+  TagGroupGrid *grid() const { return grid_; }
+  // The centred text shown instead of the list, or empty.
+  QString centredText() const;
+  bool showsGrid() const;
+
+private:
+  const HomeTab &tab_;
+  EntityListModel *model_;
+  EntityCardList *list_;
+  TagGroupGrid *grid_;
+  QLabel *centred_;
+  QStackedLayout *stack_;
+  int count_ = 0;
+};

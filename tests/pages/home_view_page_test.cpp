@@ -1,0 +1,520 @@
+#include "components/app_drawer.h"
+#include "components/bottom_nav_bar.h"
+#include "components/entity_card.h"
+#include "components/entry_kind_view.h"
+#include "components/icon_button.h"
+#include "components/page_view.h"
+#include "components/tag_group_grid.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "main_app.h"
+#include "pages/home_tabs.h"
+#include "pages/home_view_page.h"
+#include "pages/page_routes.h"
+#include "platform/preferences.h"
+#include "support/manual_time.h"
+#include "support/test_env.h"
+#include "utils/app_lock_service.h"
+#include "utils/clipboard_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+using Part = EntityCardDelegate::Part;
+
+// A seeded vault and the root view showing the home screen.
+class HomeTest : public VaultFixture {
+protected:
+  void SetUp() override {
+    VaultFixture::SetUp();
+    createMasterKey();
+    Navigator::setAnimationsEnabled(false);
+    S::load(AppLocale{"es", {}, std::nullopt});
+    AppLockService::instance().setTimer(lockTime.makeTimer());
+    ClipboardService::instance().setTimer(clipTime.makeTimer());
+  }
+  void TearDown() override {
+    root.reset();
+    window.reset();
+    AppLockService::instance().dispose();
+    AppLockService::instance().setTimer(nullptr);
+    ClipboardService::instance().setTimer(nullptr);
+    VaultFixture::TearDown();
+  }
+
+  std::string tagId(const std::string &name) {
+    DBHelper &db = DBHelper::instance();
+    for (const ColumnMap &t : db.getAllTags())
+      if (t["name"] == name)
+        return t["id"];
+    db.insertTag(name);
+    return tagId(name);
+  }
+  // Inserts the record and links its tags; returns its id.
+  template <class R> std::string add(R record, std::initializer_list<const char *> tags = {}) {
+    ColumnMap map = record.toMap();
+    DBHelper::instance().insert<R>(map);
+    const std::string id = map["id"];
+    for (const char *t : tags)
+      DBHelper::instance().addTagToEntity(id, tagId(t), R::info().entityType);
+    return id;
+  }
+  static Credential credential(const std::string &service, bool fav = false,
+                               const std::string &email = "e@x") {
+    return Credential(std::nullopt, service, service + "-user", email, service + "-pw", std::nullopt, fav,
+                      "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0);
+  }
+  static Note note(const std::string &title, const std::string &content, bool fav = false) {
+    return Note(std::nullopt, title, content, std::nullopt, fav, "2024-01-01", "2024-01-01", 0);
+  }
+  static ServerAccess server(const std::string &host, bool fav = false) {
+    return ServerAccess(std::nullopt, host, "root", "ssh-key-" + host, "2222", "OVH", std::nullopt,
+                        std::nullopt, fav, "2024-01-01", "2024-01-01", 0);
+  }
+  static DatabaseAccess database(const std::string &name, bool fav = false) {
+    return DatabaseAccess(std::nullopt, "db.host", "5432", "pg", "pg-pw", name, "PostgreSQL", std::nullopt,
+                          std::nullopt, fav, "2024-01-01", "2024-01-01", 0);
+  }
+  static Token token(const std::string &service, bool fav = false) {
+    return Token(std::nullopt, service, "API key", "sk-" + service, std::nullopt, std::nullopt, std::nullopt,
+                 fav, "2024-01-01", "2024-01-01", 0);
+  }
+
+  HomeViewPage *start() {
+    window = std::make_unique<QWidget>();
+    prepareMainWindow(*window);
+    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
+                                                             .exitProcess = [](int) {},
+                                                             .clock = lockTime.clock(),
+                                                             .firstPage = [] { return new HomeViewPage; }});
+    root->start();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    return home();
+  }
+  HomeViewPage *home() const { return window->findChild<HomeViewPage *>(); }
+  AppStores &stores() { return root->state()->stores(); }
+  static void settle() {
+    for (int i = 0; i < 6; ++i)
+      QApplication::processEvents();
+  }
+  // The titles of the tab's rows; headings and empty texts in brackets.
+  static QStringList rows(HomeTabView *tab) {
+    QStringList out;
+    for (const EntityRow &r : tab->model()->rows())
+      out << (r.type == EntityRow::Type::Card ? r.title : "[" + r.title + "]");
+    return out;
+  }
+  static int rowOf(HomeTabView *tab, const QString &title) {
+    const auto &all = tab->model()->rows();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].type == EntityRow::Type::Card && all[i].title == title)
+        return static_cast<int>(i);
+    return -1;
+  }
+  static void click(EntityCardList *list, int row, Part part) {
+    list->scrollTo(list->model()->index(row, 0));
+    settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->partRect(row, part).center());
+  }
+  static QMenu *openCardMenu(EntityCardList *list, int row) {
+    QMenu *opened = nullptr;
+    auto c = QObject::connect(list, &EntityCardList::menuOpened, [&](QMenu *m) { opened = m; });
+    click(list, row, Part::Menu);
+    QObject::disconnect(c);
+    return opened;
+  }
+  static QStringList menuRows(QMenu *menu) {
+    QStringList out;
+    for (QAction *a : menu->actions())
+      out << (a->isSeparator() ? "|" : a->data().toString() + "=" + a->text());
+    return out;
+  }
+  static void choose(QMenu *menu, const QString &value) {
+    for (QAction *a : menu->actions())
+      if (a->data().toString() == value) {
+        a->trigger();
+        menu->close();
+        settle();
+        return;
+      }
+    ADD_FAILURE() << "no menu row " << value.toStdString();
+  }
+  static QString message() {
+    return SnackBar::instance()->isShowing() ? SnackBar::instance()->text() : QString();
+  }
+
+  ManualTime lockTime, clipTime;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<MainApp> root;
+};
+
+} // namespace
+
+TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
+  add(credential("GitHub", true));
+  add(credential("Gmail"));
+  add(note("Wifi", "clave", true));
+  add(server("prod.example.com", true));
+  add(database("orders"));
+  add(token("OpenAI", true));
+  add(token("Stripe"));
+  HomeViewPage *page = start();
+
+  // Opens on the favourites, loaded without any action.
+  EXPECT_EQ(page->currentIndex(), kFavoritos);
+  EXPECT_EQ(page->headerText(), "Favoritos (4)");
+  // Sections credentials, servers, databases, tokens, notes last; empty ones left out.
+  EXPECT_EQ(rows(page->tab(kFavoritos)),
+            QStringList({"[Sesiones]", "GitHub", "[Servidor]", "prod.example.com", "[Token/API Key]",
+                         "OpenAI", "[Notas]", "Wifi"}));
+  const std::pair<int, QString> headers[] = {
+      {kCredenciales, "Sesiones (2)"}, {kDev, "Dev (4)"}, {kNotas, "Notas (1)"}, {kTodos, "Todos (7)"}};
+  for (const auto &[index, text] : headers) {
+    page->onNavBarTap(index);
+    EXPECT_EQ(page->headerText(), text);
+  }
+  // Notes right after the credentials on the all-entries tab.
+  EXPECT_EQ(rows(page->tab(kTodos)),
+            QStringList({"[Sesiones]", "GitHub", "Gmail", "[Notas]", "Wifi", "[Servidor]", "prod.example.com",
+                         "[Base de Datos]", "orders", "[Token/API Key]", "OpenAI", "Stripe"}));
+  // The credentials tab has no headings.
+  EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"GitHub", "Gmail"}));
+
+  // Unmarking a favourite with its star takes it off the favourites at once.
+  page->onNavBarTap(kFavoritos);
+  EntityCardList *list = page->tab(kFavoritos)->list();
+  EXPECT_EQ(list->toolTipAt(list->partRect(rowOf(page->tab(kFavoritos), "GitHub"), Part::Star).center()),
+            "Quitar de favoritos");
+  click(list, rowOf(page->tab(kFavoritos), "GitHub"), Part::Star);
+  settle();
+  EXPECT_EQ(page->headerText(), "Favoritos (3)");
+  EXPECT_EQ(rowOf(page->tab(kFavoritos), "GitHub"), -1);
+  EXPECT_FALSE(stores().credentials.entries()[0].isFavorite);
+
+  // The menu's delete row removes the entry at once, with no question.
+  page->onNavBarTap(kTodos);
+  QMenu *menu = openCardMenu(page->tab(kTodos)->list(), rowOf(page->tab(kTodos), "Gmail"));
+  ASSERT_TRUE(menu);
+  choose(menu, "delete");
+  EXPECT_EQ(page->headerText(), "Todos (6)");
+  EXPECT_EQ(stores().credentials.entries().size(), 1u);
+  for (QWidget *w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && w->inherits("QDialog"));
+}
+
+TEST_F(HomeTest, EmptyVaultShowsEachTabsOwnEmptyText) {
+  HomeViewPage *page = start();
+  EXPECT_EQ(page->tab(kFavoritos)->centredText(), "No hay Favoritos.");
+  page->onNavBarTap(kTodos);
+  EXPECT_EQ(page->tab(kTodos)->centredText(), "No hay Todos.");
+  page->onNavBarTap(kDev);
+  EXPECT_EQ(rows(page->tab(kDev)),
+            QStringList({"[Servidor]", "[No hay Servidor.]", "[Base de Datos]", "[No hay Base de Datos.]",
+                         "[Token/API Key]", "[No hay Token/API Key.]"}));
+  for (int i : {kCredenciales, kNotas}) {
+    page->onNavBarTap(i);
+    EXPECT_TRUE(rows(page->tab(i)).isEmpty());
+    EXPECT_EQ(page->tab(i)->centredText(), "");
+  }
+  // Grouped, each tab's fixed word, the same in English.
+  S::load(AppLocale{"en", {}, std::nullopt});
+  page->onNavBarTap(kDev);
+  page->toggleGrouping();
+  EXPECT_EQ(page->tab(kDev)->grid()->messageText(), "No dev.");
+  page->onNavBarTap(kFavoritos);
+  EXPECT_EQ(page->tab(kFavoritos)->grid()->messageText(), "No favoritos.");
+  EXPECT_EQ(page->groupButton()->toolTip(), "View by categories");
+}
+
+TEST_F(HomeTest, SearchFiltersTheShownTabAndEndsWithATabChange) {
+  add(credential("GitHub", false, "only.here@mail.com"));
+  add(credential("Gmail"));
+  add(note("Wifi", "the key is ONLY.HERE too"));
+  add(server("prod.example.com"));
+  add(token("OnlyToken"));
+  HomeViewPage *page = start();
+  page->onNavBarTap(kTodos);
+  page->onSearchIconPressed();
+  EXPECT_TRUE(page->isSearching());
+  QTest::keyClicks(page->searchField(), "Only.Here");
+  EXPECT_EQ(page->searchQuery(), "Only.Here");
+  EXPECT_EQ(rows(page->tab(kTodos)), QStringList({"[Sesiones]", "GitHub", "[Notas]", "Wifi"}));
+
+  // Tapping the tab already shown keeps the search; another tab ends it.
+  page->onNavBarTap(kTodos);
+  EXPECT_EQ(page->searchQuery(), "Only.Here");
+  page->onNavBarTap(kDev);
+  EXPECT_FALSE(page->isSearching());
+  EXPECT_EQ(page->searchField()->text(), "");
+  EXPECT_EQ(page->headerText(), "Dev (2)");
+
+  // On the Dev tab a token-only match keeps the other two headings.
+  page->onSearchIconPressed();
+  QTest::keyClicks(page->searchField(), "onlytoken");
+  EXPECT_EQ(rows(page->tab(kDev)), QStringList({"[Servidor]", "[No hay Servidor.]", "[Base de Datos]",
+                                                "[No hay Base de Datos.]", "[Token/API Key]", "OnlyToken"}));
+  // A page change (as a swipe makes) closes it as well.
+  page->pageView()->jumpToPage(kNotas);
+  EXPECT_EQ(page->currentIndex(), kNotas);
+  EXPECT_EQ(page->navBar()->currentIndex(), kNotas);
+  EXPECT_FALSE(page->isSearching());
+  EXPECT_EQ(page->searchQuery(), "");
+}
+
+TEST_F(HomeTest, SortMenuOrdersEveryTabAndTheGridInterleavesKinds) {
+  add(credential("beta"));
+  add(credential("Alpha"));
+  add(credential("Zulu"));
+  add(note("mango", "x"));
+  add(server("apple.host"));
+  HomeViewPage *page = start();
+  page->onNavBarTap(kCredenciales);
+  QMenu *menu = page->openSortMenu();
+  EXPECT_EQ(menuRows(menu), QStringList({"alfa_up=Título (A-Z)", "alfa_down=Título (Z-A)",
+                                         "data_up=Fecha (Más Reciente)", "data_down=Fecha (Más Antiguo)"}));
+  choose(menu, "alfa_up");
+  EXPECT_EQ(page->sortOption(), "Alfa Asc");
+  EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"Alpha", "Zulu", "beta"}));
+  choose(page->openSortMenu(), "alfa_down");
+  EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"beta", "Zulu", "Alpha"}));
+  choose(page->openSortMenu(), "data_up");
+  EXPECT_EQ(page->sortOption(), "Date Desc");
+  choose(page->openSortMenu(), "data_down");
+  EXPECT_EQ(page->sortOption(), "Date Asc");
+
+  // Sorted together on the all-entries tab: sections each in order, the grid's
+  // items in one alphabetical order across kinds.
+  page->sortItems("Alfa", true);
+  page->onNavBarTap(kTodos);
+  EXPECT_EQ(page->sortOption(), "Alfa Asc"); // stays across tabs
+  EXPECT_EQ(rows(page->tab(kTodos)), QStringList({"[Sesiones]", "Alpha", "Zulu", "beta", "[Notas]", "mango",
+                                                  "[Servidor]", "apple.host"}));
+  const auto entries = tabEntries(homeTabs()[kTodos], stores(), "", "Alfa Asc");
+  QStringList grid;
+  for (const EntryRef &e : entries)
+    grid << e.view->title(*e.entry);
+  EXPECT_EQ(grid, QStringList({"Alpha", "Zulu", "apple.host", "beta", "mango"}));
+
+  // A new page starts over: unsorted, ungrouped, unfiltered.
+  auto *fresh = new HomeViewPage;
+  Navigator::of(page)->replaceAll(fresh);
+  settle();
+  EXPECT_EQ(fresh->sortOption(), "None");
+  EXPECT_FALSE(fresh->groupByTags());
+  EXPECT_EQ(fresh->headerText(), "Favoritos (0)");
+}
+
+TEST_F(HomeTest, GroupingByTagsAndTheSheetFollowingTheStores) {
+  add(note("untagged first", "x"));
+  const std::string both = add(credential("Both"), {"work", "home"});
+  add(credential("WorkOnly"), {"work"});
+  add(credential("SharesUntagged"), {"Sin Etiquetas"});
+  const std::string token = add(Token(std::nullopt, "Tok", "API key", "v", std::nullopt, std::nullopt,
+                                      std::nullopt, false, "2024-01-01", "2024-01-01", 0),
+                                {"work"});
+  HomeViewPage *page = start();
+  page->onNavBarTap(kTodos);
+  page->toggleGrouping();
+  EXPECT_TRUE(page->groupByTags());
+  EXPECT_EQ(page->groupButton()->toolTip(), "Ver por categorías");
+  TagGroupGrid *grid = page->tab(kTodos)->grid();
+  ASSERT_TRUE(page->tab(kTodos)->showsGrid());
+  std::vector<std::pair<QString, size_t>> groups;
+  for (const auto &[name, entries] : grid->groups())
+    groups.emplace_back(name, entries.size());
+  // Credentials come first in the mixed list, notes after them.
+  EXPECT_EQ(groups,
+            (std::vector<std::pair<QString, size_t>>{{"work", 3}, {"home", 1}, {"Sin Etiquetas", 2}}));
+  EXPECT_EQ(grid->tiles().size(), 3);
+
+  // The sheet of "work": its cards, a deletion and a star from elsewhere show.
+  GroupSheet *sheet = grid->openGroup(0);
+  ASSERT_TRUE(sheet);
+  EXPECT_DOUBLE_EQ(sheet->extent(), 0.70);
+  sheet->setExtent(0.1);
+  EXPECT_DOUBLE_EQ(sheet->extent(), 0.30);
+  sheet->setExtent(1.0);
+  EXPECT_DOUBLE_EQ(sheet->extent(), 0.95);
+  auto sheetRows = [&] {
+    QStringList out;
+    for (const EntityRow &r : sheet->list()->entityModel()->rows())
+      out << r.title + (r.isFavorite ? "*" : "");
+    return out;
+  };
+  EXPECT_EQ(sheetRows(), QStringList({"Both", "WorkOnly", "Tok"}));
+  stores().tokens.toggleFavorite(token);
+  stores().credentials.remove(both);
+  settle();
+  EXPECT_EQ(sheetRows(), QStringList({"WorkOnly", "Tok*"}));
+  // The sheet's cards act like the tab's: the star goes to the store.
+  click(sheet->list(), 0, Part::Star);
+  settle();
+  EXPECT_TRUE(stores().credentials.entries()[0].isFavorite);
+
+  // The untagged group comes first when the first entry has no tags.
+  page->onNavBarTap(kNotas);
+  EXPECT_EQ(page->tab(kNotas)->grid()->groups().front().first, "Sin Etiquetas");
+}
+
+TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) {
+  add(credential("GitHub"));
+  add(note("Wifi", "first line that is long enough\nsecond"));
+  add(server("prod"));
+  add(database("orders"));
+  add(token("OpenAI"));
+  HomeViewPage *page = start();
+  page->onNavBarTap(kTodos);
+  HomeTabView *tab = page->tab(kTodos);
+  EntityCardList *list = tab->list();
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  EXPECT_EQ(tab->model()->rows()[size_t(rowOf(tab, "Wifi"))].subtitle, "first line that i...");
+
+  // Quick copies: the password through the auto-clear, the content plainly.
+  click(list, rowOf(tab, "GitHub"), Part::Copy);
+  EXPECT_EQ(clipboard->text(), "GitHub-pw");
+  EXPECT_EQ(message(), "Contraseña copiada al portapapeles");
+  EXPECT_EQ(SnackBar::instance()->durationMs(), 2000);
+  EXPECT_TRUE(ClipboardService::instance().isClearPending());
+  click(list, rowOf(tab, "Wifi"), Part::Copy);
+  EXPECT_EQ(clipboard->text(), "first line that is long enough\nsecond");
+  EXPECT_EQ(message(), "Contenido copiado al portapapeles");
+  clipTime.advance(30'000);
+  EXPECT_EQ(clipboard->text(), "first line that is long enough\nsecond"); // not a secret: stays
+
+  struct Case {
+    const char *title, *value;
+    QStringList menu;
+    const char *clip, *confirmation;
+    int ms;
+    bool secret;
+  };
+  const Case cases[] = {
+      {"GitHub",
+       "copy_email",
+       {"copy_pass=Copiar Contraseña", "copy_user=Copiar Usuario", "copy_email=Copiar Email", "|",
+        "delete=Eliminar"},
+       "e@x",
+       "Email copiado al portapapeles",
+       2000,
+       false},
+      {"GitHub", "copy_pass", {}, "GitHub-pw", "Contraseña copiada al portapapeles", 2000, true},
+      {"Wifi",
+       "copy_title",
+       {"copy_title=Copiar Título", "copy_content=Copiar Contenido", "|", "delete=Eliminar"},
+       "Wifi",
+       "Título copiado al portapapeles",
+       2000,
+       false},
+      {"prod",
+       "copy_pass",
+       {"copy_host=Copiar Host", "copy_user=Copiar Usuario", "copy_pass=Copiar Contraseña/Llave",
+        "copy_port=Copiar Puerto", "|", "delete=Eliminar"},
+       "ssh-key-prod",
+       "Contraseña/llave copiada",
+       4000,
+       true},
+      {"prod", "copy_port", {}, "2222", "Puerto copiado", 4000, false},
+      {"orders",
+       "copy_name",
+       {"copy_name=Copiar Nombre", "copy_host=Copiar Host", "copy_user=Copiar Usuario",
+        "copy_pass=Copiar Contraseña", "copy_port=Copiar Puerto", "|", "delete=Eliminar"},
+       "orders",
+       "Nombre copiado",
+       4000,
+       false},
+      {"orders", "copy_pass", {}, "pg-pw", "Contraseña copiada", 4000, true},
+      {"OpenAI",
+       "copy_token",
+       {"copy_service=Copiar Servicio", "copy_token=Copiar Valor del Token", "|", "delete=Eliminar"},
+       "sk-OpenAI",
+       "Token copiado",
+       4000,
+       true},
+  };
+  for (const Case &c : cases) {
+    clipboard->setText("other");
+    QMenu *menu = openCardMenu(list, rowOf(tab, c.title));
+    ASSERT_TRUE(menu) << c.title;
+    if (!c.menu.isEmpty()) {
+      EXPECT_EQ(menuRows(menu), c.menu) << c.title;
+    }
+    choose(menu, c.value);
+    EXPECT_EQ(clipboard->text(), c.clip) << c.value;
+    EXPECT_EQ(message(), c.confirmation) << c.value;
+    EXPECT_EQ(SnackBar::instance()->durationMs(), c.ms) << c.value;
+    clipTime.advance(30'000);
+    EXPECT_EQ(clipboard->text(), c.secret ? "" : c.clip) << c.value;
+  }
+  // Server, database and token cards have no quick copy.
+  for (const char *title : {"prod", "orders", "OpenAI"})
+    EXPECT_TRUE(list->partRect(rowOf(tab, title), Part::Copy).isEmpty()) << title;
+
+  // The rows' own labels follow the language; the confirmations do not.
+  S::load(AppLocale{"en", {}, std::nullopt});
+  QMenu *menu = openCardMenu(list, rowOf(tab, "GitHub"));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions()[2]->text(), "Copy Email");
+  choose(menu, "copy_email");
+  EXPECT_EQ(message(), "Email copiado al portapapeles");
+}
+
+TEST_F(HomeTest, AFailingDeleteOrStarSaysSo) {
+  add(credential("GitHub"));
+  HomeViewPage *page = start();
+  page->onNavBarTap(kCredenciales);
+  DBHelper::instance().database().exec("DROP TABLE credentials");
+  EntityCardList *list = page->tab(kCredenciales)->list();
+  click(list, 0, Part::Star);
+  EXPECT_NE(message(), "");
+  SnackBar::instance()->dismiss();
+  choose(openCardMenu(list, 0), "delete");
+  EXPECT_NE(message(), "");
+  EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"GitHub"})); // nothing lost from the list
+}
+
+TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
+  HomeViewPage *page = start();
+  page->openDrawer();
+  EXPECT_TRUE(page->drawerHost()->isOpen());
+  AppDrawer *drawer = page->drawer();
+  QStringList labels;
+  for (QAbstractButton *row : drawer->rows())
+    labels << row->text();
+  EXPECT_EQ(labels, QStringList({"Importar Base de Datos", "Exportar Base de Datos", "Sincronizar", "Ajustes",
+                                 "Gestionar Etiquetas", "Acerca de", "Cerrar Sesión"}));
+  // Until their pages arrive the rows say so, and the drawer stays open.
+  for (QAbstractButton *row : drawer->rows()) {
+    SnackBar::instance()->dismiss();
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(message(), PageRoutes::kNotYet) << row->text().toStdString();
+    EXPECT_TRUE(page->drawerHost()->isOpen());
+  }
+  EXPECT_EQ(Navigator::of(page)->depth(), 1);
+  page->toggleCheckbox(true);
+  EXPECT_TRUE(drawer->rememberPassword());
+  EXPECT_EQ(Preferences::getBool("remember_password"), true);
+  QTest::mouseClick(drawer->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->drawerHost()->isOpen());
+}
+
+TEST(AppDrawerTest, EachCallbackRowRunsItsCallbackOncePerTap) {
+  std::map<std::string, int> calls;
+  AppDrawer drawer({.onImport = [&] { ++calls["import"]; },
+                    .onExport = [&] { ++calls["export"]; },
+                    .onLogout = [&] { ++calls["logout"]; },
+                    .onSync = [&] { ++calls["sync"]; },
+                    .rememberPassword = false,
+                    .onRememberPasswordChanged = {}});
+  for (const char *key : {"importarBD", "exportarBD", "syncTitle", "cerrarSesion"})
+    drawer.row(key)->click();
+  EXPECT_EQ(calls, (std::map<std::string, int>{{"export", 1}, {"import", 1}, {"logout", 1}, {"sync", 1}}));
+  EXPECT_EQ(drawer.closeButton()->toolTip(), "Cerrar menú");
+}
