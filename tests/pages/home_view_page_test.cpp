@@ -1,3 +1,4 @@
+#include "components/app_dialog.h"
 #include "components/app_drawer.h"
 #include "components/bottom_nav_bar.h"
 #include "components/entity_card.h"
@@ -491,13 +492,18 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
   EXPECT_EQ(labels, QStringList({"Importar Base de Datos", "Exportar Base de Datos", "Sincronizar", "Ajustes",
                                  "Gestionar Etiquetas", "Acerca de", "Cerrar Sesión"}));
   // Until their pages arrive the rows say so, and the drawer stays open.
-  for (QAbstractButton *row : drawer->rows()) {
+  // Logout has its own confirmation.
+  QList<QAbstractButton *> waiting = drawer->rows();
+  QAbstractButton *logout = waiting.takeLast();
+  for (QAbstractButton *row : waiting) {
     SnackBar::instance()->dismiss();
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(message(), PageRoutes::kNotYet) << row->text().toStdString();
     EXPECT_TRUE(page->drawerHost()->isOpen());
   }
   EXPECT_EQ(Navigator::of(page)->depth(), 1);
+  QTest::mouseClick(logout, Qt::LeftButton);
+  EXPECT_EQ(AppDialog::openDialogs(page->window()).size(), 1);
   page->toggleCheckbox(true);
   EXPECT_TRUE(drawer->rememberPassword());
   EXPECT_EQ(Preferences::getBool("remember_password"), true);
