@@ -27,94 +27,80 @@ std::string textForm(const ColumnMap &value) {
 namespace {
 using C = Cipher;
 using P = Presence;
+
+// Every table starts with "id" and ends with the same five columns; only the
+// kind's own columns in between differ. Credentials keep their dates
+// encrypted and may lack them and the count.
+enum class Tail { Credential, Other };
+
+template <class R> std::vector<FieldDef<R>> columns(std::initializer_list<FieldDef<R>> own, Tail tail) {
+  const bool cred = tail == Tail::Credential;
+  std::vector<FieldDef<R>> f = {{"id", &R::id, C::Plain, P::Id}};
+  f.insert(f.end(), own);
+  f.insert(
+      f.end(),
+      {
+          {"tags", &R::tags, C::WhenPresent, P::Optional},
+          {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+          {"created_at", &R::createdAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
+          {"modified_at", &R::modifiedAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
+          {"modification_count", &R::modificationCount, C::Plain, cred ? P::Optional : P::ZeroWhenMissing},
+      });
+  return f;
+}
 } // namespace
 
 const std::vector<FieldDef<Credential>> &EntryTraits<Credential>::fields() {
   using R = Credential;
-  static const std::vector<FieldDef<R>> f = {
-      {"id", &R::id, C::Plain, P::Id},
-      {"service_name", &R::serviceName, C::Always, P::Required},
-      {"username", &R::username, C::Always, P::Required},
-      {"email", &R::email, C::Always, P::Required},
-      {"password", &R::password, C::Always, P::Required},
-      {"tags", &R::tags, C::WhenPresent, P::Optional},
-      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-      {"created_at", &R::createdAt, C::Always, P::Optional},
-      {"modified_at", &R::modifiedAt, C::Always, P::Optional},
-      {"modification_count", &R::modificationCount, C::Plain, P::Optional},
-  };
+  static const auto f = columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
+                                    {"username", &R::username, C::Always, P::Required},
+                                    {"email", &R::email, C::Always, P::Required},
+                                    {"password", &R::password, C::Always, P::Required}},
+                                   Tail::Credential);
   return f;
 }
 
 const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields() {
   using R = DatabaseAccess;
-  static const std::vector<FieldDef<R>> f = {
-      {"id", &R::id, C::Plain, P::Id},
-      {"host", &R::host, C::Always, P::Required},
-      {"port", &R::port, C::Always, P::Required},
-      {"username", &R::username, C::Always, P::Required},
-      {"password", &R::password, C::Always, P::Required},
-      {"db_name", &R::dbName, C::Always, P::Required},
-      {"db_type", &R::dbType, C::Always, P::Required},
-      {"notes", &R::notes, C::WhenPresent, P::Optional},
-      {"tags", &R::tags, C::WhenPresent, P::Optional},
-      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-      {"created_at", &R::createdAt, C::Plain, P::Required},
-      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
-      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
-  };
+  static const auto f = columns<R>({{"host", &R::host, C::Always, P::Required},
+                                    {"port", &R::port, C::Always, P::Required},
+                                    {"username", &R::username, C::Always, P::Required},
+                                    {"password", &R::password, C::Always, P::Required},
+                                    {"db_name", &R::dbName, C::Always, P::Required},
+                                    {"db_type", &R::dbType, C::Always, P::Required},
+                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                                   Tail::Other);
   return f;
 }
 
 const std::vector<FieldDef<Note>> &EntryTraits<Note>::fields() {
   using R = Note;
-  static const std::vector<FieldDef<R>> f = {
-      {"id", &R::id, C::Plain, P::Id},
-      {"title", &R::title, C::Always, P::Required},
-      {"content", &R::content, C::Always, P::Required},
-      {"tags", &R::tags, C::WhenPresent, P::Optional},
-      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-      {"created_at", &R::createdAt, C::Plain, P::Required},
-      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
-      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
-  };
+  static const auto f = columns<R>(
+      {{"title", &R::title, C::Always, P::Required}, {"content", &R::content, C::Always, P::Required}},
+      Tail::Other);
   return f;
 }
 
 const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
   using R = ServerAccess;
-  static const std::vector<FieldDef<R>> f = {
-      {"id", &R::id, C::Plain, P::Id},
-      {"host", &R::host, C::Always, P::Required},
-      {"username", &R::username, C::Always, P::Required},
-      {"password_or_key", &R::passwordOrKey, C::Always, P::Required},
-      {"port", &R::port, C::Always, P::Required},
-      {"provider", &R::provider, C::Always, P::Required},
-      {"notes", &R::notes, C::WhenPresent, P::Optional},
-      {"tags", &R::tags, C::WhenPresent, P::Optional},
-      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-      {"created_at", &R::createdAt, C::Plain, P::Required},
-      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
-      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
-  };
+  static const auto f = columns<R>({{"host", &R::host, C::Always, P::Required},
+                                    {"username", &R::username, C::Always, P::Required},
+                                    {"password_or_key", &R::passwordOrKey, C::Always, P::Required},
+                                    {"port", &R::port, C::Always, P::Required},
+                                    {"provider", &R::provider, C::Always, P::Required},
+                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                                   Tail::Other);
   return f;
 }
 
 const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
   using R = Token;
-  static const std::vector<FieldDef<R>> f = {
-      {"id", &R::id, C::Plain, P::Id},
-      {"service_name", &R::serviceName, C::Always, P::Required},
-      {"key_type", &R::keyType, C::Always, P::Required},
-      {"token_value", &R::tokenValue, C::Always, P::Required},
-      {"expiration_date", &R::expirationDate, C::WhenPresent, P::Optional},
-      {"notes", &R::notes, C::WhenPresent, P::Optional},
-      {"tags", &R::tags, C::WhenPresent, P::Optional},
-      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-      {"created_at", &R::createdAt, C::Plain, P::Required},
-      {"modified_at", &R::modifiedAt, C::Plain, P::Required},
-      {"modification_count", &R::modificationCount, C::Plain, P::ZeroWhenMissing},
-  };
+  static const auto f = columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
+                                    {"key_type", &R::keyType, C::Always, P::Required},
+                                    {"token_value", &R::tokenValue, C::Always, P::Required},
+                                    {"expiration_date", &R::expirationDate, C::WhenPresent, P::Optional},
+                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                                   Tail::Other);
   return f;
 }
 
