@@ -2,6 +2,7 @@
 // each), offscreen: a keystroke in the search field until the Todos tab's
 // list model holds the filtered rows, sorting and grouping by tags on the
 // same tab.
+#include "bench_vault.h"
 #include "components/entity_card.h"
 #include "database/credentials_db_helper.h"
 #include "main_app.h"
@@ -14,32 +15,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPerKind = 2000;
-constexpr int kTags = 40;
+using namespace bench;
 
-std::mt19937 rng(20240301);
-
-std::string text(size_t length) {
-  static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-_@";
-  std::uniform_int_distribution<size_t> pick(0, sizeof chars - 2);
-  std::string s(length, ' ');
-  for (char &c : s)
-    c = chars[pick(rng)];
-  return s;
-}
-std::string between(size_t lo, size_t hi) {
-  return text(std::uniform_int_distribution<size_t>(lo, hi)(rng));
-}
 // Spread over two years, so the date sort has work to do.
 std::string date() {
   std::uniform_int_distribution<int> day(1, 28), month(1, 12), year(2023, 2024), sec(0, 59);
@@ -52,55 +36,13 @@ std::string date() {
 void seed() {
   DBHelper &db = DBHelper::instance();
   db.encryptionHelper.storeMasterPassword("bench master password");
-  for (int i = 0; i < kTags; ++i)
-    db.insertTag("tag-" + std::to_string(i) + "-" + text(6));
-  std::vector<std::string> tagIds;
-  for (const ColumnMap &t : db.getAllTags())
-    tagIds.push_back(t["id"]);
-  std::vector<std::pair<std::string, const char *>> entries;
+  const std::vector<std::string> tagIds = insertTags(db);
+  std::vector<SeededEntry> entries;
   db.database().exec("BEGIN");
-  for (int i = 0; i < kPerKind; ++i) {
-    const bool fav = i % 10 == 0;
-    ColumnMap c = Credential(std::nullopt, between(6, 20), between(6, 16), between(12, 30), between(12, 24),
-                             "", fav, date(), date(), 0)
-                      .toMap();
-    db.insertCredential(c);
-    entries.emplace_back(c["id"], "credential");
-    ColumnMap d = DatabaseAccess(std::nullopt, between(10, 30), "5432", between(4, 12), between(12, 24),
-                                 between(4, 16), "PostgreSQL", between(0, 80), "", fav, date(), date(), 0)
-                      .toMap();
-    db.insertDatabase(d);
-    entries.emplace_back(d["id"], "database");
-    ColumnMap n = Note(std::nullopt, between(6, 30), between(40, 600), "", fav, date(), date(), 0).toMap();
-    db.insertNote(n);
-    entries.emplace_back(n["id"], "note");
-    ColumnMap s = ServerAccess(std::nullopt, between(8, 30), between(4, 12), between(12, 400), "22",
-                               between(3, 12), between(0, 80), "", fav, date(), date(), 0)
-                      .toMap();
-    db.insertServer(s);
-    entries.emplace_back(s["id"], "server");
-    ColumnMap t = Token(std::nullopt, between(6, 20), "API key", between(32, 64), "2025-01-01T00:00:00.000",
-                        between(0, 80), "", fav, date(), date(), 0)
-                      .toMap();
-    db.insertToken(t);
-    entries.emplace_back(t["id"], "token");
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    db.addTagToEntity(entries[i].first, tagIds[i % kTags], entries[i].second);
-    db.addTagToEntity(entries[i].first, tagIds[(i * 7 + 3) % kTags], entries[i].second);
-  }
+  for (int i = 0; i < kPerKind; ++i)
+    insertOneOfEach(db, /*fav=*/i % 10 == 0, date, &entries);
+  linkTags(db, entries, tagIds);
   db.database().exec("COMMIT");
-}
-
-double ms(const std::function<void()> &fn) {
-  auto a = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void key(QWidget *w, int k, const QString &text) {

@@ -2,67 +2,24 @@
 // folder, with the in-memory key store behind the process-wide cached handle.
 // Measures the inserts, a full load of the five kinds against a plain scan of
 // the same rows without decryption, and the key store reads of one load.
+#include "bench_vault.h"
 #include "database/credentials_db_helper.h"
 #include "platform/secure_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPerKind = 2000;
-constexpr int kTags = 40;
+using namespace bench;
 
-std::mt19937 rng(20240301);
-
-std::string text(size_t length) {
-  static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-_@";
-  std::uniform_int_distribution<size_t> pick(0, sizeof chars - 2);
-  std::string s(length, ' ');
-  for (char &c : s)
-    c = chars[pick(rng)];
-  return s;
-}
-std::string between(size_t lo, size_t hi) {
-  return text(std::uniform_int_distribution<size_t>(lo, hi)(rng));
-}
 const std::string kDate = "2024-03-01T10:15:30.123456";
-
-ColumnMap credential() {
-  return Credential(std::nullopt, between(6, 20), between(6, 16), between(12, 30), between(12, 24), "", false,
-                    kDate, kDate, 0)
-      .toMap();
-}
-ColumnMap database() {
-  return DatabaseAccess(std::nullopt, between(10, 30), "5432", between(4, 12), between(12, 24),
-                        between(4, 16), "PostgreSQL", between(0, 80), "", false, kDate, kDate, 0)
-      .toMap();
-}
-ColumnMap note() {
-  return Note(std::nullopt, between(6, 30), between(40, 600), "", false, kDate, kDate, 0).toMap();
-}
-ColumnMap server() {
-  return ServerAccess(std::nullopt, between(8, 30), between(4, 12), between(12, 400), "22", between(3, 12),
-                      between(0, 80), "", false, kDate, kDate, 0)
-      .toMap();
-}
-ColumnMap token() {
-  return Token(std::nullopt, between(6, 20), "API key", between(32, 64), "2025-01-01T00:00:00.000",
-               between(0, 80), "", false, kDate, kDate, 0)
-      .toMap();
-}
-
-double ms(const std::function<void()> &fn) {
-  auto a = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+std::string fixedDate() {
+  return kDate;
 }
 
 double medianMs(const std::function<void()> &fn, int runs = 7) {
@@ -70,8 +27,7 @@ double medianMs(const std::function<void()> &fn, int runs = 7) {
   fn(); // warm-up
   for (int i = 0; i < runs; ++i)
     t.push_back(ms(fn));
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return median(std::move(t));
 }
 
 volatile size_t sink;
@@ -88,49 +44,15 @@ int main(int argc, char **argv) {
   db.setDirectory(dir.path());
   db.encryptionHelper.storeMasterPassword("bench master password");
 
-  for (int i = 0; i < kTags; ++i)
-    db.insertTag("tag-" + std::to_string(i) + "-" + text(6));
-  std::vector<std::string> tagIds;
-  for (const ColumnMap &t : db.getAllTags())
-    tagIds.push_back(t["id"]);
+  const std::vector<std::string> tagIds = insertTags(db);
 
-  std::vector<std::pair<std::string, const char *>> entries;
+  std::vector<SeededEntry> entries;
   const double insertMs = ms([&] {
-    for (int i = 0; i < kPerKind; ++i) {
-      const std::pair<std::function<ColumnMap()>, const KindInfo *> kinds[] = {
-          {credential, &Credential::info()},
-          {database, &DatabaseAccess::info()},
-          {note, &Note::info()},
-          {server, &ServerAccess::info()},
-          {token, &Token::info()}};
-      for (const auto &[make, info] : kinds) {
-        ColumnMap map = make();
-        switch (info->kind) {
-        case EntityKind::Credential:
-          db.insertCredential(map);
-          break;
-        case EntityKind::Database:
-          db.insertDatabase(map);
-          break;
-        case EntityKind::Note:
-          db.insertNote(map);
-          break;
-        case EntityKind::Server:
-          db.insertServer(map);
-          break;
-        case EntityKind::Token:
-          db.insertToken(map);
-          break;
-        }
-        entries.emplace_back(map["id"], info->entityType);
-      }
-    }
+    for (int i = 0; i < kPerKind; ++i)
+      insertOneOfEach(db, /*fav=*/false, fixedDate, &entries);
   });
   db.database().exec("BEGIN");
-  for (size_t i = 0; i < entries.size(); ++i) {
-    db.addTagToEntity(entries[i].first, tagIds[i % kTags], entries[i].second);
-    db.addTagToEntity(entries[i].first, tagIds[(i * 7 + 3) % kTags], entries[i].second);
-  }
+  linkTags(db, entries, tagIds);
   db.database().exec("COMMIT");
 
   size_t loaded = 0;
@@ -218,13 +140,8 @@ int main(int argc, char **argv) {
   db.setDirectory(dir2.path());
   const double batchedMs = ms([&] {
     db.database().exec("BEGIN");
-    for (int i = 0; i < kPerKind; ++i) {
-      db.insertCredential(credential());
-      db.insertDatabase(database());
-      db.insertNote(note());
-      db.insertServer(server());
-      db.insertToken(token());
-    }
+    for (int i = 0; i < kPerKind; ++i)
+      insertOneOfEach(db, /*fav=*/false, fixedDate, nullptr);
     db.database().exec("COMMIT");
   });
   db.deleteDatabaseFile();

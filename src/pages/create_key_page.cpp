@@ -1,5 +1,6 @@
 #include "pages/create_key_page.h"
 
+#include "components/card_header.h"
 #include "components/circle_icon_button.h"
 #include "components/custom_button.h"
 #include "components/custom_card.h"
@@ -56,22 +57,14 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   column->addStretch(1);
 
   auto *card = new CustomCard({}, body);
-  auto *header = new QWidget(card);
-  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  title_ = new QLabel(header);
-  title_->setObjectName("createTitle");
-  title_->setTextFormat(Qt::PlainText);
-  AppTheme::setTextRole(title_, TextRole::headlineLarge);
-  title_->setStyleSheet(QStringLiteral("font-size: 16px;"));
-  row->addWidget(title_, 1);
-  importButton_ = new CircleIconButton(
-      AppIcons::Icon::Restore, S::of().importarBD(), [this] { importDatabase(); }, header);
-  importButton_->setObjectName("createImportButton");
-  row->addWidget(importButton_, 0, Qt::AlignVCenter);
-  card->addWidget(header);
-  card->addSpacing(16);
+  const CardHeader header = addCardHeader(card, {.titleName = "createTitle",
+                                                 .titleStyle = QStringLiteral("font-size: 16px;"),
+                                                 .icon = AppIcons::Icon::Restore,
+                                                 .tooltip = S::of().importarBD(),
+                                                 .onPressed = [this] { importDatabase(); },
+                                                 .buttonName = "createImportButton"});
+  title_ = header.title;
+  importButton_ = header.button;
 
   passwordField_ = new CustomFormField({.label = S::of().password(),
                                         .isPassword = true,

@@ -1,6 +1,7 @@
 #include "pages/login_page.h"
 
 #include "components/app_dialog.h"
+#include "components/card_header.h"
 #include "components/circle_icon_button.h"
 #include "components/custom_button.h"
 #include "components/custom_card.h"
@@ -14,7 +15,6 @@
 #include "utils/navigation_helper.h"
 #include "utils/snack_bar.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -95,23 +95,16 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   column->addStretch(1);
 
   auto *card = new CustomCard({}, body);
-  auto *header = new QWidget(card);
-  header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto *row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 0, 0, 0);
-  title_ = new QLabel(header);
-  title_->setObjectName("loginTitle");
-  title_->setTextFormat(Qt::PlainText);
-  AppTheme::setTextRole(title_, TextRole::headlineLarge);
-  // headlineLarge at 30, bold.
-  title_->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 700;"));
-  row->addWidget(title_, 1);
-  resetButton_ = new CircleIconButton(
-      AppIcons::Icon::Key, kResetTitle, [this] { confirmReset(); }, header);
-  resetButton_->setObjectName("loginResetButton");
-  row->addWidget(resetButton_, 0, Qt::AlignVCenter);
-  card->addWidget(header);
-  card->addSpacing(16);
+  const CardHeader header =
+      addCardHeader(card, {.titleName = "loginTitle",
+                           // headlineLarge at 30, bold.
+                           .titleStyle = QStringLiteral("font-size: 30px; font-weight: 700;"),
+                           .icon = AppIcons::Icon::Key,
+                           .tooltip = kResetTitle,
+                           .onPressed = [this] { confirmReset(); },
+                           .buttonName = "loginResetButton"});
+  title_ = header.title;
+  resetButton_ = header.button;
 
   // Not in a form: the button compares whatever is typed, empty included.
   field_ = new CustomFormField({.label = S::of().password(),

@@ -1,7 +1,7 @@
 #include "main_app.h"
 #include "pages/login_page.h"
 #include "platform/preferences.h"
-#include "support/manual_time.h"
+#include "support/app_fixture.h"
 #include "utils/app_lock_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -32,36 +32,18 @@ public:
   QPushButton *button;
 };
 
-class MainAppTest : public ::testing::Test {
+class MainAppTest : public AppFixture {
 protected:
-  void SetUp() override {
-    Preferences::clear();
-    Navigator::setAnimationsEnabled(false);
-    auto &lock = AppLockService::instance();
-    lock.dispose();
-    lock.setTimer(time.makeTimer());
-  }
   void TearDown() override {
-    root.reset();
-    window.reset();
-    auto &lock = AppLockService::instance();
-    lock.dispose();
-    lock.setTimer(nullptr);
+    AppFixture::TearDown();
     Preferences::clear();
   }
 
   void start(bool tray = false) {
-    window = std::make_unique<QWidget>();
-    prepareMainWindow(*window);
-    root = std::make_unique<MainApp>(
-        *window, MainAppOptions{.trayAvailable = tray,
-                                .exitProcess = [this](int code) { exitCodes.push_back(code); },
-                                .clock = time.clock(),
-                                .firstPage = [] { return new ProbePage; }});
-    root->start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    startWith({.trayAvailable = tray,
+               .exitProcess = [this](int code) { exitCodes.push_back(code); },
+               .firstPage = [] { return new ProbePage; }});
   }
-  Navigator &nav() { return *root->state()->navigator(); }
   ProbePage *pushProbe() {
     auto *page = new ProbePage;
     nav().push(page);
@@ -73,9 +55,6 @@ protected:
     QTest::mouseRelease(w, Qt::LeftButton);
   }
 
-  ManualTime time;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<MainApp> root;
   std::vector<int> exitCodes;
 };
 

@@ -3,8 +3,8 @@
 #include "components/logout_dialog.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "support/dialog_host_fixture.h"
 #include "support/entry_samples.h"
-#include "support/test_env.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,16 +13,9 @@
 
 namespace {
 
-class ConfirmDialogsTest : public VaultFixture {
+class ConfirmDialogsTest : public DialogHostFixture {
 protected:
-  void SetUp() override {
-    VaultFixture::SetUp();
-    host.resize(400, 800);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  }
   bool isOpen(AppDialog *dialog) { return AppDialog::openDialogs(&host).contains(dialog); }
-  QWidget host;
 };
 
 TEST_F(ConfirmDialogsTest, LogoutRunsOnlyOnConfirmAndAfterClosing) {

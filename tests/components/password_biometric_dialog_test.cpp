@@ -1,6 +1,6 @@
 #include "components/password_biometric_dialog.h"
 #include "platform/biometrics.h"
-#include "support/test_env.h"
+#include "support/dialog_host_fixture.h"
 #include "utils/encryption_helper.h"
 
 #include <QLabel>
@@ -40,17 +40,11 @@ public:
   std::function<void(const BiometricOutcome &)> pending;
 };
 
-class PasswordPromptTest : public VaultFixture {
+class PasswordPromptTest : public DialogHostFixture {
 protected:
-  void SetUp() override {
-    VaultFixture::SetUp();
-    host.resize(400, 800);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  }
   void TearDown() override {
     setPlatformBiometrics(nullptr);
-    VaultFixture::TearDown();
+    DialogHostFixture::TearDown();
   }
   FakeBiometrics *fakeBiometrics() {
     auto fake = std::make_unique<FakeBiometrics>();
@@ -72,7 +66,6 @@ protected:
     return open.isEmpty() ? nullptr : open.last();
   }
 
-  QWidget host;
   std::vector<QString> received;
   bool openWhenHandedOver = false;
   int closed = 0;

@@ -36,13 +36,15 @@ protected:
 
   // Starts the root view; the splash page first unless `firstPage` is given.
   void start(std::function<QWidget *()> firstPage = {}) {
+    startWith({.trayAvailable = false, .exitProcess = [](int) {}, .firstPage = std::move(firstPage)});
+  }
+  // The same with the caller's options; the clock is always the test's.
+  void startWith(MainAppOptions options) {
     root.reset();
     window = std::make_unique<QWidget>();
     prepareMainWindow(*window);
-    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
-                                                             .exitProcess = [](int) {},
-                                                             .clock = time.clock(),
-                                                             .firstPage = std::move(firstPage)});
+    options.clock = time.clock();
+    root = std::make_unique<MainApp>(*window, std::move(options));
     root->start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
