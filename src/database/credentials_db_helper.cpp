@@ -14,32 +14,32 @@ constexpr int kSchemaVersion = 1;
 
 // Created in this order on a new file.
 const char *const kSchema[] = {
-    "CREATE TABLE credentials (id TEXT PRIMARY KEY, service_name TEXT NOT NULL, username TEXT NOT "
-    "NULL, email TEXT NOT NULL, password TEXT NOT NULL, tags TEXT NULL, is_favorite INTEGER NOT "
-    "NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT NOT NULL, modification_count "
-    "INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT NOT NULL, content TEXT NOT NULL, tags "
-    "TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT "
-    "NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE tokens (id TEXT PRIMARY KEY, service_name TEXT NOT NULL, key_type TEXT NOT NULL, "
-    "token_value TEXT NOT NULL, expiration_date TEXT NULL, notes TEXT NULL, tags TEXT NULL, "
-    "is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT NOT NULL, "
-    "modification_count INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE servers (id TEXT PRIMARY KEY, host TEXT NOT NULL, username TEXT NOT NULL, "
-    "password_or_key TEXT NOT NULL, port TEXT NOT NULL, provider TEXT NOT NULL, notes TEXT NULL, "
-    "tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at "
-    "TEXT NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE repos (id TEXT PRIMARY KEY, repo_url TEXT NOT NULL, auth_method TEXT NOT NULL, "
-    "ssh_key TEXT NULL, notes TEXT NULL, tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, "
-    "created_at TEXT NOT NULL, modified_at TEXT NOT NULL, modification_count INTEGER NOT NULL "
-    "DEFAULT 0)",
-    "CREATE TABLE databases (id TEXT PRIMARY KEY, host TEXT NOT NULL, port TEXT NOT NULL, username "
-    "TEXT NOT NULL, password TEXT NOT NULL, db_name TEXT NOT NULL, db_type TEXT NOT NULL, notes "
-    "TEXT NULL, tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-    "modified_at TEXT NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)",
+    ("CREATE TABLE credentials (id TEXT PRIMARY KEY, service_name TEXT NOT NULL, username TEXT NOT "
+     "NULL, email TEXT NOT NULL, password TEXT NOT NULL, tags TEXT NULL, is_favorite INTEGER NOT "
+     "NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT NOT NULL, modification_count "
+     "INTEGER NOT NULL DEFAULT 0)"),
+    ("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT NOT NULL, content TEXT NOT NULL, tags "
+     "TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT "
+     "NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)"),
+    ("CREATE TABLE tokens (id TEXT PRIMARY KEY, service_name TEXT NOT NULL, key_type TEXT NOT NULL, "
+     "token_value TEXT NOT NULL, expiration_date TEXT NULL, notes TEXT NULL, tags TEXT NULL, "
+     "is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at TEXT NOT NULL, "
+     "modification_count INTEGER NOT NULL DEFAULT 0)"),
+    ("CREATE TABLE servers (id TEXT PRIMARY KEY, host TEXT NOT NULL, username TEXT NOT NULL, "
+     "password_or_key TEXT NOT NULL, port TEXT NOT NULL, provider TEXT NOT NULL, notes TEXT NULL, "
+     "tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at "
+     "TEXT NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)"),
+    ("CREATE TABLE repos (id TEXT PRIMARY KEY, repo_url TEXT NOT NULL, auth_method TEXT NOT NULL, "
+     "ssh_key TEXT NULL, notes TEXT NULL, tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, "
+     "created_at TEXT NOT NULL, modified_at TEXT NOT NULL, modification_count INTEGER NOT NULL "
+     "DEFAULT 0)"),
+    ("CREATE TABLE databases (id TEXT PRIMARY KEY, host TEXT NOT NULL, port TEXT NOT NULL, username "
+     "TEXT NOT NULL, password TEXT NOT NULL, db_name TEXT NOT NULL, db_type TEXT NOT NULL, notes "
+     "TEXT NULL, tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+     "modified_at TEXT NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)"),
     "CREATE TABLE tags (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE entity_tags (entity_id TEXT NOT NULL, tag_id TEXT NOT NULL, entity_type TEXT NOT "
-    "NULL, PRIMARY KEY (entity_id, tag_id, entity_type))",
+    ("CREATE TABLE entity_tags (entity_id TEXT NOT NULL, tag_id TEXT NOT NULL, entity_type TEXT NOT "
+     "NULL, PRIMARY KEY (entity_id, tag_id, entity_type))"),
 };
 
 int userVersion(SQLite::Database &db) {
