@@ -12,7 +12,7 @@ QWidget *entryDetailPage(EntityKind, const QString &) {
   return nullptr;
 }
 
-QWidget *addEditPage(EntityKind) {
+QWidget *addEditPage(EntityKind, const std::optional<ColumnMap> &) {
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -14,7 +15,9 @@ namespace PageRoutes {
 extern const QString kNotYet;
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id);
-QWidget *addEditPage(EntityKind kind);
+// Adds an entry of `kind`, or edits `entry` (the record's column map) when
+// given. The page closes itself once it has stored the entry.
+QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry = std::nullopt);
 QWidget *settingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged);
 QWidget *tagManagementPage();
 QWidget *aboutPage();
