@@ -6,12 +6,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWidget>
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("quorv");
-  QApplication::setApplicationDisplayName("Password Manager");
   QApplication::setOrganizationName("quorv");
   QApplication::setQuitOnLastWindowClosed(false); // the tray keeps it running
   installNativeFileDialogs();
@@ -20,6 +20,13 @@ int main(int argc, char *argv[]) {
 
   QWidget window;
   prepareMainWindow(window);
+  QScreen *screen = QGuiApplication::primaryScreen();
+  if (screen)
+    fitMainWindow(window, screen->availableGeometry());
+  // Qt appends the display name to the title of each native window it makes:
+  // the window is made first, so that its title stays exactly "quorv".
+  window.winId();
+  QApplication::setApplicationDisplayName("Password Manager");
 
   SingleInstance guard("quorv_single_instance_mutex");
   if (guard.handOverToRunningInstance())
@@ -39,5 +46,11 @@ int main(int argc, char *argv[]) {
 
   MainApp root(window);
   root.start();
+  // Now that the frame is known, a short screen fits the whole of it.
+  if (screen) {
+    const int frame = window.frameGeometry().height() - window.height();
+    if (frame > 0 && screen->availableGeometry().height() - frame < 800)
+      fitMainWindow(window, screen->availableGeometry(), frame);
+  }
   return app.exec();
 }

@@ -32,6 +32,19 @@ void prepareMainWindow(QWidget &window) {
                         ~Qt::WindowMaximizeButtonHint);
 }
 
+void fitMainWindow(QWidget &window, const QRect &available, int frameExtra) {
+  const int height = available.isValid() ? qMin(AppSizes::kWindowHeight, available.height() - frameExtra)
+                                         : AppSizes::kWindowHeight;
+  const QSize size(AppSizes::kWindowWidth, qMax(1, height));
+  window.setMinimumSize(size);
+  window.setMaximumSize(size);
+  window.resize(size);
+  if (available.isValid() && available.height() - frameExtra < AppSizes::kWindowHeight) {
+    const int x = available.x() + qMax(0, (available.width() - size.width()) / 2);
+    window.move(x, available.y());
+  }
+}
+
 void activateWindow(QWidget &window) {
   window.showNormal();
   window.raise();
@@ -233,7 +246,12 @@ void MainAppState::showTrayNotification() {
   if (trayNoticeShown_ || !navigator_)
     return;
   trayNoticeShown_ = true;
-  SnackBar::show(kTrayNotice, SnackBar::kTrayNoticeMs);
+  // The tray's own message: the window it would be shown in is hidden now.
+  if (options_.trayMessage)
+    options_.trayMessage(kTrayNotice, SnackBar::kTrayNoticeMs);
+  else if (tray_)
+    tray_->showMessage(QStringLiteral("quorv"), kTrayNotice, QSystemTrayIcon::Information,
+                       SnackBar::kTrayNoticeMs);
 }
 
 void MainAppState::installLockAction() {

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QLocale>
 #include <QObject>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ class SnackBar;
 
 // The fixed 400 x 800 window: title, size, no maximise, no resize.
 void prepareMainWindow(QWidget &window);
+// On a screen whose available height is under 800 the window takes that
+// height (frame included; pages scroll inside), and it lies inside the
+// available area. `frameExtra`: the frame's height above and below.
+void fitMainWindow(QWidget &window, const QRect &available, int frameExtra = 0);
 // Shows, raises and focuses the window (also from the tray).
 void activateWindow(QWidget &window);
 
@@ -38,6 +43,8 @@ struct MainAppOptions {
   ActivityDetector::Clock clock{};
   // The first page; unset is the splash page.
   std::function<QWidget *()> firstPage{};
+  // Shows a message of the tray icon; unset is QSystemTrayIcon::showMessage.
+  std::function<void(const QString &message, int msecs)> trayMessage{};
 };
 
 // The six change-notifying stores above every page, made once and kept for

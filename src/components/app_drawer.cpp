@@ -1,12 +1,14 @@
 #include "components/app_drawer.h"
 
 #include "components/icon_button.h"
+#include "components/keyboard_focus.h"
 #include "generated/l10n.h"
 #include "pages/page_routes.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,10 +27,20 @@ public:
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(52);
     setAttribute(Qt::WA_Hover);
+    FocusRing::install(this, FocusRing::Shape::Rounded, 24, QMarginsF(11, 1, 11, 1));
   }
   const QString &key() const { return key_; }
 
 protected:
+  void keyPressEvent(QKeyEvent *event) override {
+    // Enter on a focused row runs it, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(event);
+  }
   void paintEvent(QPaintEvent *) override {
     const ThemeData &th = AppTheme::current();
     QPainter p(this);
@@ -140,8 +152,10 @@ void AppDrawer::retranslate() {
                                           {"gestionarEtiquetas", s.gestionarEtiquetas()},
                                           {"aboutTitle", s.aboutTitle()},
                                           {"cerrarSesion", s.cerrarSesion()}};
-  for (QAbstractButton *row : rows_)
+  for (QAbstractButton *row : rows_) {
     row->setText(labels.value(static_cast<DrawerTile *>(row)->key()));
+    row->setAccessibleName(row->text());
+  }
 }
 
 QAbstractButton *AppDrawer::row(const QString &key) const {
@@ -182,6 +196,8 @@ DrawerHost::DrawerHost(AppDrawer *drawer, QWidget *page) : QWidget(page), drawer
 }
 
 void DrawerHost::open() {
+  if (!open_)
+    previousFocus_ = QApplication::focusWidget();
   open_ = true;
   setGeometry(parentWidget()->rect());
   show();
@@ -199,6 +215,9 @@ void DrawerHost::open() {
 }
 
 void DrawerHost::close() {
+  if (open_ && previousFocus_ && previousFocus_->isVisible())
+    previousFocus_->setFocus(Qt::OtherFocusReason);
+  previousFocus_ = nullptr;
   open_ = false;
   slide_->stop();
   if (Navigator::animationsEnabled() && isVisible()) {
@@ -226,6 +245,23 @@ void DrawerHost::paintEvent(QPaintEvent *) {
 
 void DrawerHost::mousePressEvent(QMouseEvent *) {
   close(); // the scrim
+}
+
+// Tab stays inside the open drawer.
+bool DrawerHost::focusNextPrevChild(bool next) {
+  QWidget *start = QApplication::focusWidget();
+  QWidget *w = start && isAncestorOf(start) ? start : this;
+  for (int guard = 0; guard < 500; ++guard) {
+    w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == start)
+      break;
+    if (drawer_->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(this) &&
+        (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void DrawerHost::keyPressEvent(QKeyEvent *event) {

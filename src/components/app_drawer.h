@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -65,6 +66,7 @@ protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -73,4 +75,5 @@ private:
   QVariantAnimation *slide_;
   double t_ = 0; // 0 closed, 1 open
   bool open_ = false;
+  QPointer<QWidget> previousFocus_; // where the focus goes back on closing
 };

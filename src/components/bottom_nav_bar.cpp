@@ -1,9 +1,44 @@
 #include "components/bottom_nav_bar.h"
 
+#include "components/keyboard_focus.h"
 #include "utils/app_style.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+// Paints nothing (the bar paints every destination) and lets the mouse
+// through to the bar; it is there for the keyboard and the accessibility tree.
+class NavItem : public QAbstractButton {
+public:
+  explicit NavItem(QWidget *parent) : QAbstractButton(parent) {
+    setObjectName("bottomNavItem");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::track(this);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {}
+  void keyPressEvent(QKeyEvent *event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(event);
+  }
+  void focusInEvent(QFocusEvent *event) override {
+    QAbstractButton::focusInEvent(event);
+    parentWidget()->update();
+  }
+  void focusOutEvent(QFocusEvent *event) override {
+    QAbstractButton::focusOutEvent(event);
+    parentWidget()->update();
+  }
+};
+} // namespace
 
 BottomNavBar::BottomNavBar(QWidget *parent) : QWidget(parent) {
   setObjectName("bottomNavBar");
@@ -14,6 +49,20 @@ BottomNavBar::BottomNavBar(QWidget *parent) : QWidget(parent) {
 
 void BottomNavBar::setDestinations(const QList<Destination> &destinations) {
   destinations_ = destinations;
+  while (items_.size() > destinations_.size())
+    delete items_.takeLast();
+  while (items_.size() < destinations_.size()) {
+    auto *item = new NavItem(this);
+    const int index = static_cast<int>(items_.size());
+    connect(item, &QAbstractButton::clicked, this, [this, index] { emit tapped(index); });
+    item->show();
+    items_.append(item);
+  }
+  for (int i = 0; i < destinations_.size(); ++i) {
+    items_[i]->setText(destinations_[i].label);
+    items_[i]->setAccessibleName(destinations_[i].label);
+  }
+  layoutItems();
   update();
 }
 
@@ -26,6 +75,16 @@ QRect BottomNavBar::destinationRect(int index) const {
   const int n = qMax(1, static_cast<int>(destinations_.size()));
   const int w = width() / n;
   return QRect(index * w, 0, index == n - 1 ? width() - index * w : w, height());
+}
+
+void BottomNavBar::layoutItems() {
+  for (int i = 0; i < items_.size(); ++i)
+    items_[i]->setGeometry(destinationRect(i));
+}
+
+void BottomNavBar::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutItems();
 }
 
 void BottomNavBar::mouseReleaseEvent(QMouseEvent *event) {
@@ -68,6 +127,8 @@ void BottomNavBar::paintEvent(QPaintEvent *) {
       p.setBrush(c);
       p.drawRoundedRect(pill, 15, 15);
     }
+    if (FocusRing::shown(items_.value(i)))
+      FocusRing::paint(p, pill.adjusted(-3, -3, 3, 3), FocusRing::Shape::Rounded, 18);
     const AppIcons::Icon icon = destinations_[i].icon;
     AppIcons::paint(p, selected && icon == AppIcons::Icon::StarOutline ? AppIcons::Icon::Star : icon,
                     QRectF(pill.center().x() - 12, pill.center().y() - 12, 24, 24),

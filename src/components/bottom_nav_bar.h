@@ -2,6 +2,7 @@
 
 #include "components/app_icons.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,8 @@ public:
   int currentIndex() const { return current_; }
   QRect destinationRect(int index) const;
   QString label(int index) const { return destinations_.value(index).label; }
+  // The destination's keyboard and accessibility stand-in (focus, name).
+  QAbstractButton *item(int index) const { return items_.value(index); }
 
   QSize sizeHint() const override { return QSize(400, 76); }
 
@@ -35,7 +38,11 @@ protected:
   void leaveEvent(QEvent *event) override;
 
 private:
+  void layoutItems();
+  void resizeEvent(QResizeEvent *event) override;
+
   QList<Destination> destinations_;
+  QList<QAbstractButton *> items_;
   int current_ = 0;
   int hover_ = -1;
 };

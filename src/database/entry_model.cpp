@@ -35,17 +35,22 @@ enum class Tail { Credential, Other };
 
 template <class R> std::vector<FieldDef<R>> columns(std::initializer_list<FieldDef<R>> own, Tail tail) {
   const bool cred = tail == Tail::Credential;
-  std::vector<FieldDef<R>> f = {{"id", &R::id, C::Plain, P::Id}};
-  f.insert(f.end(), own);
-  f.insert(
-      f.end(),
-      {
-          {"tags", &R::tags, C::WhenPresent, P::Optional},
-          {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
-          {"created_at", &R::createdAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
-          {"modified_at", &R::modifiedAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
-          {"modification_count", &R::modificationCount, C::Plain, cred ? P::Optional : P::ZeroWhenMissing},
-      });
+  const FieldDef<R> tailDefs[] = {
+      {"tags", &R::tags, C::WhenPresent, P::Optional},
+      {"is_favorite", &R::isFavorite, C::Plain, P::Flag},
+      {"created_at", &R::createdAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
+      {"modified_at", &R::modifiedAt, cred ? C::Always : C::Plain, cred ? P::Optional : P::Required},
+      {"modification_count", &R::modificationCount, C::Plain, cred ? P::Optional : P::ZeroWhenMissing},
+  };
+  // Sized once and filled in place: growing by range inserts makes GCC's
+  // optimiser see bounds that do not exist (-Warray-bounds in Release).
+  std::vector<FieldDef<R>> f;
+  f.reserve(1 + own.size() + std::size(tailDefs));
+  f.push_back({"id", &R::id, C::Plain, P::Id});
+  for (const FieldDef<R> &d : own)
+    f.push_back(d);
+  for (const FieldDef<R> &d : tailDefs)
+    f.push_back(d);
   return f;
 }
 } // namespace

@@ -1,9 +1,11 @@
 #include "pages/home_view_page.h"
 
+#include "components/app_dialog.h"
 #include "components/app_drawer.h"
 #include "components/bottom_nav_bar.h"
 #include "components/custom_app_bar.h"
 #include "components/custom_menu_itmes.h"
+#include "components/entity_card.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "components/logout_dialog.h"
@@ -21,13 +23,16 @@
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,6 +126,7 @@ HomeViewPage::HomeViewPage(QWidget *parent) : QWidget(parent) {
   auto *lens = new IconButton(Icon::Search, QString(), pill);
   lens->setAttribute(Qt::WA_TransparentForMouseEvents);
   lens->setFocusPolicy(Qt::NoFocus);
+  lens->setAccessibleName(QStringLiteral(" ")); // a decoration, not a control
   lens->setColorFn([] {
     QColor c = AppTheme::current().onSurface;
     c.setAlphaF(0.7f);
@@ -183,6 +189,76 @@ HomeViewPage::HomeViewPage(QWidget *parent) : QWidget(parent) {
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &HomeViewPage::retranslate);
   retranslate();
   showHeader(false);
+  installKeys();
+  setTabOrder();
+}
+
+void HomeViewPage::installKeys() {
+  // The page's keys, while the focus is in it and no dialog or drawer covers it.
+  const auto key = [this](const QKeySequence &sequence, std::function<void()> action) {
+    auto *shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
+      if (!AppDialog::openDialogs(window()).isEmpty() || (drawerHost_ && drawerHost_->isVisible()))
+        return;
+      action();
+    });
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    onSearchIconPressed();
+    searchController_->setFocus(Qt::ShortcutFocusReason);
+  });
+  key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { openAddMenu(); });
+  const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5};
+  for (int i = 0; i < tabs_.size() && i < 5; ++i) {
+    key(QKeySequence(Qt::CTRL | digits[i]), [this, i] {
+      onNavBarTap(i);
+      focusList();
+    });
+  }
+  searchController_->installEventFilter(this);
+}
+
+void HomeViewPage::setTabOrder() {
+  // Screen order: the title bar, the header, the list, the bottom bar.
+  QList<QWidget *> order = {menuButton_,   groupButton_,      sortButton_,       addButton_,
+                            searchButton_, searchController_, closeSearchButton_};
+  for (HomeTabView *t : tabs_) {
+    order.append(t->list());
+    order.append(t->grid());
+  }
+  for (int i = 0; navBar_->item(i); ++i)
+    order.append(navBar_->item(i));
+  for (int i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void HomeViewPage::focusList() {
+  HomeTabView *t = tabs_.value(currentIndex_);
+  if (!t)
+    return;
+  if (t->showsGrid())
+    t->grid()->setFocus(Qt::OtherFocusReason);
+  else
+    t->list()->setFocus(Qt::OtherFocusReason);
+}
+
+void HomeViewPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus || !isAncestorOf(focus))
+    focusList();
+}
+
+bool HomeViewPage::eventFilter(QObject *watched, QEvent *event) {
+  // Escape in the search closes it as its close button does.
+  if (watched == searchController_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && isSearching_) {
+    onCloseSearch();
+    focusList();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 HomeViewPage::~HomeViewPage() = default;
@@ -406,6 +482,13 @@ void HomeViewPage::retranslate() {
   AppTheme::setSurface(this, th.dark ? "surfaceContainer" : "background");
   appBar_->setTitle(s.appTitle());
   searchController_->setPlaceholderText(s.buscar());
+  // Names without tooltips: the title bar's and the header's buttons have none.
+  menuButton_->setAccessibleName(s.menu());
+  sortButton_->setAccessibleName(s.ordenar());
+  addButton_->setAccessibleName(s.agregar());
+  searchButton_->setAccessibleName(s.buscar());
+  searchController_->setAccessibleName(s.buscar());
+  closeSearchButton_->setAccessibleName(s.cerrarBusqueda());
   sectionTitle_->setStyleSheet(
       QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary)));
   QColor fill = th.primary;

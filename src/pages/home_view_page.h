@@ -67,6 +67,12 @@ public:
   DrawerHost *drawerHost() const { return drawerHost_; }
   AppDrawer *drawer() const;
   IconButton *groupButton() const { return groupButton_; }
+  // Puts the focus on the current tab's list (or its tag grid).
+  void focusList();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void initializeRememberPassword();
@@ -76,6 +82,8 @@ private:
   void refreshTab(int index);
   void showHeader(bool animate);
   void retranslate();
+  void installKeys();
+  void setTabOrder();
 
   int currentIndex_ = 0;
   PageView *pageController_ = nullptr;

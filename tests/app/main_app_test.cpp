@@ -42,8 +42,10 @@ protected:
   void start(bool tray = false) {
     startWith({.trayAvailable = tray,
                .exitProcess = [this](int code) { exitCodes.push_back(code); },
-               .firstPage = [] { return new ProbePage; }});
+               .firstPage = [] { return new ProbePage; },
+               .trayMessage = [this](const QString &text, int ms) { trayMessages.emplace_back(text, ms); }});
   }
+  std::vector<std::pair<QString, int>> trayMessages;
   ProbePage *pushProbe() {
     auto *page = new ProbePage;
     nav().push(page);
@@ -158,15 +160,16 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
   window->close();
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(exitCodes.empty());
-  EXPECT_EQ(SnackBar::instance()->text(), MainAppState::kTrayNotice);
-  EXPECT_EQ(SnackBar::instance()->durationMs(), SnackBar::kTrayNoticeMs);
-  SnackBar::instance()->dismiss();
+  // The tray's own message, for 3 s: the hidden window would show nothing.
+  using Message = std::pair<QString, int>;
+  EXPECT_EQ(trayMessages, std::vector<Message>({{MainAppState::kTrayNotice, 3000}}));
+  EXPECT_FALSE(SnackBar::instance()->isShowing());
 
   root->state()->onTrayIconMouseDown(); // hidden: shown again
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->showMinimized();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
-  EXPECT_FALSE(SnackBar::instance()->isShowing()); // the notice comes once per run
+  EXPECT_EQ(trayMessages.size(), 1u); // the notice comes once per run
 
   root->state()->onTrayMenuItemClick("show_window");
   EXPECT_TRUE(window->isVisible());

@@ -1,0 +1,413 @@
+// The desktop conventions of the built pages: focus on open, Enter, the home
+// screen's keys, the focus ring, accessible names, short screens.
+#include "components/app_dialog.h"
+#include "components/app_drawer.h"
+#include "components/bottom_nav_bar.h"
+#include "components/circle_icon_button.h"
+#include "components/custom_button.h"
+#include "components/custom_form_field.h"
+#include "components/delete_dialog_confirm.h"
+#include "components/entity_card.h"
+#include "components/icon_button.h"
+#include "components/keyboard_focus.h"
+#include "components/logout_dialog.h"
+#include "components/password_biometric_dialog.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "pages/create_key_page.h"
+#include "pages/home_tabs.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "support/app_fixture.h"
+#include "utils/app_style.h"
+#include "utils/encryption_helper.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 6; ++i)
+    QApplication::processEvents();
+}
+
+void activate(QWidget *window) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The accessible name the accessibility tree reports for `w`.
+QString accessibleName(QWidget *w) {
+  QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+  return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Every control of `root` a user can reach: shown and taking the focus.
+QStringList unnamedControls(QWidget *root) {
+  QStringList out;
+  for (QWidget *w : root->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(root->window()) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+      continue;
+    if (accessibleName(w).trimmed().isEmpty())
+      out << w->metaObject()->className() + QStringLiteral("#") + w->objectName();
+  }
+  return out;
+}
+
+// How many pixels of `image` are (nearly) the theme's primary colour.
+int primaryPixels(const QImage &image) {
+  const QColor primary = AppTheme::current().primary;
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (qAbs(c.red() - primary.red()) < 24 && qAbs(c.green() - primary.green()) < 24 &&
+          qAbs(c.blue() - primary.blue()) < 24 && c.alpha() > 200)
+        ++n;
+    }
+  return n;
+}
+
+class KeyboardTest : public AppFixture {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    S::load(AppLocale{"es", {}, std::nullopt});
+  }
+  AppDialog *openDialog() {
+    const auto open = AppDialog::openDialogs(window.get());
+    return open.isEmpty() ? nullptr : open.last();
+  }
+  HomeViewPage *startOnHome() {
+    createMasterKey();
+    DBHelper &db = DBHelper::instance();
+    const auto add = [&](auto record) {
+      ColumnMap map = record.toMap();
+      db.insert<decltype(record)>(map);
+    };
+    add(Credential(std::nullopt, "GitHub", "ana", "ana@x", "gh-pw", std::nullopt, true, "2024-01-01T00:00:00.000",
+                   "2024-01-01T00:00:00.000", 0));
+    add(Credential(std::nullopt, "GitLab", "bob", "bob@x", "gl-pw", std::nullopt, false,
+                   "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0));
+    add(Note(std::nullopt, "Wifi", "router", std::nullopt, true, "2024-01-01", "2024-01-01", 0));
+    start([] { return new HomeViewPage; });
+    settle();
+    activate(window.get());
+    settle();
+    return top<HomeViewPage>();
+  }
+};
+
+} // namespace
+
+// ---- the shared elements ---------------------------------------------------
+
+TEST_F(KeyboardTest, EnterInALinkedFieldPressesItsButtonOnlyWhileEnabled) {
+  start([] { return new QWidget; });
+  QWidget *page = nav().top();
+  int pressed = 0;
+  auto *button = new CustomButton("ok", [&] { ++pressed; }, page);
+  auto *field = new CustomFormField({.label = "x", .submits = button}, page);
+  auto *plain = new QLineEdit(page);
+  linkSubmit(plain, button);
+  field->show();
+  plain->show();
+  button->show();
+  activate(window.get());
+  EXPECT_EQ(submitTarget(field->editor()), button);
+
+  QTest::keyClick(field->editor(), Qt::Key_Return);
+  QTest::keyClick(plain, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(pressed, 2);
+  button->setEnabled(false);
+  QTest::keyClick(field->editor(), Qt::Key_Return);
+  EXPECT_EQ(pressed, 2);
+  // Enter on the focused button itself presses it, as Space does.
+  button->setEnabled(true);
+  button->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button, Qt::Key_Return);
+  EXPECT_EQ(pressed, 3);
+}
+
+TEST_F(KeyboardTest, EnterInDialogsPressesTheAffirmativeActionExceptInDestructiveOnes) {
+  start([] { return new QWidget; });
+  activate(window.get());
+  QWidget *page = nav().top();
+
+  struct Case {
+    const char *name;
+    std::function<AppDialog *(int &answered)> open;
+    bool enterAnswers; // true: Enter runs the affirmative action
+  };
+  const Case cases[] = {
+      {"logout", [&](int &n) { return LogoutDialog::show(page, [&n] { ++n; }); }, true},
+      {"delete",
+       [&](int &n) { return showConfirmDialog(page, "Eliminar", {.lastFunc = [&n] { ++n; }}); },
+       false},
+      {"account deletion (password field)",
+       [&](int &n) {
+         return showConfirmDialog(page, "Eliminar cuenta",
+                                  {.mainAction =
+                                       [&n](const QString &) {
+                                         ++n;
+                                         return true;
+                                       },
+                                   .needTextField = true});
+       },
+       false},
+      {"password prompt",
+       [&](int &n) {
+         return PasswordBiometricDialog::show(
+             page, false, "msg", [&n](const QString &) { ++n; }, "title");
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int answered = 0;
+    QPointer<AppDialog> dialog = c.open(answered);
+    settle();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && dialog->isAncestorOf(focus));
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+      QTest::keyClicks(edit, "typed");
+    QTest::keyClick(focus, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(answered, c.enterAnswers ? 1 : 0);
+    if (dialog && !dialog->isClosed())
+      dialog->done(AppDialog::kNoAnswer);
+    settle();
+  }
+}
+
+TEST_F(KeyboardTest, FocusRingIsPaintedInThePrimaryColourOnlyWithKeyboardFocus) {
+  start([] { return new QWidget; });
+  QWidget *page = nav().top();
+  activate(window.get());
+  auto *home = new HomeViewPage(page);
+  home->hide();
+  struct Case {
+    const char *name;
+    QWidget *widget;
+  };
+  auto *icon = new IconButton(AppIcons::Icon::Menu, "Menú", page);
+  auto *circle = new CircleIconButton(AppIcons::Icon::Key, "x", [] {}, page);
+  auto *button = new CustomButton("Guardar", [] {}, page);
+  AppDrawer drawer({}, page);
+  const Case cases[] = {{"icon button", icon},
+                        {"circle button", circle},
+                        {"custom button", button},
+                        {"drawer row", drawer.row("ajustes")}};
+  int x = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.widget->move(x, 0);
+    x += c.widget->width();
+    c.widget->show();
+    c.widget->clearFocus();
+    page->setFocus();
+    settle();
+    const QImage unfocused = c.widget->grab().toImage();
+    c.widget->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(c.widget->hasFocus());
+    EXPECT_TRUE(FocusRing::shown(c.widget));
+    const QImage focused = c.widget->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+    EXPECT_GT(primaryPixels(focused), primaryPixels(unfocused) + 20);
+    // Focus from a click shows no ring.
+    c.widget->clearFocus();
+    c.widget->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(FocusRing::shown(c.widget));
+  }
+}
+
+// ---- the pages ---------------------------------------------------------------
+
+TEST_F(KeyboardTest, SignInOpensInItsFieldAndEnterSignsIn) {
+  createMasterKey("master");
+  start([this] { return new LoginPage(nullptr, time.clock()); });
+  activate(window.get());
+  settle();
+  auto *login = top<LoginPage>();
+  ASSERT_TRUE(login);
+  EXPECT_EQ(QApplication::focusWidget(), login->passwordField()->editor());
+
+  QTest::keyClicks(login->passwordField()->editor(), "wrong");
+  QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+  EXPECT_EQ(login->lockout().failedAttempts(), 1);
+  EXPECT_EQ(SnackBar::instance()->text(), S::of().contrasenaIncorrecta());
+  login->passwordField()->editor()->clear();
+  login->passwordController()->clear();
+  QTest::keyClicks(login->passwordField()->editor(), "master");
+  QTest::keyClick(login->passwordField()->editor(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(top<HomeViewPage>());
+
+  // The reset dialog is destructive: Enter leaves it open and resets nothing.
+  start([this] { return new LoginPage(nullptr, time.clock()); });
+  activate(window.get());
+  login = top<LoginPage>();
+  QTest::mouseClick(login->resetButton(), Qt::LeftButton);
+  settle();
+  AppDialog *reset = openDialog();
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->defaultAction(), nullptr);
+  QTest::keyClick(reset, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(reset->isClosed());
+  EXPECT_EQ(top<LoginPage>(), login);
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("master"));
+  QTest::keyClick(reset, Qt::Key_Escape);
+}
+
+TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInTheSecondSaves) {
+  start([] { return new CreatePasswordScreen; });
+  activate(window.get());
+  settle();
+  auto *create = top<CreatePasswordScreen>();
+  ASSERT_TRUE(create);
+  EXPECT_EQ(QApplication::focusWidget(), create->passwordField()->editor());
+  QTest::keyClicks(create->passwordField()->editor(), "pw");
+  QTest::keyClick(create->passwordField()->editor(), Qt::Key_Tab);
+  QWidget *afterFirst = QApplication::focusWidget();
+  // Screen order: the first field's eye toggle, then the repeat field.
+  EXPECT_EQ(afterFirst, create->passwordField()->visibilityToggle());
+  QTest::keyClick(afterFirst, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), create->repeatField()->editor());
+  QTest::keyClicks(create->repeatField()->editor(), "pw");
+  QTest::keyClick(create->repeatField()->editor(), Qt::Key_Return);
+  EXPECT_TRUE(top<LoginPage>());
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("pw"));
+}
+
+TEST_F(KeyboardTest, HomeKeysReachSearchCardsMenusCopiesTabsAndTheAddMenu) {
+  HomeViewPage *home = startOnHome();
+  ASSERT_TRUE(home);
+  EntityCardList *favourites = home->tab(kFavoritos)->list();
+  EXPECT_EQ(QApplication::focusWidget(), favourites) << "the list takes the focus";
+  EXPECT_GE(favourites->focusedCard(), 0);
+
+  struct Step {
+    const char *what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::function<bool()> expected;
+  };
+  QMenu *menu = nullptr;
+  QObject::connect(favourites, &EntityCardList::menuOpened, favourites, [&](QMenu *m) { menu = m; });
+  const auto focusedTitle = [&] {
+    const int r = favourites->focusedCard();
+    return r < 0 ? QString() : favourites->entityModel()->rows()[size_t(r)].title;
+  };
+  const auto closeMenus = [&] {
+    while (QWidget *popup = QApplication::activePopupWidget())
+      popup->close();
+    settle();
+    favourites->setFocus(Qt::TabFocusReason);
+    return true;
+  };
+  const Step steps[] = {
+      {"Ctrl+F opens the search", Qt::Key_F, Qt::ControlModifier,
+       [&] { return home->isSearching() && QApplication::focusWidget() == home->searchField(); }},
+      {"typing filters", Qt::Key_W, Qt::NoModifier, [&] { return home->searchQuery() == "w"; }},
+      {"Escape closes and clears it", Qt::Key_Escape, Qt::NoModifier,
+       [&] {
+         return !home->isSearching() && home->searchQuery().isEmpty() && home->searchField()->text().isEmpty() &&
+                QApplication::focusWidget() == favourites;
+       }},
+      {"Home goes to the first card", Qt::Key_Home, Qt::NoModifier, [&] { return focusedTitle() == "GitHub"; }},
+      {"Down skips the heading to the note", Qt::Key_Down, Qt::NoModifier,
+       [&] { return focusedTitle() == "Wifi"; }},
+      {"Up comes back", Qt::Key_Up, Qt::NoModifier, [&] { return focusedTitle() == "GitHub"; }},
+      {"Ctrl+C runs the quick copy", Qt::Key_C, Qt::ControlModifier,
+       [&] { return QGuiApplication::clipboard()->text() == "gh-pw"; }},
+      {"Menu opens the copy menu", Qt::Key_Menu, Qt::NoModifier, [&] { return menu && menu->isVisible(); }},
+      {"(close it)", Qt::Key_unknown, Qt::NoModifier, closeMenus},
+      {"Shift+F10 too", Qt::Key_F10, Qt::ShiftModifier,
+       [&] { return menu && menu->isVisible() && closeMenus(); }},
+      {"Ctrl+2 shows the second tab", Qt::Key_2, Qt::ControlModifier,
+       [&] {
+         return home->currentIndex() == kCredenciales &&
+                QApplication::focusWidget() == home->tab(kCredenciales)->list();
+       }},
+      {"Ctrl+5 the fifth", Qt::Key_5, Qt::ControlModifier, [&] { return home->currentIndex() == kTodos; }},
+      {"Ctrl+N opens the add menu", Qt::Key_N, Qt::ControlModifier,
+       [&] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    menu = nullptr;
+    if (s.key != Qt::Key_unknown) {
+      QWidget *target = QApplication::focusWidget();
+      ASSERT_TRUE(target);
+      QTest::keyClick(target, s.key, s.mods);
+      settle();
+    }
+    EXPECT_TRUE(s.expected());
+  }
+  closeMenus();
+}
+
+TEST_F(KeyboardTest, EveryControlHasAnAccessibleNameCardsIncluded) {
+  HomeViewPage *home = startOnHome();
+  ASSERT_TRUE(home);
+  EXPECT_EQ(unnamedControls(home), QStringList());
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(accessibleName(home->navBar()->item(i)), home->navBar()->label(i));
+  home->openDrawer();
+  settle();
+  EXPECT_EQ(unnamedControls(home->drawer()), QStringList());
+
+  // A card reads as its title and subtitle.
+  QAccessibleInterface *list = QAccessible::queryAccessibleInterface(home->tab(kFavoritos)->list());
+  ASSERT_TRUE(list);
+  QStringList cards;
+  for (int i = 0; i < list->childCount(); ++i)
+    cards << list->child(i)->text(QAccessible::Name);
+  EXPECT_TRUE(cards.contains("GitHub, ana")) << cards.join(" | ").toStdString();
+
+  start([this] { return new LoginPage(nullptr, time.clock()); });
+  settle();
+  EXPECT_EQ(unnamedControls(nav().top()), QStringList());
+  auto *login = top<LoginPage>();
+  QToolButton *eye = login->passwordField()->visibilityToggle();
+  EXPECT_EQ(accessibleName(eye), S::of().mostrarContrasena());
+  eye->click();
+  EXPECT_EQ(accessibleName(eye), S::of().ocultarContrasena());
+
+  start([] { return new CreatePasswordScreen; });
+  settle();
+  EXPECT_EQ(unnamedControls(nav().top()), QStringList());
+}
+
+TEST_F(KeyboardTest, OnAShortScreenTheWindowTakesTheAvailableHeightAndPagesScroll) {
+  QWidget w;
+  prepareMainWindow(w);
+  EXPECT_EQ(w.windowTitle(), "quorv");
+  // 1366 x 768 with a 40 px task bar.
+  fitMainWindow(w, QRect(0, 0, 1366, 728));
+  EXPECT_EQ(w.size(), QSize(400, 728));
+  EXPECT_EQ(w.maximumSize(), QSize(400, 728));
+  EXPECT_EQ(w.pos(), QPoint(483, 0));
+  fitMainWindow(w, QRect(0, 0, 1366, 768), 30); // the frame counted
+  EXPECT_EQ(w.height(), 738);
+  fitMainWindow(w, QRect(0, 0, 1920, 1040));
+  EXPECT_EQ(w.size(), QSize(400, 800));
+
+  // The creation page at 600: its button is reachable by scrolling.
+  start([] { return new CreatePasswordScreen; });
+  fitMainWindow(*window, QRect(0, 0, 1366, 600));
+  settle();
+  auto *create = top<CreatePasswordScreen>();
+  auto *scroll = create->findChild<QScrollArea *>();
+  ASSERT_TRUE(scroll);
+  scroll->ensureWidgetVisible(create->saveButton());
+  settle();
+  const QRect button(create->saveButton()->mapTo(window.get(), QPoint(0, 0)), create->saveButton()->size());
+  EXPECT_TRUE(window->rect().contains(button));
+}
