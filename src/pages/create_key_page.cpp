@@ -52,6 +52,7 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   auto *body = new QWidget(scroll);
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(18, 18, 18, 18);

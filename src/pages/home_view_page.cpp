@@ -245,9 +245,12 @@ void HomeViewPage::focusList() {
 
 void HomeViewPage::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  QWidget *focus = QApplication::focusWidget();
-  if (!focus || !isAncestorOf(focus))
-    focusList();
+  // Once the tabs are laid out (a hidden list cannot take the focus).
+  QTimer::singleShot(0, this, [this] {
+    QWidget *focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || !isAncestorOf(focus)))
+      focusList();
+  });
 }
 
 bool HomeViewPage::eventFilter(QObject *watched, QEvent *event) {
@@ -501,6 +504,8 @@ void HomeViewPage::retranslate() {
   for (const HomeTab &tab : homeTabs())
     destinations.append({tab.icon == Icon::Star ? Icon::StarOutline : tab.icon, tab.labelText()});
   navBar_->setDestinations(destinations);
+  for (HomeTabView *t : tabs_)
+    t->list()->setAccessibleName(t->tab().labelText());
   navBar_->setCurrentIndex(currentIndex_);
   rebuild();
 }

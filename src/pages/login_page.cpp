@@ -90,6 +90,7 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   auto *body = new QWidget(scroll);
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);

@@ -91,8 +91,8 @@ protected:
       ColumnMap map = record.toMap();
       db.insert<decltype(record)>(map);
     };
-    add(Credential(std::nullopt, "GitHub", "ana", "ana@x", "gh-pw", std::nullopt, true, "2024-01-01T00:00:00.000",
-                   "2024-01-01T00:00:00.000", 0));
+    add(Credential(std::nullopt, "GitHub", "ana", "ana@x", "gh-pw", std::nullopt, true,
+                   "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0));
     add(Credential(std::nullopt, "GitLab", "bob", "bob@x", "gl-pw", std::nullopt, false,
                    "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0));
     add(Note(std::nullopt, "Wifi", "router", std::nullopt, true, "2024-01-01", "2024-01-01", 0));
@@ -112,7 +112,8 @@ TEST_F(KeyboardTest, EnterInALinkedFieldPressesItsButtonOnlyWhileEnabled) {
   start([] { return new QWidget; });
   QWidget *page = nav().top();
   int pressed = 0;
-  auto *button = new CustomButton("ok", [&] { ++pressed; }, page);
+  auto *button = new CustomButton(
+      "ok", [&] { ++pressed; }, page);
   auto *field = new CustomFormField({.label = "x", .submits = button}, page);
   auto *plain = new QLineEdit(page);
   linkSubmit(plain, button);
@@ -147,8 +148,7 @@ TEST_F(KeyboardTest, EnterInDialogsPressesTheAffirmativeActionExceptInDestructiv
   };
   const Case cases[] = {
       {"logout", [&](int &n) { return LogoutDialog::show(page, [&n] { ++n; }); }, true},
-      {"delete",
-       [&](int &n) { return showConfirmDialog(page, "Eliminar", {.lastFunc = [&n] { ++n; }}); },
+      {"delete", [&](int &n) { return showConfirmDialog(page, "Eliminar", {.lastFunc = [&n] { ++n; }}); },
        false},
       {"account deletion (password field)",
        [&](int &n) {
@@ -197,8 +197,10 @@ TEST_F(KeyboardTest, FocusRingIsPaintedInThePrimaryColourOnlyWithKeyboardFocus) 
     QWidget *widget;
   };
   auto *icon = new IconButton(AppIcons::Icon::Menu, "Menú", page);
-  auto *circle = new CircleIconButton(AppIcons::Icon::Key, "x", [] {}, page);
-  auto *button = new CustomButton("Guardar", [] {}, page);
+  auto *circle = new CircleIconButton(
+      AppIcons::Icon::Key, "x", [] {}, page);
+  auto *button = new CustomButton(
+      "Guardar", [] {}, page);
   AppDrawer drawer({}, page);
   const Case cases[] = {{"icon button", icon},
                         {"circle button", circle},
@@ -317,10 +319,11 @@ TEST_F(KeyboardTest, HomeKeysReachSearchCardsMenusCopiesTabsAndTheAddMenu) {
       {"typing filters", Qt::Key_W, Qt::NoModifier, [&] { return home->searchQuery() == "w"; }},
       {"Escape closes and clears it", Qt::Key_Escape, Qt::NoModifier,
        [&] {
-         return !home->isSearching() && home->searchQuery().isEmpty() && home->searchField()->text().isEmpty() &&
-                QApplication::focusWidget() == favourites;
+         return !home->isSearching() && home->searchQuery().isEmpty() &&
+                home->searchField()->text().isEmpty() && QApplication::focusWidget() == favourites;
        }},
-      {"Home goes to the first card", Qt::Key_Home, Qt::NoModifier, [&] { return focusedTitle() == "GitHub"; }},
+      {"Home goes to the first card", Qt::Key_Home, Qt::NoModifier,
+       [&] { return focusedTitle() == "GitHub"; }},
       {"Down skips the heading to the note", Qt::Key_Down, Qt::NoModifier,
        [&] { return focusedTitle() == "Wifi"; }},
       {"Up comes back", Qt::Key_Up, Qt::NoModifier, [&] { return focusedTitle() == "GitHub"; }},
