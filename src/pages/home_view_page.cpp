@@ -12,6 +12,7 @@
 #include "components/page_view.h"
 #include "components/tag_group_grid.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/page_routes.h"
@@ -487,11 +488,11 @@ void HomeViewPage::retranslate() {
   searchController_->setPlaceholderText(s.buscar());
   // Names without tooltips: the title bar's and the header's buttons have none.
   menuButton_->setAccessibleName(s.menu());
-  sortButton_->setAccessibleName(s.ordenar());
-  addButton_->setAccessibleName(s.agregar());
+  sortButton_->setAccessibleName(OwnTexts::of().ordenar());
+  addButton_->setAccessibleName(OwnTexts::of().agregar());
   searchButton_->setAccessibleName(s.buscar());
   searchController_->setAccessibleName(s.buscar());
-  closeSearchButton_->setAccessibleName(s.cerrarBusqueda());
+  closeSearchButton_->setAccessibleName(OwnTexts::of().cerrarBusqueda());
   sectionTitle_->setStyleSheet(
       QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary)));
   QColor fill = th.primary;

@@ -14,6 +14,7 @@
 #include "components/password_biometric_dialog.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -379,9 +380,9 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleNameCardsIncluded) {
   EXPECT_EQ(unnamedControls(nav().top()), QStringList());
   auto *login = top<LoginPage>();
   QToolButton *eye = login->passwordField()->visibilityToggle();
-  EXPECT_EQ(accessibleName(eye), S::of().mostrarContrasena());
+  EXPECT_EQ(accessibleName(eye), OwnTexts::of().mostrarContrasena());
   eye->click();
-  EXPECT_EQ(accessibleName(eye), S::of().ocultarContrasena());
+  EXPECT_EQ(accessibleName(eye), OwnTexts::of().ocultarContrasena());
 
   start([] { return new CreatePasswordScreen; });
   settle();
