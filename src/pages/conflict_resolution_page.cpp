@@ -271,7 +271,7 @@ int ConflictListModel::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
     return {};
   const Row &r = rows_[size_t(index.row())];
   switch (r.type) {
