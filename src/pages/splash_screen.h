@@ -13,12 +13,15 @@ class SplashScreen : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kDecisionDelayMs = 500;
+  // The failure shown when the vault holds entries but no key is stored.
+  static const QString kKeyMissing;
 
   explicit SplashScreen(QWidget *parent = nullptr);
 
   // True while the key store's failure is shown with its retry.
   bool showsFailure() const;
   QPushButton *retryButton() const { return retry_; }
+  QPushButton *signInButton() const { return signIn_; }
 
 private:
   void navigateBasedOnAuth();
@@ -33,5 +36,6 @@ private:
   QLabel *loading_ = nullptr;
   QLabel *failure_ = nullptr;
   QPushButton *retry_ = nullptr;
+  QPushButton *signIn_ = nullptr;
   QString failureReason_;
 };
