@@ -105,10 +105,6 @@ void DBHelper::releaseLock() {
   lockFd_ = -1;
 }
 
-namespace {
-
-} // namespace
-
 DBHelper &DBHelper::instance() {
   static DBHelper helper;
   return helper;

@@ -23,7 +23,12 @@ QString withVisibleControls(const QString &text) {
 }
 
 QString isolated(const QString &text) {
-  return QChar(0x2068) + text + QChar(0x2069);
+  for (QChar c : text) {
+    const QChar::Direction d = c.direction();
+    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN)
+      return QChar(0x2068) + text + QChar(0x2069);
+  }
+  return text;
 }
 
 QString shownText(const QString &text) {

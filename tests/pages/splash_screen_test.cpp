@@ -77,4 +77,35 @@ TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) 
   EXPECT_TRUE(databaseFileExists());
 }
 
+// A key store that answers "no key" while the vault holds entries (locked
+// and its prompt cancelled, or reset) is not a first start: no creation.
+TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
+  createMasterKey();
+  DBHelper::instance().insertNote(ColumnMap{
+      {"title", "t"}, {"content", "c"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  DBHelper::instance().closeDatabase();
+  clearKeys();
+
+  start();
+  auto *splash = top<SplashScreen>();
+  ASSERT_TRUE(splash);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  EXPECT_EQ(message(), S::of().errorInicializar(SplashScreen::kKeyMissing));
+  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
+
+  // The key comes back (the store was unlocked): retry asks again, as
+  // "absent" was never cached, and signs in.
+  EncryptionHelper(keys()).storeMasterPassword("master"); // behind the cache
+  QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor<LoginPage>());
+
+  // Gone for good: the way to start over is the sign-in page and its reset.
+  clearKeys();
+  start();
+  splash = top<SplashScreen>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  QTest::mouseClick(splash->signInButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor<LoginPage>());
+}
+
 } // namespace
