@@ -36,7 +36,7 @@ std::optional<std::string> CachedSecureStore::read(const std::string &key) {
   // Only what is there is kept: "absent" may be a locked or reset store
   // answering, and is asked again the next time.
   if (value)
-    cache_[key] = value;
+    cache_[key] = *value;
   return value;
 }
 

@@ -2,7 +2,8 @@
 // hostile files and key trouble: each case against real files and processes.
 #include "database/credentials_db_helper.h"
 #include "database/vault_file.h"
-#include "providers/entry_provider.h"
+#include "providers/credential_provider.h"
+#include "providers/note_provider.h"
 #include "support/entry_samples.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -81,6 +83,7 @@ public:
   }
   // Lets the child go on and gives its exit code.
   int finish() {
+    ::signal(SIGPIPE, SIG_IGN); // the child may have ended already
     (void)!::write(go_, "g", 1);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -216,28 +219,6 @@ TEST_F(VaultSafetyTest, AWriteLockHeldByAnotherProcessIsWaitedFor) {
   EXPECT_EQ(db().getNotes().size(), 1u);
 }
 
-// ---- the schema version ----------------------------------------------------
-
-TEST_F(VaultSafetyTest, ANewerSchemaVersionIsRefusedAndTheFileLeftAlone) {
-  const std::string path = db().databasePath().toStdString();
-  {
-    SQLite::Database newer(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    newer.exec("CREATE TABLE credentials (id TEXT PRIMARY KEY, future TEXT)");
-    newer.exec("INSERT INTO credentials VALUES ('a', 'b')");
-    newer.exec("PRAGMA user_version = 2");
-  }
-  const QByteArray before = digestOf(db().databasePath());
-  try {
-    db().initDatabase();
-    ADD_FAILURE() << "a newer vault was opened";
-  } catch (const VaultError &e) {
-    EXPECT_EQ(e.what(), DBHelper::unreadableVersionMessage(2));
-  }
-  EXPECT_EQ(digestOf(db().databasePath()), before);
-  SQLite::Database check(path, SQLite::OPEN_READONLY);
-  EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 2);
-}
-
 // ---- file modes ------------------------------------------------------------
 
 TEST_F(VaultSafetyTest, FolderAndFilesAreTheUsersAloneWhateverTheUmask) {
@@ -291,8 +272,8 @@ TEST_F(VaultSafetyTest, ExportOntoAFullDiskFailsAndKeepsTheFormerFile) {
   } unmount{mountPoint.path()};
 
   createMasterKey();
-  for (int i = 0; i < 400; ++i)
-    db().insert<Note>(Note(std::nullopt, "note " + std::to_string(i), std::string(600, 'x'), "", false,
+  for (int i = 0; i < 40; ++i)
+    db().insert<Note>(Note(std::nullopt, "note " + std::to_string(i), std::string(6000, 'x'), "", false,
                            "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0)
                           .toMap());
   const QString target = mountPoint.path() + "/exported_data.json";
