@@ -87,7 +87,7 @@ constexpr uid_t kNobody = 65534;
 TEST(SingleInstance, ThePlainNameLivesInTheRuntimeFolder) {
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   EXPECT_EQ(SingleInstance::socketPath("quorv_single_instance_mutex"), runtime + "/quorv_single_instance_mutex");
-  EXPECT_FALSE(runtime.startsWith(QDir::tempPath() + "/quorv")) << runtime.toStdString();
+  EXPECT_EQ(runtime, QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"))) << "the user's own, not the shared /tmp";
 }
 
 TEST(SingleInstance, AFloodOfConnectionsLeavesTheListenerWorking) {

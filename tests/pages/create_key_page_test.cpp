@@ -123,7 +123,8 @@ TEST_F(CreatePasswordTest, AKeyStoreThatRefusesTheKeysLeavesTheVaultInPlace) {
   EXPECT_EQ(nav().top(), create);
   EXPECT_EQ(message(), "The secure key store is not available.");
   keys().failing = false;
-  EXPECT_EQ(DBHelper::instance().getNotes().size(), 1u) << "the vault is where it was";
+  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1)
+      << "the vault is where it was";
   EXPECT_EQ(QFileInfo(DBHelper::instance().databasePath()).dir().entryList({"app_database-*.db"}).size(), 0);
 }
 

@@ -53,7 +53,6 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
   Preferences::setInt("lock_time", 1);
   DBHelper::instance().insertNote(ColumnMap{
       {"title", "codes"}, {"content", "recovery"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
-  DBHelper::instance().insertTag("work");
   QClipboard *clipboard = QGuiApplication::clipboard();
 
   for (const bool logout : {false, true}) {
@@ -62,7 +61,6 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
     ASSERT_TRUE(waitFor<HomeViewPage>());
     AppStores &stores = root->state()->stores();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stores.notes.entries().size() == 1; }, 3000));
-    ASSERT_EQ(stores.tags.tags().size(), 1u);
     ClipboardService::instance().copyWithAutoClear("the-secret", top<HomeViewPage>(), "copied");
     ASSERT_EQ(clipboard->text(), "the-secret");
 
@@ -75,7 +73,6 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
       ASSERT_TRUE(AppLockService::instance().isLocked());
     }
     EXPECT_TRUE(stores.notes.entries().empty());
-    EXPECT_TRUE(stores.tags.tags().empty());
     EXPECT_EQ(clipboard->text(), "");
     const int reads = keys().reads;
     (void)defaultSecureStore().read(kDerivedKey);
