@@ -4,6 +4,7 @@
 #include "components/circular_progress.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -20,13 +21,6 @@
 
 namespace {
 const QString kRetry = QStringLiteral("Reintentar");
-} // namespace
-
-const QString SplashScreen::kKeyMissing =
-    QStringLiteral("el almacén de claves no tiene la clave de esta bóveda, que guarda entradas. Puede estar "
-                   "bloqueado: desbloquéalo y pulsa Reintentar.");
-
-namespace {
 
 class ErrorBadge : public QWidget {
 public:
@@ -135,7 +129,7 @@ void SplashScreen::decide() {
     // A vault with entries and no key is a key store that is locked or was
     // reset, never a first start: creation would set a new key over it.
     if (!created && DBHelper::instance().holdsEntries()) {
-      showStoreFailure(kKeyMissing);
+      showStoreFailure(OwnTexts::of().claveAusente());
       return;
     }
     QWidget *next = nullptr;

@@ -13,8 +13,6 @@ class SplashScreen : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kDecisionDelayMs = 500;
-  // The failure shown when the vault holds entries but no key is stored.
-  static const QString kKeyMissing;
 
   explicit SplashScreen(QWidget *parent = nullptr);
 

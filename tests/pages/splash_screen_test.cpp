@@ -1,4 +1,5 @@
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -90,7 +91,7 @@ TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
   auto *splash = top<SplashScreen>();
   ASSERT_TRUE(splash);
   ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
-  EXPECT_EQ(message(), S::of().errorInicializar(SplashScreen::kKeyMissing));
+  EXPECT_EQ(message(), S::of().errorInicializar(OwnTexts::of().claveAusente()));
   EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
 
   // The key comes back (the store was unlocked): retry asks again, as
