@@ -42,6 +42,16 @@ protected:
     for (int i = 0; i < 200 && !QFile::exists(dbPath()); ++i)
       QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(dbPath())) << "the vault exists once the window is up";
+    // A vault may be left from an earlier run: wait until this one answers.
+    bool answers = false;
+    for (int i = 0; i < 200 && !answers; ++i) {
+      QLocalSocket probe;
+      probe.connectToServer(SingleInstance::socketPath("quorv_single_instance_mutex"));
+      answers = probe.waitForConnected(100);
+      if (!answers)
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(answers) << "the first instance listens";
     QThread::msleep(200);
   }
   int runSecond(const QStringList &args = {}) {
