@@ -161,7 +161,7 @@ std::optional<ColumnMap> DBHelper::importDatabaseRaw(const std::string &password
     // Checked before anything is read: a huge file is no vault file.
     if (file.size() > static_cast<qint64>(vault_file::kMaxFileBytes))
       return std::nullopt;
-    QByteArray bytes = file.read(static_cast<qint64>(vault_file::kMaxFileBytes) + 1);
+    QByteArray bytes = file.readAll();
     if (bytes.size() > static_cast<qsizetype>(vault_file::kMaxFileBytes))
       return std::nullopt;
     if (file.error() != QFileDevice::NoError)
