@@ -106,9 +106,15 @@ std::string sampleInner() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const std::string inner = sampleInner();
   const std::string file = vault_file::build(inner, kSalt, fuzzKey());
+  // Deep nesting: as a whole file, and as an entry's id inside an authentic one.
+  constexpr size_t kDeep = 120'000;
+  const std::string deep = std::string(kDeep, '[') + std::string(kDeep, ']');
+  const std::string deepId =
+      R"({"credentials":[{"id":)" + std::string(kDeep, '[') + std::string(kDeep, ']') + "}]}";
   writeSeedsIfAsked({file, inner, file.substr(0, file.size() / 2), "{}", "[]",
                      R"({"salt":1,"iv":"","ciphertext":"","hmac":""})",
-                     vault_file::build("{}", kSalt, fuzzKey())});
+                     vault_file::build("{}", kSalt, fuzzKey()), deep, deepId,
+                     vault_file::build(deepId, kSalt, fuzzKey())});
   return 0;
 }
 

@@ -31,7 +31,8 @@ for target in vault_file decrypt_text; do
   mkdir -p "$corpus"
   QUORV_FUZZ_SEEDS="$corpus" "$fuzz/fuzz/quorv_fuzz_$target"
   echo "fuzzing $target for 20 s"
-  if ! "$fuzz/fuzz/quorv_fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
+  # Long enough for the deep seeds (about 240 KB, some 320 KB once sealed).
+  if ! "$fuzz/fuzz/quorv_fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=524288 \
     -artifact_prefix="$fuzz/" "$corpus" >"$tmp/fuzz_$target.log" 2>&1; then
     tail -n 60 "$tmp/fuzz_$target.log"
     echo "fuzz target $target failed; the input is in $fuzz/" >&2

@@ -8,6 +8,8 @@
 #include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_sizes.h"
+#include "platform/secure_store.h"
+#include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
@@ -279,6 +281,22 @@ void MainAppState::lockApp() {
     QApplication::activePopupWidget()->close();
   // The sign-in page becomes the only page: after unlocking nothing piles up.
   navigator_->replaceAll(new LoginPage);
+  wipeSecrets();
+}
+
+void MainAppState::wipeSecrets() {
+  // Nothing decrypted and no key stays in memory behind a locked screen;
+  // the next home screen loads everything again.
+  if (stores_) {
+    stores_->credentials.clear();
+    stores_->notes.clear();
+    stores_->tags.clear();
+    stores_->servers.clear();
+    stores_->databases.clear();
+    stores_->tokens.clear();
+  }
+  dropSecureStoreCache();
+  ClipboardService::instance().clearIfStillHeld();
 }
 
 void MainAppState::build() {

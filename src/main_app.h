@@ -81,6 +81,10 @@ public:
   void setThemeMode(const QString &mode);
   void setLocale(const QLocale &locale);
 
+  // Empties the six stores, forgets the cached keys and takes a secret still
+  // on the clipboard off it (at the lock and at logout).
+  void wipeSecrets();
+
   // Tray events.
   void onTrayIconMouseDown();
   void onTrayIconRightMouseDown();

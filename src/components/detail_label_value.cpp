@@ -1,5 +1,7 @@
 #include "components/detail_label_value.h"
 
+#include "utils/shown_text.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -13,7 +15,7 @@ DetailLabelValue::DetailLabelValue(const QString &label, const QString &value, Q
   label_ = new QLabel(label, this);
   label_->setObjectName("detailLabel");
   label_->setTextFormat(Qt::PlainText);
-  value_ = new QLabel(value, this);
+  value_ = new QLabel(shownText(value), this);
   value_->setObjectName("detailValue");
   value_->setTextFormat(Qt::PlainText);
   value_->setWordWrap(true);

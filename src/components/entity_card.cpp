@@ -7,6 +7,7 @@
 #include "components/keyboard_focus.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
+#include "utils/shown_text.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -189,13 +190,16 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   const int top = static_cast<int>(card.center().y()) - block / 2;
   p->setFont(titleFont);
   p->setPen(th.onSurface);
+  // Stored texts are shown with their direction controls visible and
+  // isolated, so one entry cannot pose as another.
   p->drawText(QRect(textLeft, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              tm.elidedText(title, Qt::ElideRight, width));
+              isolated(tm.elidedText(withVisibleControls(title), Qt::ElideRight, width)));
   p->setFont(subFont);
   p->setPen(alpha(th.onSurface, 0.62));
   p->drawText(QRect(textLeft, top + tm.height() + 2, width, sm.height()),
               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              sm.elidedText(index.data(EntityListModel::SubtitleRole).toString(), Qt::ElideRight, width));
+              isolated(sm.elidedText(withVisibleControls(index.data(EntityListModel::SubtitleRole).toString()),
+                                     Qt::ElideRight, width)));
   p->restore();
 }
 

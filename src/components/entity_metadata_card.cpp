@@ -5,6 +5,7 @@
 #include "components/flow_layout.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
+#include "utils/shown_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +60,7 @@ EntityMetadataCard::EntityMetadataCard(Params params, QWidget *parent) : CustomC
     chips->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *flow = new FlowLayout(chips, 6);
     for (const QString &tag : params.tags) {
-      auto *chip = new QLabel(tag, chips);
+      auto *chip = new QLabel(shownText(tag), chips);
       chip->setObjectName("tagChip");
       chip->setTextFormat(Qt::PlainText);
       chip->setStyleSheet(

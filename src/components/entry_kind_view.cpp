@@ -163,7 +163,11 @@ const std::array<EntryKindView, 5> &views() {
           .sortKey = text<&Note::title>,
           .searchFields = {field<&Note::title>, field<&Note::content>},
           .quickCopy =
-              CopyDef{.id = "", .icon = Icon::Copy, .fieldName = "Contenido", .value = text<&Note::content>},
+              CopyDef{.id = "",
+                      .icon = Icon::Copy,
+                      .fieldName = "Contenido",
+                      .secret = true,
+                      .value = text<&Note::content>},
           .menu = {{.id = "copy_title",
                     .icon = Icon::Title,
                     .labelKey = &S::copiarTitulo,
@@ -173,6 +177,8 @@ const std::array<EntryKindView, 5> &views() {
                     .icon = Icon::TextSnippet,
                     .labelKey = &S::copiarContenido,
                     .fieldName = "Contenido",
+                    // Notes hold recovery codes and keys: cleared like the other secrets.
+                    .secret = true,
                     .value = text<&Note::content>}},
       }),
       withStore<ServerAccess>({

@@ -5,6 +5,7 @@
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
+#include "utils/shown_text.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
@@ -72,7 +73,8 @@ protected:
     p.setPen(th.onSurface);
     const QRectF nameBox(card.left() + 8, card.top() + 10, card.width() - 16, card.height() * 0.42);
     p.drawText(nameBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
-               p.fontMetrics().elidedText(name_, Qt::ElideRight, static_cast<int>(nameBox.width()) * 2));
+               isolated(p.fontMetrics().elidedText(withVisibleControls(name_), Qt::ElideRight,
+                                                   static_cast<int>(nameBox.width()) * 2)));
     const double d = qMin(40.0, card.height() * 0.36);
     const QRectF disc(card.center().x() - d / 2, nameBox.bottom() + 8, d, d);
     p.setPen(Qt::NoPen);
@@ -102,7 +104,7 @@ public:
     setCursor(Qt::SizeVerCursor);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 22, 20, 8);
-    auto *title = new QLabel(name, this);
+    auto *title = new QLabel(shownText(name), this);
     title->setObjectName("sheetTitle");
     title->setTextFormat(Qt::PlainText);
     AppTheme::setTextRole(title, TextRole::headlineLarge);

@@ -4,9 +4,16 @@
 #include "utils/errors.h"
 #include "utils/ulid.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +53,57 @@ int userVersion(SQLite::Database &db) {
   return db.execAndGet("PRAGMA user_version").getInt();
 }
 
+// Another process holding a write lock gets this long before a statement fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+// The vault folder and its files are the user's alone, whatever the umask:
+// an existing folder or file is put right at every open.
+void makePrivate(const QString &dbPath) {
+  const QByteArray dir = QFile::encodeName(QFileInfo(dbPath).absolutePath());
+  ::chmod(dir.constData(), 0700);
+  const QByteArray file = QFile::encodeName(dbPath);
+  // SQLite creates the journal with the mode of the database file, so the
+  // file is made 0600 before SQLite first creates it.
+  const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    ::close(fd);
+  for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+    ::chmod((file + suffix).constData(), 0600);
+}
+
 } // namespace
+
+std::string DBHelper::unreadableVersionMessage(int version) {
+  return "The vault database has schema version " + std::to_string(version) +
+         ", newer than this version of quorv reads (" + std::to_string(kSchemaVersion) +
+         "). The file was left as it is.";
+}
+
+const char *const DBHelper::kVaultInUse =
+    "The vault is in use by another quorv process: close it first, or let this start hand over to it.";
+
+void DBHelper::acquireLock() {
+  if (lockFd_ >= 0)
+    return;
+  const QByteArray path = QFile::encodeName(databasePath() + ".lock");
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw VaultError("The vault's lock file " + path.toStdString() + " cannot be opened: " + std::strerror(errno));
+  ::fchmod(fd, 0600);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    throw VaultError(kVaultInUse);
+  }
+  // Held until the process ends (or a test points the helper elsewhere): a
+  // second process must never encrypt with a key this one has replaced.
+  lockFd_ = fd;
+}
+
+void DBHelper::releaseLock() {
+  if (lockFd_ >= 0)
+    ::close(lockFd_);
+  lockFd_ = -1;
+}
 
 DBHelper &DBHelper::instance() {
   static DBHelper helper;
@@ -62,6 +119,7 @@ QString DBHelper::databasePath() const {
 
 void DBHelper::setDirectory(const QString &dir) {
   closeDatabase();
+  releaseLock();
   directory_ = dir;
 }
 
@@ -72,13 +130,21 @@ SQLite::Database &DBHelper::database() {
 }
 
 void DBHelper::openAndMigrate() {
-  const std::string path = databasePath().toStdString();
+  acquireLock();
+  const QString qpath = databasePath();
+  makePrivate(qpath);
+  const std::string path = qpath.toStdString();
   auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db->setBusyTimeout(kBusyTimeoutMs);
   // Reading the version is the first thing that touches the file: a file
   // that is no database fails here, before anything is written to it.
+  if (const int found = userVersion(*db); found > kSchemaVersion)
+    throw VaultError(unreadableVersionMessage(found));
   if (userVersion(*db) != kSchemaVersion) {
     SQLite::Transaction tx(*db, SQLite::TransactionBehavior::EXCLUSIVE);
     int version = userVersion(*db);
+    if (version > kSchemaVersion)
+      throw VaultError(unreadableVersionMessage(version));
     if (version == 0)
       for (const char *sql : kSchema)
         db->exec(sql);
@@ -96,6 +162,32 @@ void DBHelper::openAndMigrate() {
 
 void DBHelper::closeDatabase() {
   db_.reset();
+}
+
+bool DBHelper::holdsEntries() {
+  for (EntityKind kind : kAllKinds)
+    if (database().execAndGet(std::string("SELECT EXISTS (SELECT 1 FROM ") + kindInfo(kind).table + ")").getInt())
+      return true;
+  return database().execAndGet("SELECT EXISTS (SELECT 1 FROM tags)").getInt() != 0;
+}
+
+QString DBHelper::moveDatabaseAside() {
+  const QString path = databasePath();
+  db_.reset();
+  if (!QFile::exists(path))
+    return {};
+  const QFileInfo info(path);
+  const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+  QString aside = info.dir().filePath(info.completeBaseName() + "-" + stamp + ".db");
+  for (int n = 2; QFile::exists(aside); ++n)
+    aside = info.dir().filePath(info.completeBaseName() + "-" + stamp + "-" + QString::number(n) + ".db");
+  if (!QFile::rename(path, aside))
+    throw VaultError("The former vault " + path.toStdString() + " cannot be moved aside.");
+  // A journal goes with its database, under the name SQLite looks for.
+  for (const char *suffix : {"-journal", "-wal", "-shm"})
+    if (QFile::exists(path + suffix))
+      QFile::rename(path + suffix, aside + suffix);
+  return aside;
 }
 
 void DBHelper::deleteDatabaseFile() {
@@ -182,6 +274,7 @@ R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<
   // column order); the record takes the texts over.
   const KindInfo &info = R::info();
   values.resize(info.columns.size());
+  std::vector<std::string> undecryptable;
   for (size_t i = 0; i < info.columns.size(); ++i) {
     const ColumnInfo &col = info.columns[i];
     SQLite::Column c = row.getColumn(static_cast<int>(i));
@@ -192,9 +285,14 @@ R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<
     }
     if (type != SQLite::TEXT)
       entry_detail::typeError(col.name, columnValue(c, type));
-    values[i] = cipher.decrypt(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
+    auto plain = cipher.tryDecrypt(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
+    if (!plain)
+      undecryptable.push_back(col.name);
+    values[i] = plain ? std::move(*plain) : std::string();
   }
-  return entry_detail::fromValues<R>([&](size_t i, const char *) { return &values[i]; });
+  R r = entry_detail::fromValues<R>([&](size_t i, const char *) { return &values[i]; });
+  r.undecryptable = std::move(undecryptable);
+  return r;
 }
 
 namespace {
@@ -323,6 +421,13 @@ template <class R> int64_t DBHelper::insert(ColumnMap &map) {
 template <class R> int DBHelper::update(const R &record) {
   const KindInfo &info = R::info();
   ColumnMap map = entry_detail::toMap(record, info.updateSetsId);
+  // A column that did not decrypt keeps its stored text unless a new value
+  // was put in its place: "" here is only what it was shown as.
+  for (const std::string &name : record.undecryptable) {
+    auto it = map.find(name);
+    if (it != map.end() && (it->is_null() || (it->is_string() && it->get_ref<const std::string &>().empty())))
+      map.erase(it);
+  }
   // Everything is encrypted before the statement runs, so a failure writes nothing.
   for (const ColumnInfo &col : info.columns) {
     auto it = map.find(col.name);
@@ -361,6 +466,13 @@ template <class R> int DBHelper::update(const R &record) {
   return st.exec();
 }
 
+template <class R> int DBHelper::setFavorite(const std::string &id, bool favorite) {
+  SQLite::Statement st(database(), std::string("UPDATE ") + R::info().table + " SET is_favorite = ? WHERE id = ?");
+  st.bind(1, favorite ? 1 : 0);
+  st.bind(2, id);
+  return st.exec();
+}
+
 template <class R> int DBHelper::remove(const std::string &id) {
   SQLite::Statement st(database(), std::string("DELETE FROM ") + R::info().table + " WHERE id = ?");
   st.bind(1, id);
@@ -386,6 +498,7 @@ template <class R> void DBHelper::upsert(const R &record) {
   template std::vector<R> DBHelper::getAll<R>();                                                             \
   template int64_t DBHelper::insert<R>(ColumnMap &);                                                         \
   template int DBHelper::update<R>(const R &);                                                               \
+  template int DBHelper::setFavorite<R>(const std::string &, bool);                                          \
   template int DBHelper::remove<R>(const std::string &);                                                     \
   template void DBHelper::upsert<R>(const R &);
 QUORV_ENTRY_OPS(Credential)

@@ -34,7 +34,16 @@ public:
   void initDatabase() { database(); }
   void closeDatabase();
   void deleteDatabaseFile();
+  // Renames the file (and its journal) to a dated name in the same folder;
+  // gives that name, or "" when there was no file.
+  QString moveDatabaseAside();
+  // Whether the vault holds any entry or tag.
+  bool holdsEntries();
   bool isOpen() const { return db_ != nullptr; }
+
+  // Opening fails with this while another process holds the vault's lock.
+  static const char *const kVaultInUse;
+  static std::string unreadableVersionMessage(int version);
 
   // Where the file lives: the application-support folder unless a test
   // pointed it elsewhere.
@@ -50,6 +59,8 @@ public:
   template <class R> int64_t insert(ColumnMap &map);
   template <class R> int64_t insert(ColumnMap &&map) { return insert<R>(map); }
   template <class R> int update(const R &record);
+  // Writes "is_favorite" alone: no other column of the row is touched.
+  template <class R> int setFavorite(const std::string &id, bool favorite);
   template <class R> int remove(const std::string &id);
   template <class R> void upsert(const R &record);
 
@@ -140,6 +151,8 @@ private:
   // Encrypts every encrypted column of the five kinds anew under `newKey`;
   // a value that does not decrypt under `oldKey` stays as it is.
   void reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &newKey);
+  void acquireLock();
+  void releaseLock();
   template <class R>
   void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
   template <class R>
@@ -152,4 +165,5 @@ private:
 
   QString directory_;
   std::unique_ptr<SQLite::Database> db_;
+  int lockFd_ = -1; // flock on "app_database.db.lock", held for the whole run
 };

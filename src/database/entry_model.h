@@ -42,7 +42,14 @@ struct EntryCommon {
   std::optional<std::string> createdAt;
   std::optional<std::string> modifiedAt;
   std::optional<int64_t> modificationCount;
+  // Encrypted columns whose stored text did not decrypt: they read as "" and
+  // an update leaves them as stored while they are still "".
+  std::vector<std::string> undecryptable;
 };
+
+// The key under which a record's map carries its undecryptable columns, so
+// they stay marked through an edit page; no column has this name.
+inline constexpr const char *kUndecryptableKey = "__undecryptable";
 
 // Named arguments of copyWith; `title` is the kind's own title field
 // (serviceName, dbName, title or host). Empty arguments keep the field.
@@ -221,11 +228,24 @@ template <class R> struct EntryRecord : EntryCommon {
   EntryRecord(std::optional<std::string> id, std::optional<std::string> tags, bool isFavorite,
               std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
               std::optional<int64_t> modificationCount)
-      : EntryCommon{std::move(id),        std::move(tags),       isFavorite,
-                    std::move(createdAt), std::move(modifiedAt), modificationCount} {}
+      : EntryCommon{std::move(id),         std::move(tags),       isFavorite, std::move(createdAt),
+                    std::move(modifiedAt), modificationCount,      {}} {}
 
-  static R fromMap(const ColumnMap &map) { return entry_detail::fromMap<R>(map); }
-  ColumnMap toMap() const { return entry_detail::toMap(static_cast<const R &>(*this)); }
+  static R fromMap(const ColumnMap &map) {
+    R r = entry_detail::fromMap<R>(map);
+    auto marks = map.find(kUndecryptableKey);
+    if (marks != map.end() && marks->is_array())
+      for (const auto &name : *marks)
+        if (name.is_string())
+          r.undecryptable.push_back(name.template get<std::string>());
+    return r;
+  }
+  ColumnMap toMap() const {
+    ColumnMap map = entry_detail::toMap(static_cast<const R &>(*this));
+    if (!this->undecryptable.empty())
+      map[kUndecryptableKey] = this->undecryptable;
+    return map;
+  }
   R copyWith(const EntryChanges &c) const { return entry_detail::copyWith(static_cast<const R &>(*this), c); }
   static const KindInfo &info() { return kindInfo(EntryTraits<R>::kind); }
 };

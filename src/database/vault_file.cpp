@@ -2,6 +2,8 @@
 
 #include "utils/encryption_helper.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <array>
 
 namespace vault_file {
@@ -10,7 +12,57 @@ std::string dump(const ColumnMap &value) {
   return value.dump(-1, ' ', false, ColumnMap::error_handler_t::replace);
 }
 
+bool nestingWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit)
+        return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+bool writeWhole(const QString &path, std::string_view bytes) {
+  QSaveFile file(path);
+  // Unbuffered: a full disk shows at the write itself, not in a flush
+  // inside commit() that goes unreported.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return false;
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const char *data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const qint64 n = file.write(data, static_cast<qint64>(std::min<size_t>(left, size_t{1} << 20)));
+    if (n <= 0) {
+      file.cancelWriting();
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (!file.flush() || file.error() != QFileDevice::NoError) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
 std::optional<Envelope> parseEnvelope(std::string_view bytes) {
+  // The outer object holds four texts only.
+  if (bytes.size() > kMaxFileBytes || !nestingWithin(bytes, 1))
+    return std::nullopt;
   ColumnMap outer = ColumnMap::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (!outer.is_object())
     return std::nullopt;
@@ -143,6 +195,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
   try {
     auto text = EncryptionHelper::decryptWithDerivedKey(envelope.ciphertext, envelope.hmac, envelope.iv, key);
     if (!text)
+      return std::nullopt;
+    if (!nestingWithin(*text, kMaxNesting))
       return std::nullopt;
     ColumnMap inner = ColumnMap::parse(*text, nullptr, false);
     if (!inner.is_object())

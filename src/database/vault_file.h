@@ -3,6 +3,7 @@
 #include "database/entry_model.h"
 #include "utils/crypto.h"
 
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ namespace vault_file {
 inline constexpr const char *kInnerLists[] = {"credentials", "databases", "notes",      "tokens",
                                               "servers",     "tags",      "entity_tags"};
 
+// Larger inputs are refused before any parsing.
+inline constexpr size_t kMaxFileBytes = size_t{512} << 20;
+// The deepest nesting of arrays and objects the format has (the inner
+// object, its lists, their rows); anything deeper is refused unparsed.
+inline constexpr int kMaxNesting = 4;
+
+// Whether `text` nests arrays and objects no deeper than `limit`, found by
+// one pass that skips over strings; no parsing, no recursion.
+bool nestingWithin(std::string_view text, int limit);
+
+// Writes `bytes` to `path` beside the target and renames it over it, mode
+// 0600. Every write error counts, also one that shows only when the data
+// reaches the disk: on any failure the former file stays whole. True when
+// the new file is in place.
+bool writeWhole(const QString &path, std::string_view bytes);
+
 struct Envelope {
   std::string salt;
   std::string iv;
@@ -35,7 +52,8 @@ struct Envelope {
 std::string dump(const ColumnMap &value);
 
 // The outer object; nothing when the bytes are no JSON object or one of the
-// four members is missing or not a text. Never throws.
+// four members is missing or not a text, or when they are too large or nest
+// too deeply. Never throws.
 std::optional<Envelope> parseEnvelope(std::string_view bytes);
 
 // Appends `text` as a JSON string exactly as dump() writes it: only quotes,

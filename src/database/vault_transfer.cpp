@@ -6,7 +6,6 @@
 #include "platform/file_dialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <functional>
 #include <future>
 
@@ -130,12 +129,7 @@ bool DBHelper::exportDatabase(const std::string &password) {
       return false;
     // Written beside the target and renamed over it: a failed write leaves
     // the former file whole.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-      return false;
-    if (file.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size()))
-      return false;
-    return file.commit();
+    return vault_file::writeWhole(*path, *bytes);
   } catch (const std::exception &) {
     return false;
   }
@@ -149,7 +143,12 @@ std::optional<std::string> DBHelper::chooseImportFile() {
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
       return std::nullopt;
+    // Checked before anything is read: a huge file is no vault file.
+    if (file.size() > static_cast<qint64>(vault_file::kMaxFileBytes))
+      return std::nullopt;
     QByteArray bytes = file.readAll();
+    if (bytes.size() > static_cast<qsizetype>(vault_file::kMaxFileBytes))
+      return std::nullopt;
     if (file.error() != QFileDevice::NoError)
       return std::nullopt;
     return bytes.toStdString();

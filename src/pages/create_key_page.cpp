@@ -156,10 +156,22 @@ void CreatePasswordScreen::savePassword() {
     return;
   const bool ticked = noAskPassword_;
   try {
-    DBHelper::instance().deleteDatabaseFile();
+    // The keys first: a key store that refuses them leaves the vault as it
+    // was. A vault that still holds entries is then kept under a dated name
+    // beside the new one instead of being deleted.
     // Exactly as typed: a blank at either end is part of the password.
     const std::string password = passwordController_->text().toStdString();
     encryptionHelper.storeMasterPassword(password);
+    DBHelper &db = DBHelper::instance();
+    bool keep = true; // a file that cannot be read is kept as well
+    try {
+      keep = db.holdsEntries();
+    } catch (const std::exception &) {
+    }
+    if (keep)
+      db.moveDatabaseAside();
+    else
+      db.deleteDatabaseFile();
     // The plain copy only serves a biometric prompt; without one it would
     // be the master password lying in storage for nothing.
     if (ticked && biometricsAvailable())

@@ -499,10 +499,14 @@ void HomeViewPage::handleLogout() {
       SnackBar::show(QString::fromUtf8(e.what()));
       return;
     }
-    // The stores keep their lists; the next home screen reloads them.
-    if (self)
-      if (Navigator *nav = Navigator::of(self))
-        nav->replace(new SplashScreen);
+    if (!self)
+      return;
+    MainAppState *state = MainAppState::of(self);
+    if (Navigator *nav = Navigator::of(self))
+      nav->replace(new SplashScreen);
+    // The next home screen reloads the stores.
+    if (state)
+      state->wipeSecrets();
   });
 }
 

@@ -2,7 +2,9 @@
 
 #include "components/app_icons.h"
 #include "components/circular_progress.h"
+#include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -82,6 +84,13 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defau
   retry_->setProperty("variant", "outlined");
   retry_->setCursor(Qt::PointingHandCursor);
   failColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+  failColumn->addSpacing(8);
+  // Starting over goes through the sign-in page's reset, never straight to creation.
+  signIn_ = new QPushButton(failureView_);
+  signIn_->setObjectName("splashSignIn");
+  signIn_->setProperty("variant", "text");
+  signIn_->setCursor(Qt::PointingHandCursor);
+  failColumn->addWidget(signIn_, 0, Qt::AlignHCenter);
   failColumn->addStretch(1);
   outer->addWidget(failureView_);
   failureView_->hide();
@@ -89,6 +98,12 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defau
     failureView_->hide();
     loadingView_->show();
     navigateBasedOnAuth();
+  });
+  connect(signIn_, &QPushButton::clicked, this, [this] {
+    try {
+      replaceOn(this, new LoginPage);
+    } catch (const std::exception &) {
+    }
   });
 
   retranslate();
@@ -111,6 +126,12 @@ void SplashScreen::decide() {
   try {
     const bool created = authService.isPasswordCreated();
     const bool remember = authService.shouldRememberPassword();
+    // A vault with entries and no key is a key store that is locked or was
+    // reset, never a first start: creation would set a new key over it.
+    if (!created && DBHelper::instance().holdsEntries()) {
+      showStoreFailure(OwnTexts::of().claveAusente());
+      return;
+    }
     QWidget *next = nullptr;
     if (!created)
       next = new CreatePasswordScreen;
@@ -141,6 +162,7 @@ void SplashScreen::showStoreFailure(const QString &reason) {
 void SplashScreen::retranslate() {
   loading_->setText(S::of().cargando());
   failure_->setText(S::of().errorInicializar(failureReason_));
+  signIn_->setText(S::of().iniciarSesion());
 }
 
 void SplashScreen::applyTheme() {

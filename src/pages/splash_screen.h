@@ -19,6 +19,7 @@ public:
   // True while the key store's failure is shown with its retry.
   bool showsFailure() const;
   QPushButton *retryButton() const { return retry_; }
+  QPushButton *signInButton() const { return signIn_; }
 
 private:
   void navigateBasedOnAuth();
@@ -33,5 +34,6 @@ private:
   QLabel *loading_ = nullptr;
   QLabel *failure_ = nullptr;
   QPushButton *retry_ = nullptr;
+  QPushButton *signIn_ = nullptr;
   QString failureReason_;
 };

@@ -1,8 +1,10 @@
 #include "platform/app_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace AppPaths {
 
@@ -14,6 +16,8 @@ QString supportDir() {
   QString dir = base + "/quorv";
   if (!QDir().mkpath(dir))
     throw std::runtime_error("The folder " + dir.toStdString() + " cannot be created.");
+  // The vault's folder is the user's alone, also when it existed before.
+  ::chmod(QFile::encodeName(dir).constData(), 0700);
   return dir;
 }
 

@@ -10,6 +10,9 @@ public:
   static void enable();
   static void disable();
   static bool isEnabled();
+  // The Exec value that runs `executable` as the Desktop Entry rules read it;
+  // throws for a path with a control character.
+  static QString execValue(const QString &executable);
 
 private:
   static QString entryPath();

@@ -1,6 +1,9 @@
 #include "platform/keychain_store.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -18,6 +21,28 @@ void runJob(QKeychain::Job &job) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A search in a locked collection whose unlock prompt is cancelled (or that
+// has no prompter) comes back from the Secret Service as "no such item",
+// without an error. Asked whenever an entry seems absent, so a locked store
+// is never taken for an empty one.
+bool secretServiceLocked() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected())
+    return false;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default",
+                                     "org.freedesktop.DBus.Properties", "Get");
+  call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    return false; // no Secret Service, or no default collection: nothing to unlock
+  return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+#else
+  return false;
+#endif
+}
+
 [[noreturn]] void fail(const QKeychain::Job &job) {
   throw SecureStoreError("The secure key store failed: " + job.errorString().toStdString());
 }
@@ -31,8 +56,11 @@ std::optional<std::string> KeychainSecureStore::read(const std::string &key) {
   job.setInsecureFallback(false);
   job.setKey(QString::fromStdString(key));
   runJob(job);
-  if (job.error() == QKeychain::EntryNotFound)
+  if (job.error() == QKeychain::EntryNotFound) {
+    if (secretServiceLocked())
+      throw SecureStoreError(kKeyStoreLocked);
     return std::nullopt;
+  }
   if (job.error() != QKeychain::NoError)
     fail(job);
   return job.textData().toStdString();

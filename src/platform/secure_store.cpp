@@ -2,6 +2,8 @@
 
 #include "platform/keychain_store.h"
 
+#include <openssl/crypto.h>
+
 std::optional<std::string> MemorySecureStore::read(const std::string &key) {
   if (failing)
     throw SecureStoreError("The secure key store is not available.");
@@ -31,7 +33,10 @@ std::optional<std::string> CachedSecureStore::read(const std::string &key) {
   if (it != cache_.end())
     return it->second;
   auto value = backend_->read(key);
-  cache_[key] = value;
+  // Only what is there is kept: "absent" may be a locked or reset store
+  // answering, and is asked again the next time.
+  if (value)
+    cache_[key] = *value;
   return value;
 }
 
@@ -44,10 +49,11 @@ void CachedSecureStore::write(const std::string &key, const std::string &value) 
 void CachedSecureStore::remove(const std::string &key) {
   cache_.erase(key);
   backend_->remove(key);
-  cache_[key] = std::nullopt;
 }
 
 void CachedSecureStore::dropCache() {
+  for (auto &[key, value] : cache_)
+    OPENSSL_cleanse(value.data(), value.size());
   cache_.clear();
 }
 
@@ -68,6 +74,11 @@ SecureStore &defaultSecureStore() {
   if (!slot)
     slot = std::make_unique<CachedSecureStore>(std::make_unique<KeychainSecureStore>());
   return *slot;
+}
+
+void dropSecureStoreCache() {
+  if (auto &slot = defaultStoreSlot())
+    slot->dropCache();
 }
 
 void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend) {

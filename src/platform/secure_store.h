@@ -14,6 +14,10 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The failure of a key store that is locked and was not unlocked.
+inline constexpr const char *kKeyStoreLocked =
+    "The key store is locked. Unlock it (your desktop's keyring) and try again.";
+
 class SecureStore {
 public:
   virtual ~SecureStore() = default;
@@ -51,12 +55,14 @@ public:
 
 private:
   std::unique_ptr<SecureStore> backend_;
-  std::map<std::string, std::optional<std::string>> cache_;
+  std::map<std::string, std::string> cache_; // only values that exist
 };
 
 // The process-wide handle that every "default options" handle reaches: one
 // cache for all of them, so a write through one is seen by all.
 SecureStore &defaultSecureStore();
+// Forgets every key the default handle holds in memory (lock, logout).
+void dropSecureStoreCache();
 // Replaces the backend behind the default handle (tests, start-up). The
 // handle itself stays the same object: long-lived holders such as DBHelper
 // keep a reference to it.

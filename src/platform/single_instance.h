@@ -4,13 +4,20 @@
 #include <QStringList>
 
 class QLocalServer;
+class QTimer;
 
 // One running instance per user. A later start hands its (always empty)
 // argument list to the first as the JSON text "[]" and ends.
-// On Windows the name becomes the pipe "\\.\pipe\<name>".
+// The name is a socket in the user's runtime folder (an absolute path is
+// taken as it is); only processes of the same user are heard.
 class SingleInstance : public QObject {
   Q_OBJECT
 public:
+  // Connections talked to at once; more are closed at once.
+  static constexpr int kMaxConnections = 8;
+  // Where the socket of `name` lives.
+  static QString socketPath(const QString &name);
+
   explicit SingleInstance(QString name, QObject *parent = nullptr);
   ~SingleInstance() override;
 
@@ -26,6 +33,9 @@ signals:
 
 private:
   void onNewConnection();
-  QString name_;
+  void listen();
+  QString path_;
   QLocalServer *server_ = nullptr;
+  QTimer *relisten_ = nullptr;
+  int live_ = 0;
 };

@@ -35,11 +35,16 @@ template <class R> void EntryProvider<R>::toggleFavorite(const std::string &id) 
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == id; });
   if (it == entries_.end())
     return;
-  EntryChanges flip;
-  flip.isFavorite = !it->isFavorite;
-  *it = it->copyWith(flip);
-  // A failing write leaves the flipped element in the list and does not notify.
-  DBHelper::instance().update(*it);
+  const bool before = it->isFavorite;
+  it->isFavorite = !before;
+  try {
+    DBHelper::instance().setFavorite<R>(id, it->isFavorite);
+  } catch (...) {
+    // The list goes back to what the database still holds.
+    it->isFavorite = before;
+    notifyListeners();
+    throw;
+  }
   notifyListeners();
 }
 

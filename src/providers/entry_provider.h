@@ -13,7 +13,7 @@
 
 // The in-memory list of one entry kind, kept in step with the database. Every
 // change goes to DBHelper first and reaches the list once it succeeded (the
-// favourite toggle is the one exception); a failure throws and leaves the list
+// favourite toggle flips first and flips back on failure); a failure throws and leaves the list
 // as it was.
 template <class R> class EntryProvider : public NotifyingStore {
 public:
@@ -32,8 +32,9 @@ public:
   void update(const R &record);
   // Deletes the row and every element with the id; always notifies.
   void remove(const std::string &id);
-  // Flips the flag in the list first, then writes the whole element. Does
-  // nothing for an id that is not in the list.
+  // Flips the flag in the list, then writes "is_favorite" alone; a failing
+  // write flips it back, notifies and throws. Does nothing for an id that is
+  // not in the list.
   void toggleFavorite(const std::string &id);
   // The first element with the id, without asking the database.
   std::optional<R> getById(const std::string &id) const;

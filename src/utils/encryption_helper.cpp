@@ -148,6 +148,10 @@ void EncryptionHelper::clearKeyOverride() {
 }
 
 std::string FieldDecryptor::decrypt(std::string_view text) {
+  return tryDecrypt(text).value_or("");
+}
+
+std::optional<std::string> FieldDecryptor::tryDecrypt(std::string_view text) {
   if (!keyRead_) {
     auto stored = storage_.read(kDerivedKey);
     if (!stored)
@@ -159,9 +163,11 @@ std::string FieldDecryptor::decrypt(std::string_view text) {
       OPENSSL_cleanse(key->data(), key->size());
     keyRead_ = true;
   }
+  if (text.empty())
+    return std::string();
   if (!aes_)
-    return "";
-  return decryptUnder(*aes_, text, iv_, buf_).value_or("");
+    return std::nullopt;
+  return decryptUnder(*aes_, text, iv_, buf_);
 }
 
 namespace {

@@ -28,6 +28,9 @@ public:
   FieldDecryptor(SecureStore &storage, const crypto::Bytes &key);
   // The first call reads the key: "Master password not found." when none is stored.
   std::string decrypt(std::string_view text);
+  // As decrypt, but nothing for a text that does not decrypt (or when the
+  // stored key is unusable); "" stays "".
+  std::optional<std::string> tryDecrypt(std::string_view text);
 
 private:
   SecureStore &storage_;

@@ -1,6 +1,9 @@
 // The real executable: one instance per user, the vault created at start.
+#include "platform/single_instance.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -39,6 +42,16 @@ protected:
     for (int i = 0; i < 200 && !QFile::exists(dbPath()); ++i)
       QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(dbPath())) << "the vault exists once the window is up";
+    // A vault may be left from an earlier run: wait until this one answers.
+    bool answers = false;
+    for (int i = 0; i < 200 && !answers; ++i) {
+      QLocalSocket probe;
+      probe.connectToServer(SingleInstance::socketPath("quorv_single_instance_mutex"));
+      answers = probe.waitForConnected(100);
+      if (!answers)
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(answers) << "the first instance listens";
     QThread::msleep(200);
   }
   int runSecond(const QStringList &args = {}) {
@@ -69,7 +82,7 @@ TEST_F(StartupTest, MessagesThatAreNotAListAreIgnored) {
   for (QByteArray junk :
        {QByteArray("{\"a\":1}"), QByteArray("not json"), QByteArray(200000, '['), QByteArray()}) {
     QLocalSocket s;
-    s.connectToServer("quorv_single_instance_mutex");
+    s.connectToServer(SingleInstance::socketPath("quorv_single_instance_mutex"));
     ASSERT_TRUE(s.waitForConnected(3000));
     s.write(junk);
     s.waitForBytesWritten(3000);
@@ -110,4 +123,32 @@ TEST_F(StartupTest, AnUnreadableVaultIsReportedAndTheProcessEnds) {
   QFile check(dbPath());
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
   EXPECT_EQ(check.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST_F(StartupTest, TheSocketLivesInTheUsersRuntimeFolder) {
+  startFirst();
+  const QString path = home_.path() + "/runtime/quorv_single_instance_mutex";
+  EXPECT_EQ(SingleInstance::socketPath("quorv_single_instance_mutex"), path);
+  EXPECT_TRUE(QFileInfo(path).exists());
+  EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/quorv_single_instance_mutex")) << "never in the shared /tmp";
+}
+
+// A start that cannot hand over (here: another runtime folder) and cannot
+// get the vault's lock reports it and never opens the vault.
+TEST_F(StartupTest, AStartThatCannotGetTheVaultsLockNeverOpensIt) {
+  startFirst();
+  QFile::remove(dbPath());
+  QProcessEnvironment env = env_;
+  QDir(home_.path()).mkpath("runtime2");
+  QFile::setPermissions(home_.path() + "/runtime2", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  env.insert("XDG_RUNTIME_DIR", home_.path() + "/runtime2");
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QUORV_EXE, {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QThread::msleep(1500); // it waits in its error box
+  EXPECT_FALSE(QFile::exists(dbPath())) << "the second process never opened the vault";
+  second.kill();
+  second.waitForFinished(5000);
+  EXPECT_EQ(first_.state(), QProcess::Running);
 }

@@ -1,6 +1,8 @@
 #include "database/credentials_db_helper.h"
 #include "support/test_env.h"
+#include "utils/errors.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -36,16 +38,32 @@ TEST_F(SchemaTest, NewFileGetsEightTablesAndVersionOne) {
       << "a second opening runs no table statement";
 }
 
-TEST_F(SchemaTest, NewerVersionIsStampedOneAndKeepsItsRows) {
+// A vault from a newer version is refused with its message, never
+// relabelled: the file stays byte for byte as it was.
+TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
   {
     SQLite::Database raw(path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT)");
     raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
     raw.exec("PRAGMA user_version = 3");
   }
-  auto &conn = db.database();
-  EXPECT_EQ(conn.execAndGet("PRAGMA user_version").getInt(), 1);
-  EXPECT_EQ(conn.execAndGet("SELECT title FROM notes").getString(), "kept");
+  auto digest = [&] {
+    QFile f(QString::fromStdString(path()));
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+  };
+  const QByteArray before = digest();
+  try {
+    db.database();
+    ADD_FAILURE() << "a newer vault was opened";
+  } catch (const VaultError &e) {
+    EXPECT_EQ(e.what(), DBHelper::unreadableVersionMessage(3));
+  }
+  EXPECT_FALSE(db.isOpen());
+  EXPECT_EQ(digest(), before);
+  SQLite::Database raw(path(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+  EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");
 }
 
 TEST_F(SchemaTest, FailedCreationRollsBackAndTriesAgainNextTime) {

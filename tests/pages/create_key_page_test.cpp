@@ -11,6 +11,8 @@
 #include "utils/encryption_helper.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -24,14 +26,17 @@ protected:
 };
 
 TEST_F(CreatePasswordTest, FirstStartCreatesTheMasterPasswordAndLandsOnHome) {
-  // A vault file left from before: the new master password starts empty.
+  // A vault file left from before: the new master password starts empty,
+  // and the old vault is kept aside, never deleted. (Start-up itself never
+  // opens creation over a vault with entries.)
   createMasterKey("old");
   DBHelper::instance().insertNote(ColumnMap{
       {"title", "old"}, {"content", "x"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
   DBHelper::instance().closeDatabase();
   clearKeys();
+  const QDir folder = QFileInfo(DBHelper::instance().databasePath()).dir();
 
-  start();
+  start([] { return new CreatePasswordScreen; });
   auto *create = waitFor<CreatePasswordScreen>();
   ASSERT_TRUE(create);
 
@@ -61,6 +66,12 @@ TEST_F(CreatePasswordTest, FirstStartCreatesTheMasterPasswordAndLandsOnHome) {
   EXPECT_EQ(Preferences::getBool("remember_password"), true);
   EXPECT_TRUE(DBHelper::instance().isOpen());
   EXPECT_TRUE(DBHelper::instance().getNotes().empty());
+  const QStringList aside = folder.entryList({"app_database-*.db"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1) << "the former vault lies beside the new one under a dated name";
+  {
+    SQLite::Database old(folder.filePath(aside[0]).toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(old.execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
+  }
 
   // The next start goes straight to the home screen.
   start();
@@ -86,6 +97,29 @@ TEST_F(CreatePasswordTest, UntickedLeadsToSignInNowAndAtTheNextStart) {
 
   start();
   EXPECT_TRUE(waitFor<LoginPage>());
+}
+
+// The new keys go first: a key store that refuses them leaves the vault
+// exactly where and as it was.
+TEST_F(CreatePasswordTest, AKeyStoreThatRefusesTheKeysLeavesTheVaultInPlace) {
+  createMasterKey("old");
+  DBHelper::instance().insertNote(ColumnMap{
+      {"title", "old"}, {"content", "x"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  DBHelper::instance().closeDatabase();
+  clearKeys();
+  start([] { return new CreatePasswordScreen; });
+  auto *create = waitFor<CreatePasswordScreen>();
+  ASSERT_TRUE(create);
+  type(create->passwordField(), "new");
+  type(create->repeatField(), "new");
+  keys().failing = true;
+  QTest::mouseClick(create->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(nav().top(), create);
+  EXPECT_EQ(message(), "The secure key store is not available.");
+  keys().failing = false;
+  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1)
+      << "the vault is where it was";
+  EXPECT_EQ(QFileInfo(DBHelper::instance().databasePath()).dir().entryList({"app_database-*.db"}).size(), 0);
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "platform/preferences.h"
 #include "support/app_fixture.h"
 
+#include "utils/clipboard_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -38,4 +42,45 @@ TEST_F(HomeLogoutTest, ConfirmedLogoutForgetsRememberPasswordAndSignsInAgain) {
   EXPECT_EQ(Preferences::getBool("remember_password"), std::nullopt);
   ASSERT_TRUE(waitFor<LoginPage>()) << "the key stays, so the splash asks for it";
   EXPECT_EQ(nav().depth(), 1);
+}
+
+// Behind a locked screen or after logout nothing decrypted stays in memory:
+// the six stores are empty, the cached keys forgotten, a copied secret is
+// off the clipboard; the next home screen loads everything again.
+TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
+  createMasterKey("pw");
+  Preferences::setBool("remember_password", true);
+  Preferences::setInt("lock_time", 1);
+  DBHelper::instance().insertNote(ColumnMap{
+      {"title", "codes"}, {"content", "recovery"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  QClipboard *clipboard = QGuiApplication::clipboard();
+
+  for (const bool logout : {false, true}) {
+    SCOPED_TRACE(logout ? "logout" : "lock");
+    start();
+    ASSERT_TRUE(waitFor<HomeViewPage>());
+    AppStores &stores = root->state()->stores();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stores.notes.entries().size() == 1; }, 3000));
+    ClipboardService::instance().copyWithAutoClear("the-secret", top<HomeViewPage>(), "copied");
+    ASSERT_EQ(clipboard->text(), "the-secret");
+
+    if (logout) {
+      LogoutDialog *dialog = openLogout();
+      ASSERT_TRUE(dialog);
+      dialog->actions()[1]->click(); // confirmar
+    } else {
+      time.advance(60'000);
+      ASSERT_TRUE(AppLockService::instance().isLocked());
+    }
+    EXPECT_TRUE(stores.notes.entries().empty());
+    EXPECT_EQ(clipboard->text(), "");
+    const int reads = keys().reads;
+    (void)defaultSecureStore().read(kDerivedKey);
+    EXPECT_EQ(keys().reads, reads + 1) << "the key is no longer held in memory";
+    AppLockService::instance().unlock();
+  }
+
+  // Signing in again brings the entries back.
+  start();
+  ASSERT_TRUE(waitFor<LoginPage>());
 }

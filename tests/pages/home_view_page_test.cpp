@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -380,7 +381,8 @@ TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) 
   QClipboard *clipboard = QGuiApplication::clipboard();
   EXPECT_EQ(tab->model()->rows()[size_t(rowOf(tab, "Wifi"))].subtitle, "first line that i...");
 
-  // Quick copies: the password through the auto-clear, the content plainly.
+  // Quick copies: the password and a note's content (recovery codes, keys)
+  // both through the auto-clear, marked for clipboard managers.
   click(list, rowOf(tab, "GitHub"), Part::Copy);
   EXPECT_EQ(clipboard->text(), "GitHub-pw");
   EXPECT_EQ(message(), "Contraseña copiada al portapapeles");
@@ -389,8 +391,9 @@ TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) 
   click(list, rowOf(tab, "Wifi"), Part::Copy);
   EXPECT_EQ(clipboard->text(), "first line that is long enough\nsecond");
   EXPECT_EQ(message(), "Contenido copiado al portapapeles");
+  EXPECT_TRUE(clipboard->mimeData()->hasFormat(ClipboardService::kPasswordHintMime));
   clipTime.advance(30'000);
-  EXPECT_EQ(clipboard->text(), "first line that is long enough\nsecond"); // not a secret: stays
+  EXPECT_EQ(clipboard->text(), "") << "a note's content is cleared like a password";
 
   struct Case {
     const char *title, *value;
@@ -416,6 +419,8 @@ TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) 
        "Título copiado al portapapeles",
        2000,
        false},
+      {"Wifi", "copy_content", {}, "first line that is long enough\nsecond", "Contenido copiado al portapapeles",
+       2000, true},
       {"prod",
        "copy_pass",
        {"copy_host=Copiar Host", "copy_user=Copiar Usuario", "copy_pass=Copiar Contraseña/Llave",

@@ -1,4 +1,5 @@
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -75,6 +76,37 @@ TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) 
   QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor<LoginPage>());
   EXPECT_TRUE(databaseFileExists());
+}
+
+// A key store that answers "no key" while the vault holds entries (locked
+// and its prompt cancelled, or reset) is not a first start: no creation.
+TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
+  createMasterKey();
+  DBHelper::instance().insertNote(ColumnMap{
+      {"title", "t"}, {"content", "c"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  DBHelper::instance().closeDatabase();
+  clearKeys();
+
+  start();
+  auto *splash = top<SplashScreen>();
+  ASSERT_TRUE(splash);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  EXPECT_EQ(message(), S::of().errorInicializar(OwnTexts::of().claveAusente()));
+  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
+
+  // The key comes back (the store was unlocked): retry asks again, as
+  // "absent" was never cached, and signs in.
+  EncryptionHelper(keys()).storeMasterPassword("master"); // behind the cache
+  QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor<LoginPage>());
+
+  // Gone for good: the way to start over is the sign-in page and its reset.
+  clearKeys();
+  start();
+  splash = top<SplashScreen>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  QTest::mouseClick(splash->signInButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor<LoginPage>());
 }
 
 } // namespace

@@ -9,18 +9,18 @@ TEST(CachedSecureStore, ReadsOnceWritesThroughAndNeverCachesFailures) {
 
   EXPECT_EQ(store.read("k"), std::nullopt);
   EXPECT_EQ(store.read("k"), std::nullopt);
-  EXPECT_EQ(backend.reads, 1) << "absence is cached too";
+  EXPECT_EQ(backend.reads, 2) << "absence is asked again: a locked or reset store answers it too";
 
   store.write("k", "v");
   EXPECT_EQ(backend.entries["k"], "v");
   EXPECT_EQ(store.read("k"), "v");
-  EXPECT_EQ(backend.reads, 1);
+  EXPECT_EQ(backend.reads, 2) << "a value is cached";
 
   backend.failing = true;
   EXPECT_THROW(store.write("k", "w"), SecureStoreError);
   backend.failing = false;
   EXPECT_EQ(store.read("k"), "v") << "a failed write leaves the old value";
-  EXPECT_EQ(backend.reads, 2) << "a failed write drops the cached value";
+  EXPECT_EQ(backend.reads, 3) << "a failed write drops the cached value";
 
   store.remove("k");
   EXPECT_EQ(store.read("k"), std::nullopt);

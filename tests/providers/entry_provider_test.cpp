@@ -103,7 +103,7 @@ TYPED_TEST(EntryProviderTest, FailuresLeaveTheListAsItWas) {
   EXPECT_NE(store.entries()[0].toMap()[Sample<R>::title], "lost");
 }
 
-TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesTheJoinedTags) {
+TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesOnlyTheFlag) {
   using R = TypeParam;
   auto &store = this->store;
   auto &spy = this->spy;
@@ -127,7 +127,7 @@ TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesTheJoinedTag
   EXPECT_TRUE(db().getAll<R>()[0].isFavorite);
   SQLite::Statement raw(db().database(), std::string("SELECT tags FROM ") + R::info().table);
   raw.executeStep();
-  EXPECT_EQ(db().encryptionHelper.decryptText(raw.getColumn(0).getString()), "one, two");
+  EXPECT_EQ(raw.getColumn(0).getString(), "") << "only \"is_favorite\" is written, not the joined tags";
 
   store.toggleFavorite("A");
   const R back = db().getAll<R>()[0];
@@ -139,15 +139,15 @@ TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesTheJoinedTag
 
 class CredentialStore : public VaultFixture {};
 
-TEST_F(CredentialStore, AFailedRowUpdateInAToggleLeavesTheFlippedElementWithoutNotifying) {
+TEST_F(CredentialStore, AToggleWritesTheFlagAloneAlsoForARowAWholeUpdateRefuses) {
   createMasterKey();
-  // A credential without dates can be stored, but not updated.
+  // A credential without dates can be stored, but not updated whole.
   Credential c("C", "svc", "u", "e", "p", std::nullopt, false, std::nullopt, std::nullopt, std::nullopt);
   CredentialProvider store;
   store.add(c);
   QSignalSpy spy(&store, &NotifyingStore::changed);
-  EXPECT_THROW(store.toggleFavorite("C"), ConversionError);
-  EXPECT_TRUE(store.entries()[0].isFavorite) << "the list was changed before the row";
-  EXPECT_FALSE(db().getCredentialById("C").isFavorite);
-  EXPECT_EQ(spy.count(), 0);
+  EXPECT_NO_THROW(store.toggleFavorite("C"));
+  EXPECT_TRUE(store.entries()[0].isFavorite);
+  EXPECT_TRUE(db().getCredentialById("C").isFavorite);
+  EXPECT_EQ(spy.count(), 1);
 }
