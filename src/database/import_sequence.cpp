@@ -143,6 +143,20 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
   // only once the transaction has committed.
   db_.encryptionHelper.setKeyOverride(file_.key);
   OverrideGuard guard{db_.encryptionHelper};
+  // A whole vault rewritten in one transaction outgrows the default page
+  // cache, which then spills to the file with a journal sync each time.
+  const int cacheSize = db.execAndGet("PRAGMA cache_size").getInt();
+  db.exec("PRAGMA cache_size = -262144");
+  struct CacheGuard {
+    SQLite::Database &db;
+    int size;
+    ~CacheGuard() {
+      try {
+        db.exec("PRAGMA cache_size = " + std::to_string(size));
+      } catch (...) {
+      }
+    }
+  } cacheGuard{db, cacheSize};
   std::string token;
   bool pendingWritten = false;
   try {

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -520,7 +521,10 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
               Qt::AlignLeft | Qt::AlignVCenter,
               fmBold.elidedText(model_->title(item), Qt::ElideRight, text.width()));
   QFont small = base;
-  small.setPointSizeF(base.pointSizeF() * 0.9);
+  if (base.pointSizeF() > 0)
+    small.setPointSizeF(base.pointSizeF() * 0.9);
+  else if (base.pixelSize() > 0)
+    small.setPixelSize(std::max(1, base.pixelSize() * 9 / 10));
   p->setFont(small);
   QColor sub = th.onSurface;
   sub.setAlphaF(0.7f);
