@@ -87,7 +87,7 @@ AboutPage::AboutPage(LinkOpener::Opener opener, QWidget *parent)
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
 
-  for (const QString &name : {"email", "profile", "website", "sync"})
+  for (const char *name : {"email", "profile", "website", "sync"})
     rows_.value(name)->setClickable(true);
   retranslate();
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &AboutPage::retranslate);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/app_icons.h"
 #include "platform/link_opener.h"
 #include "utils/app_settings.h"
 

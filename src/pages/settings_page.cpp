@@ -648,3 +648,17 @@ bool SettingsPage::eliminarCuenta(const QString &password) {
     nav->replaceAll(new SplashScreen);
   return true;
 }
+
+QAbstractButton *SettingsPage::themeButton(const QString &name) const {
+  for (QAbstractButton *b : themes_)
+    if (static_cast<RoundChoice *>(b)->key() == name)
+      return b;
+  return nullptr;
+}
+
+QAbstractButton *SettingsPage::flagButton(const QString &code) const {
+  for (QAbstractButton *b : flags_)
+    if (static_cast<RoundChoice *>(b)->key() == code)
+      return b;
+  return nullptr;
+}

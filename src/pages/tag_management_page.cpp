@@ -139,8 +139,11 @@ TagManagementPage::View TagManagementPage::view() const {
 }
 
 void TagManagementPage::rebuild() {
-  for (const Card &card : cards_)
+  for (const Card &card : cards_) {
+    // Later: a card's own button may be what is running now.
+    card.name->parentWidget()->hide();
     card.name->parentWidget()->deleteLater();
+  }
   cards_.clear();
   TagProvider *tags = store();
   if (loadError_) {
