@@ -77,9 +77,7 @@ AboutPage::AboutPage(LinkOpener::Opener opener, QWidget *parent)
   phrase_->setTextFormat(Qt::PlainText);
   phrase_->setAlignment(Qt::AlignHCenter);
   AppTheme::setTextRole(phrase_, TextRole::bodyLarge);
-  QFont italic = phrase_->font();
-  italic.setItalic(true);
-  phrase_->setFont(italic);
+  phrase_->setStyleSheet(QStringLiteral("font-style: italic;"));
   column_->addWidget(phrase_);
   column_->addSpacing(12);
   column_->addWidget(new CodeMark(body), 0, Qt::AlignHCenter);

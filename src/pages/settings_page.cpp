@@ -424,7 +424,6 @@ void SettingsPage::retranslate() {
       QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 7px;"
                      " padding: 4px 10px; min-width: 72px; }"
                      "QComboBox:focus { border: 2px solid %4; }"
-                     "QComboBox::drop-down { border: none; width: 18px; }"
                      "QComboBox QAbstractItemView { background-color: %5; color: %2;"
                      " selection-background-color: %4; selection-color: %6; border: none; }")
           .arg(AppTheme::cssColor(th.fieldFill), AppTheme::cssColor(th.onSurface),
