@@ -10,6 +10,7 @@
 #include "components/switch_button.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/splash_screen.h"
 #include "platform/autostart.h"
@@ -321,7 +322,6 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
   for (QAbstractButton *b : flags_) {
     const QString code = static_cast<RoundChoice *>(b)->key();
     b->setObjectName(QStringLiteral("flag_") + code);
-    b->setAccessibleName(code == QLatin1String("es") ? QStringLiteral("Español") : QStringLiteral("English"));
     flagLayout->addWidget(b);
     connect(b, &QAbstractButton::clicked, this, [this, code] { chooseLanguage(code); });
   }
@@ -337,7 +337,6 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
   for (std::uint32_t argb : kAccentColors) {
     auto *b = new RoundChoice(QString::number(argb, 16), swatch(argb), body);
     b->setObjectName("accentSwatch");
-    b->setAccessibleName(QColor::fromRgba(argb).name());
     swatchRow->addWidget(b);
     swatches_.append(b);
     connect(b, &QAbstractButton::clicked, this, [this, argb] { chooseAccent(argb); });
@@ -436,9 +435,15 @@ void SettingsPage::retranslate() {
   askTile_->setTitle(s.solicitarContrasena());
   askSwitch_->setAccessibleName(s.solicitarContrasena());
   themeTile_->setTitle(s.tema());
-  themes_[0]->setAccessibleName(s.tema() + QStringLiteral(": auto"));
-  themes_[1]->setAccessibleName(s.tema() + QStringLiteral(": oscuro"));
-  themes_[2]->setAccessibleName(s.tema() + QStringLiteral(": claro"));
+  const OwnTexts &own = OwnTexts::of();
+  themes_[0]->setAccessibleName(own.temaAutomatico());
+  themes_[1]->setAccessibleName(own.temaOscuro());
+  themes_[2]->setAccessibleName(own.temaClaro());
+  flags_[0]->setAccessibleName(own.idiomaEspanol());
+  flags_[1]->setAccessibleName(own.idiomaIngles());
+  for (int i = 0; i < swatches_.size(); ++i)
+    swatches_[i]->setAccessibleName(own.colorAcento() + QStringLiteral(" ") +
+                                    QColor::fromRgba(kAccentColors[size_t(i)]).name());
   languageTile_->setTitle(s.idioma());
   accentTile_->setTitle(s.personalizacion());
 
@@ -628,7 +633,7 @@ bool SettingsPage::eliminarCuenta(const QString &password) {
   const QString path = db.databasePath();
   for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
     if (QFileInfo::exists(path + suffix))
-      throw std::runtime_error(QStringLiteral("No se pudo eliminar %1").arg(path + suffix).toStdString());
+      throw std::runtime_error((OwnTexts::of().archivoNoEliminado() + path + suffix).toStdString());
   }
   if (AppStores *stores = AppStores::of(this)) {
     stores->credentials.clear();
