@@ -1,5 +1,6 @@
 #include "components/list_tile.h"
 
+#include "components/keyboard_focus.h"
 #include "utils/app_style.h"
 
 #include <QHBoxLayout>
@@ -62,6 +63,8 @@ void ListTile::setTrailing(QWidget *widget) {
 void ListTile::setClickable(bool clickable) {
   clickable_ = clickable;
   setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+  if (clickable)
+    FocusRing::track(this);
   setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
   setEnabled(true);
 }
@@ -70,16 +73,13 @@ void ListTile::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (clickable_ && (hovered_ || isDown() || hasFocus())) {
+  if (clickable_ && (hovered_ || isDown())) {
     QColor c = th.primary;
     c.setAlphaF(isDown() ? 0.14f : 0.08f);
     p.fillRect(rect(), c);
   }
-  if (clickable_ && hasFocus()) {
-    p.setPen(QPen(th.primary, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
-  }
+  if (clickable_ && FocusRing::shown(this))
+    FocusRing::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), FocusRing::Shape::Rounded, 6);
   AppIcons::paint(p, icon_, QRectF(kSide, height() / 2.0 - kIconBox / 2.0, kIconBox, kIconBox), th.primary);
 }
 

@@ -1,5 +1,6 @@
 #include "components/switch_button.h"
 
+#include "components/keyboard_focus.h"
 #include "utils/app_style.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ SwitchButton::SwitchButton(QWidget *parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
+  FocusRing::track(this);
 }
 
 void SwitchButton::paintEvent(QPaintEvent *) {
@@ -25,9 +27,6 @@ void SwitchButton::paintEvent(QPaintEvent *) {
   // A faint rim keeps the translucent "off" thumb visible on its track.
   p.setPen(QPen(QColor(0, 0, 0, 50), 1));
   p.drawEllipse(QPointF(x, height() / 2.0), r, r);
-  if (hasFocus()) {
-    p.setPen(QPen(th.primary, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13, 13);
-  }
+  if (FocusRing::shown(this))
+    FocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), FocusRing::Shape::Rounded, 13);
 }

@@ -6,6 +6,7 @@
 #include "components/custom_app_bar.h"
 #include "components/custom_form_field.h"
 #include "components/delete_dialog_confirm.h"
+#include "components/keyboard_focus.h"
 #include "components/list_tile.h"
 #include "components/switch_button.h"
 #include "database/credentials_db_helper.h"
@@ -60,6 +61,7 @@ public:
     setFixedSize(kButtonSide, kButtonSide);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::track(this);
   }
   const QString &key() const { return key_; }
   void setSelected(bool selected) {
@@ -74,11 +76,8 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paint_(p, QRectF(rect()).center(), selected_);
-    if (hasFocus()) {
-      p.setPen(QPen(AppTheme::current().primary, 1, Qt::DotLine));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    if (FocusRing::shown(this))
+      FocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), FocusRing::Shape::Ellipse, 0);
   }
   void keyPressEvent(QKeyEvent *event) override {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -598,7 +597,7 @@ AppDialog *SettingsPage::showSecurityInfo() {
       QStringLiteral("background-color: %1; border-radius: 8px; padding: 10px; font-size: 12px;")
           .arg(AppTheme::cssColor(tint)));
   dialog->content()->addWidget(box);
-  dialog->addAction(s.confirmar(), [dialog] { dialog->done(AppDialog::kYes); });
+  dialog->setDefaultAction(dialog->addAction(s.confirmar(), [dialog] { dialog->done(AppDialog::kYes); }));
   dialog->open();
   return dialog;
 }
@@ -613,8 +612,7 @@ AppDialog *SettingsPage::showDeleteAccountDialog() {
                                                  },
                                              .needTextField = true});
   // Enter in the password confirms, as the button does.
-  connect(dialog->passwordField()->editor(), &QLineEdit::returnPressed, dialog->confirmButton(),
-          &QPushButton::click);
+  dialog->passwordField()->setSubmits(dialog->confirmButton());
   return dialog;
 }
 

@@ -222,9 +222,10 @@ AppDialog *TagManagementPage::showEditDialog(int index) {
       self->rename(id, oldName, result);
   };
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
-  dialog->addAction(S::of().guardar(), save);
   // Enter in the name saves, as the Save button does.
-  connect(field->editor(), &QLineEdit::returnPressed, dialog, save);
+  QPushButton *saveButton = dialog->addAction(S::of().guardar(), save);
+  field->setSubmits(saveButton);
+  dialog->setDefaultAction(saveButton);
   dialog->open();
   return dialog;
 }
