@@ -28,4 +28,5 @@ void AuthService::resetAuthPreferences() {
   storage_.remove(kDerivedKey);
   storage_.remove(kSaltKey);
   storage_.remove(kPlainKey);
+  storage_.remove(kPendingKeySwitch);
 }

@@ -5,6 +5,7 @@
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "components/page_view.h"
+#include "components/password_biometric_dialog.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
@@ -19,6 +20,7 @@
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QClipboard>
@@ -495,11 +497,21 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
+  // Import and export ask for the master password first.
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(waiting.takeFirst(), Qt::LeftButton);
+    auto open = AppDialog::openDialogs(page->window());
+    ASSERT_EQ(open.size(), 1);
+    auto *prompt = qobject_cast<PasswordBiometricDialog *>(open.first());
+    ASSERT_TRUE(prompt);
+    prompt->cancelButton()->click();
+    EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
+  }
   // Settings, tags and about open their pages over the home screen; back
   // from one, the drawer is still open.
   const QStringList pageNames = {"settingsPage", "tagManagementPage", "aboutPage"};
   for (const QString &name : pageNames) {
-    QAbstractButton *row = waiting.takeAt(3);
+    QAbstractButton *row = waiting.takeAt(1);
     QTest::mouseClick(row, Qt::LeftButton);
     Navigator *nav = Navigator::of(page);
     ASSERT_EQ(nav->depth(), 2) << name.toStdString();
