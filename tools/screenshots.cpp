@@ -19,7 +19,10 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
+#include "pages/page_routes.h"
+#include "pages/settings_page.h"
 #include "pages/splash_screen.h"
+#include "pages/tag_management_page.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
 #include "utils/encryption_helper.h"
@@ -383,6 +386,43 @@ int main(int argc, char **argv) {
        }},
       {"home_sort", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openSortMenu(); }},
       {"home_drawer", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openDrawer(); }},
+      {"settings",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) { PageRoutes::open(w, PageRoutes::settingsPage(false, [](bool) {})); }},
+      {"settings_info",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         auto *page = new SettingsPage(false, [](bool) {});
+         PageRoutes::open(w, page);
+         page->showSecurityInfo();
+       }},
+      {"settings_delete",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         auto *page = new SettingsPage(false, [](bool) {});
+         PageRoutes::open(w, page);
+         page->showDeleteAccountDialog();
+       }},
+      {"tags",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) { PageRoutes::open(w, PageRoutes::tagManagementPage()); }},
+      {"tags_edit",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) {
+         auto *page = new TagManagementPage;
+         PageRoutes::open(w, page);
+         settle(50);
+         page->showEditDialog(0);
+       }},
+      {"about",
+       [] { return new HomeViewPage; },
+       {},
+       [](QWidget *w) { PageRoutes::open(w, PageRoutes::aboutPage()); }},
       {"conflicts", [] { return new HomeViewPage; }, {}, [](QWidget *w) { openConflictPage(w); }},
   };
   int written = 0;

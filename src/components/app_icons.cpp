@@ -369,6 +369,188 @@ void entryIcon(QPainter &p, Icon icon, const QColor &c) {
   }
 }
 
+// The settings, tag and about pages' icons, in the same outlined manner.
+bool pageIcon(QPainter &p, Icon icon, const QColor &c) {
+  QPainterPath path;
+  switch (icon) {
+  case Icon::Timer:
+    path.addEllipse(QPointF(12, 13.5), 7.8, 7.8);
+    path.moveTo(12, 13.5);
+    path.lineTo(12, 9);
+    path.moveTo(9.5, 2.8);
+    path.lineTo(14.5, 2.8);
+    path.moveTo(18.2, 6.2);
+    path.lineTo(19.6, 4.8);
+    stroke(p, c, path, 1.9);
+    return true;
+  case Icon::Power:
+    path.moveTo(12, 3);
+    path.lineTo(12, 11.5);
+    path.moveTo(7.2, 6.2);
+    path.arcTo(QRectF(3.5, 4.5, 17, 17), 135, 270);
+    stroke(p, c, path, 2.0);
+    return true;
+  case Icon::Shield:
+    path.moveTo(12, 2.8);
+    path.lineTo(19.5, 5.8);
+    path.lineTo(19.5, 11);
+    path.cubicTo(19.5, 15.8, 16.3, 19.6, 12, 21.2);
+    path.cubicTo(7.7, 19.6, 4.5, 15.8, 4.5, 11);
+    path.lineTo(4.5, 5.8);
+    path.closeSubpath();
+    stroke(p, c, path, 1.8);
+    path = QPainterPath();
+    path.moveTo(8.6, 12);
+    path.lineTo(11, 14.4);
+    path.lineTo(15.6, 9.6);
+    stroke(p, c, path, 1.8);
+    return true;
+  case Icon::Brightness: {
+    path.addEllipse(QPointF(12, 12), 4.2, 4.2);
+    stroke(p, c, path, 1.8);
+    QPainterPath half;
+    half.moveTo(12, 7.8);
+    half.arcTo(QRectF(7.8, 7.8, 8.4, 8.4), 90, -180);
+    half.closeSubpath();
+    fill(p, c, half);
+    QPainterPath rays;
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * M_PI / 4;
+      rays.moveTo(12 + 6.6 * std::cos(a), 12 + 6.6 * std::sin(a));
+      rays.lineTo(12 + 9.2 * std::cos(a), 12 + 9.2 * std::sin(a));
+    }
+    stroke(p, c, rays, 1.8);
+    return true;
+  }
+  case Icon::Language:
+    path.addEllipse(QPointF(12, 12), 9, 9);
+    path.addEllipse(QPointF(12, 12), 3.8, 9);
+    path.moveTo(3, 12);
+    path.lineTo(21, 12);
+    path.moveTo(4.6, 7.5);
+    path.lineTo(19.4, 7.5);
+    path.moveTo(4.6, 16.5);
+    path.lineTo(19.4, 16.5);
+    stroke(p, c, path, 1.6);
+    return true;
+  case Icon::Palette: {
+    path.moveTo(12, 3);
+    path.cubicTo(6.8, 3, 3, 6.9, 3, 12);
+    path.cubicTo(3, 17, 7, 21, 12, 21);
+    path.cubicTo(13.2, 21, 13.8, 20.2, 13.5, 19.2);
+    path.cubicTo(13.1, 17.8, 13.7, 16.5, 15.5, 16.5);
+    path.lineTo(17, 16.5);
+    path.cubicTo(19.4, 16.5, 21, 14.6, 21, 12.2);
+    path.cubicTo(21, 7, 17, 3, 12, 3);
+    stroke(p, c, path, 1.8);
+    QPainterPath dots;
+    for (const QPointF &d : {QPointF(7.5, 11.5), QPointF(9.8, 7.6), QPointF(14.4, 7.6), QPointF(16.8, 11.3)})
+      dots.addEllipse(d, 1.4, 1.4);
+    fill(p, c, dots);
+    return true;
+  }
+  case Icon::Moon: {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 8.5, 8.5);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(16.5, 8), 7.2, 7.2);
+    fill(p, c, disc.subtracted(bite));
+    return true;
+  }
+  case Icon::Sun: {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 4.6, 4.6);
+    fill(p, c, disc);
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * M_PI / 4;
+      path.moveTo(12 + 7.0 * std::cos(a), 12 + 7.0 * std::sin(a));
+      path.lineTo(12 + 9.6 * std::cos(a), 12 + 9.6 * std::sin(a));
+    }
+    stroke(p, c, path, 1.9);
+    return true;
+  }
+  case Icon::Verified: {
+    QPainterPath badge;
+    for (int i = 0; i < 16; ++i) {
+      const double r = i % 2 ? 7.6 : 9.6;
+      const double a = (-90 + i * 22.5) * M_PI / 180.0;
+      const QPointF pt(12 + r * std::cos(a), 12 + r * std::sin(a));
+      if (i == 0)
+        badge.moveTo(pt);
+      else
+        badge.lineTo(pt);
+    }
+    badge.closeSubpath();
+    QPainterPath tick;
+    tick.moveTo(8.2, 12.2);
+    tick.lineTo(10.9, 14.9);
+    tick.lineTo(16, 9.6);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.0);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    fill(p, c, badge.subtracted(stroker.createStroke(tick)));
+    return true;
+  }
+  case Icon::Bug:
+    path.addRoundedRect(QRectF(7, 8, 10, 12.5), 5, 5);
+    path.moveTo(9, 8.5);
+    path.cubicTo(9, 5.5, 15, 5.5, 15, 8.5);
+    path.moveTo(9.5, 5);
+    path.lineTo(8, 3.2);
+    path.moveTo(14.5, 5);
+    path.lineTo(16, 3.2);
+    for (double y : {11.0, 14.5, 18.0}) {
+      path.moveTo(7, y);
+      path.lineTo(3.8, y - 0.8);
+      path.moveTo(17, y);
+      path.lineTo(20.2, y - 0.8);
+    }
+    path.moveTo(12, 10.5);
+    path.lineTo(12, 19);
+    stroke(p, c, path, 1.7);
+    return true;
+  case Icon::Edit:
+    path.moveTo(4, 20);
+    path.lineTo(4.6, 16.2);
+    path.lineTo(15.8, 5);
+    path.lineTo(19, 8.2);
+    path.lineTo(7.8, 19.4);
+    path.closeSubpath();
+    path.moveTo(13.6, 7.2);
+    path.lineTo(16.8, 10.4);
+    stroke(p, c, path, 1.8);
+    return true;
+  case Icon::Fingerprint:
+    for (double r : {3.0, 5.8, 8.6}) {
+      const QRectF box(12 - r, 13 - r, 2 * r, 2 * r);
+      path.arcMoveTo(box, 200);
+      path.arcTo(box, 200, -220);
+    }
+    path.moveTo(12, 13);
+    path.lineTo(12, 17.5);
+    stroke(p, c, path, 1.6);
+    return true;
+  case Icon::CloudSync: {
+    path.moveTo(7, 18.5);
+    path.cubicTo(3.8, 18.5, 2.5, 16, 2.5, 14.2);
+    path.cubicTo(2.5, 11.8, 4.4, 10, 6.6, 10);
+    path.cubicTo(7.4, 6.9, 9.6, 5.5, 12.2, 5.5);
+    path.cubicTo(15.6, 5.5, 18, 8, 18.2, 11);
+    path.cubicTo(20.2, 11.2, 21.5, 12.8, 21.5, 14.8);
+    path.cubicTo(21.5, 16.9, 19.9, 18.5, 17.6, 18.5);
+    path.closeSubpath();
+    stroke(p, c, path, 1.7);
+    QPainterPath arrows = arrow(QPointF(9, 12.5), QPointF(15, 12.5), 2.4);
+    arrows.addPath(arrow(QPointF(15, 15.5), QPointF(9, 15.5), 2.4));
+    stroke(p, c, arrows, 1.5);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
@@ -456,7 +638,8 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
     break;
   default:
-    entryIcon(p, icon, color);
+    if (!pageIcon(p, icon, color))
+      entryIcon(p, icon, color);
     break;
   }
   p.restore();

@@ -51,6 +51,20 @@ enum class Icon {
   Restore,
   Check,
   ErrorOutline,
+  // Settings, tag management and about.
+  Timer,
+  Power,
+  Shield,
+  Brightness,
+  Language,
+  Palette,
+  Moon,
+  Sun,
+  Verified,
+  Bug,
+  Edit,
+  Fingerprint,
+  CloudSync,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

@@ -1,5 +1,9 @@
 #include "pages/page_routes.h"
 
+#include "components/about_page.h"
+#include "pages/settings_page.h"
+#include "pages/tag_management_page.h"
+
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -16,16 +20,16 @@ QWidget *addEditPage(EntityKind, const std::optional<ColumnMap> &) {
   return nullptr;
 }
 
-QWidget *settingsPage(bool, std::function<void(bool)>) {
-  return nullptr;
+QWidget *settingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged) {
+  return new SettingsPage(rememberPassword, std::move(onRememberPasswordChanged));
 }
 
 QWidget *tagManagementPage() {
-  return nullptr;
+  return new TagManagementPage;
 }
 
 QWidget *aboutPage() {
-  return nullptr;
+  return new AboutPage;
 }
 
 QWidget *syncOptionsPage() {

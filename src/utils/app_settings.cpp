@@ -4,7 +4,37 @@
 
 #include <limits>
 
+// Set by the build; these defaults only keep a bare compile working.
+#ifndef QUORV_MAKER_NAME
+#define QUORV_MAKER_NAME "quorv"
+#endif
+#ifndef QUORV_MAKER_EMAIL
+#define QUORV_MAKER_EMAIL "quorv@example.org"
+#endif
+#ifndef QUORV_MAKER_PROJECT_URL
+#define QUORV_MAKER_PROJECT_URL "https://example.org/quorv"
+#endif
+#ifndef QUORV_MAKER_HOSTING_NAME
+#define QUORV_MAKER_HOSTING_NAME "Source code"
+#endif
+#ifndef QUORV_MAKER_WEBSITE
+#define QUORV_MAKER_WEBSITE "example.org"
+#endif
+#ifndef QUORV_RELAY_PAGE
+#define QUORV_RELAY_PAGE "example.org/relay"
+#endif
+
 namespace AppSettings {
+
+About about() {
+  return About{kVersion,
+               QStringLiteral(QUORV_MAKER_NAME),
+               QStringLiteral(QUORV_MAKER_EMAIL),
+               QStringLiteral(QUORV_MAKER_PROJECT_URL),
+               QStringLiteral(QUORV_MAKER_HOSTING_NAME),
+               QStringLiteral(QUORV_MAKER_WEBSITE),
+               QStringLiteral(QUORV_RELAY_PAGE)};
+}
 
 ThemeMode themeModeFromText(const QString &text) {
   if (text == QLatin1String("oscuro"))

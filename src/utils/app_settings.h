@@ -12,8 +12,24 @@ inline const QString kLocale = QStringLiteral("locale");
 inline const QString kThemeMode = QStringLiteral("theme_mode");
 inline const QString kAccentColor = QStringLiteral("accent_color");
 inline const QString kLockTime = QStringLiteral("lock_time");
+inline const QString kBiometricsEnabled = QStringLiteral("biometrics_enabled");
+inline const QString kAutoStart = QStringLiteral("auto_start");
 
 constexpr std::uint32_t kDefaultAccent = 0xFF76ABAE;
+
+// What the about page shows. Only the version is fixed; the maker's values
+// come from the build (CMake cache), with neutral defaults.
+struct About {
+  QString version;
+  QString developerName;
+  QString contactEmail;
+  QString profileUrl;  // full HTTPS address of the project's page
+  QString hostingName; // the code-hosting service's name, the title of that row
+  QString website;     // host and path, opened as HTTPS
+  QString relayPage;   // host and path, opened as HTTPS
+};
+inline const QString kVersion = QStringLiteral("0.9.2");
+About about();
 
 enum class ThemeMode { System, Light, Dark };
 

@@ -23,8 +23,10 @@ void AuthService::logout() {
 
 void AuthService::resetAuthPreferences() {
   Preferences::clear();
-  storage_.remove(kSaltKey);
+  // The derived key first: it is what the start decision reads, so a failure
+  // after it still ends in a clean creation, and one before it changes no key.
   storage_.remove(kDerivedKey);
+  storage_.remove(kSaltKey);
   storage_.remove(kPlainKey);
   storage_.remove(kPendingKeySwitch);
 }

@@ -512,6 +512,18 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
     prompt->cancelButton()->click();
     EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
   }
+  // Settings, tags and about open their pages over the home screen; back
+  // from one, the drawer is still open.
+  const QStringList pageNames = {"settingsPage", "tagManagementPage", "aboutPage"};
+  for (const QString &name : pageNames) {
+    QAbstractButton *row = waiting.takeAt(1);
+    QTest::mouseClick(row, Qt::LeftButton);
+    Navigator *nav = Navigator::of(page);
+    ASSERT_EQ(nav->depth(), 2) << name.toStdString();
+    EXPECT_EQ(nav->top()->objectName(), name);
+    nav->pop();
+    EXPECT_TRUE(page->drawerHost()->isOpen());
+  }
   for (QAbstractButton *row : waiting) {
     SnackBar::instance()->dismiss();
     QTest::mouseClick(row, Qt::LeftButton);

@@ -1,0 +1,666 @@
+#include "pages/settings_page.h"
+
+#include "components/animated_info_button.h"
+#include "components/app_dialog.h"
+#include "components/app_icons.h"
+#include "components/custom_app_bar.h"
+#include "components/custom_form_field.h"
+#include "components/delete_dialog_confirm.h"
+#include "components/keyboard_focus.h"
+#include "components/list_tile.h"
+#include "components/switch_button.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "generated/own_texts.h"
+#include "main_app.h"
+#include "pages/splash_screen.h"
+#include "platform/autostart.h"
+#include "platform/preferences.h"
+#include "utils/app_lock_service.h"
+#include "utils/app_settings.h"
+#include "utils/app_style.h"
+#include "utils/encryption_helper.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr QRgb kDarkDisc = 0xFF222831;
+constexpr QRgb kLightDisc = 0xFFF0F4F8;
+constexpr QRgb kMoon = 0xFFE3E3E3;
+constexpr QRgb kSun = 0xFF222831;
+constexpr QRgb kSwatchRing = 0xFFBDBDBD;
+constexpr int kButtonSide = 32;
+// The automatic circle's radius on desktop platforms.
+constexpr double kAutoRadius = 10;
+constexpr double kDiscRadius = 13;
+
+// A round choice: painted by `paint` with whether it is the chosen one.
+class RoundChoice : public QAbstractButton {
+public:
+  using Painter = std::function<void(QPainter &, const QPointF &centre, bool selected)>;
+  RoundChoice(QString key, Painter paint, QWidget *parent)
+      : QAbstractButton(parent), key_(std::move(key)), paint_(std::move(paint)) {
+    setFixedSize(kButtonSide, kButtonSide);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    FocusRing::track(this);
+  }
+  const QString &key() const { return key_; }
+  void setSelected(bool selected) {
+    selected_ = selected;
+    setAccessibleDescription(selected ? QStringLiteral("✓") : QString());
+    update();
+  }
+  bool selected() const { return selected_; }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_(p, QRectF(rect()).center(), selected_);
+    if (FocusRing::shown(this))
+      FocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), FocusRing::Shape::Ellipse, 0);
+  }
+  void keyPressEvent(QKeyEvent *event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(event);
+  }
+
+private:
+  QString key_;
+  Painter paint_;
+  bool selected_ = false;
+};
+
+void ring(QPainter &p, const QPointF &c, double r, double width, const QColor &color) {
+  p.setPen(QPen(color, width));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(c, r, r);
+}
+
+// Split along the rising diagonal: dark above, light below, a line in the
+// primary colour between them and a ring around.
+void paintAutoCircle(QPainter &p, const QPointF &centre, bool selected) {
+  const double r = kAutoRadius;
+  const double side = 2 * r;
+  p.save();
+  p.translate(centre - QPointF(r, r));
+  QPainterPath disc;
+  disc.addEllipse(QRectF(0, 0, side, side));
+  QPainterPath upper;
+  upper.moveTo(0, 0);
+  upper.lineTo(0, side);
+  upper.lineTo(side, 0);
+  upper.closeSubpath();
+  QPainterPath lower;
+  lower.moveTo(side, side);
+  lower.lineTo(0, side);
+  lower.lineTo(side, 0);
+  lower.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(kDarkDisc));
+  p.drawPath(disc.intersected(upper));
+  p.setBrush(QColor::fromRgba(kLightDisc));
+  p.drawPath(disc.intersected(lower));
+  const QColor primary = AppTheme::current().primary;
+  const QPointF c(r, r);
+  const double d = r / std::sqrt(2.0);
+  p.setPen(QPen(primary, 2));
+  p.drawLine(c + QPointF(d, -d), c + QPointF(-d, d));
+  ring(p, c, r - 1, selected ? 3 : 2, primary);
+  p.restore();
+}
+
+RoundChoice::Painter plainThemeCircle(QRgb disc, AppIcons::Icon icon, QRgb iconColor) {
+  return [=](QPainter &p, const QPointF &c, bool selected) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(disc));
+    p.drawEllipse(c, kDiscRadius, kDiscRadius);
+    AppIcons::paint(p, icon, QRectF(c - QPointF(8, 8), QSizeF(16, 16)), QColor::fromRgba(iconColor));
+    if (selected)
+      ring(p, c, kDiscRadius, 2, AppTheme::current().primary);
+  };
+}
+
+void paintSpain(QPainter &p, const QRectF &box) {
+  const double h = box.height();
+  p.fillRect(QRectF(box.left(), box.top(), box.width(), h / 4), QColor(0xAA, 0x15, 0x1B));
+  p.fillRect(QRectF(box.left(), box.top() + h / 4, box.width(), h / 2), QColor(0xF1, 0xBF, 0x00));
+  p.fillRect(QRectF(box.left(), box.top() + 3 * h / 4, box.width(), h / 4), QColor(0xAA, 0x15, 0x1B));
+}
+
+void paintUnitedStates(QPainter &p, const QRectF &box) {
+  const double stripe = box.height() / 13;
+  for (int i = 0; i < 13; ++i)
+    p.fillRect(QRectF(box.left(), box.top() + i * stripe, box.width(), stripe + 0.5),
+               i % 2 ? QColor(Qt::white) : QColor(0xB2, 0x22, 0x34));
+  const QRectF canton(box.left(), box.top(), box.width() * 0.5, stripe * 7);
+  p.fillRect(canton, QColor(0x3C, 0x3B, 0x6E));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      p.drawEllipse(QPointF(canton.left() + canton.width() * (col + 0.5) / 4,
+                            canton.top() + canton.height() * (row + 0.5) / 4),
+                    0.55, 0.55);
+}
+
+RoundChoice::Painter flagCircle(void (*flag)(QPainter &, const QRectF &)) {
+  return [flag](QPainter &p, const QPointF &c, bool selected) {
+    const double r = kDiscRadius;
+    p.save();
+    QPainterPath clip;
+    clip.addEllipse(c, r, r);
+    p.setClipPath(clip);
+    flag(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    p.restore();
+    ring(p, c, r, selected ? 3 : 2, AppTheme::current().primary);
+  };
+}
+
+RoundChoice::Painter swatch(QRgb argb) {
+  return [argb](QPainter &p, const QPointF &c, bool selected) {
+    const QColor colour = QColor::fromRgba(argb);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(c, 11, 11);
+    if (selected) {
+      ring(p, c, 13.5, 3, colour);
+      AppIcons::paint(p, AppIcons::Icon::Check, QRectF(c - QPointF(8, 8), QSizeF(16, 16)), Qt::white);
+    } else {
+      ring(p, c, 11, 1.5, QColor::fromRgba(kSwatchRing));
+    }
+  };
+}
+
+QLabel *sectionHeader(QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setContentsMargins(16, 16, 16, 4);
+  return label;
+}
+
+// The icon with a title and, indented below, a description.
+QWidget *infoItem(QWidget *parent, AppIcons::Icon icon, const QString &title, const QString &description) {
+  auto *item = new QWidget(parent);
+  auto *grid = new QVBoxLayout(item);
+  grid->setContentsMargins(0, 6, 0, 6);
+  grid->setSpacing(2);
+  auto *head = new QHBoxLayout;
+  head->setSpacing(8);
+  auto *mark = new QLabel(item);
+  mark->setPixmap(AppIcons::icon(icon, AppTheme::current().primary, 20).pixmap(20, 20));
+  head->addWidget(mark);
+  auto *t = new QLabel(title, item);
+  t->setTextFormat(Qt::PlainText);
+  t->setWordWrap(true);
+  t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  head->addWidget(t, 1);
+  grid->addLayout(head);
+  auto *d = new QLabel(description, item);
+  d->setTextFormat(Qt::PlainText);
+  d->setWordWrap(true);
+  d->setContentsMargins(28, 0, 0, 0);
+  AppTheme::setTextRole(d, TextRole::bodyMedium);
+  grid->addWidget(d);
+  return item;
+}
+
+const int kLockChoices[] = {0, 1, 5, 10};
+
+} // namespace
+
+const QString SettingsPage::kAutoStartOn = QStringLiteral("Inicio automático activado");
+const QString SettingsPage::kAutoStartOff = QStringLiteral("Inicio automático desactivado");
+
+SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged,
+                           QWidget *parent)
+    : QWidget(parent), onRememberPasswordChanged_(std::move(onRememberPasswordChanged)),
+      rememberPassword_(!rememberPassword), authService_(defaultSecureStore()) {
+  setObjectName("settingsPage");
+  AppTheme::setSurface(this, "surface");
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  appBar_ = new CustomAppBar(QString(), {}, nullptr, true, true, this);
+  outer->addWidget(appBar_);
+
+  auto *scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *body = new QWidget(scroll);
+  AppTheme::setSurface(body, "surface");
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 24);
+  column->setSpacing(0);
+
+  // Security.
+  auto *securityRow = new QHBoxLayout;
+  securityRow->setContentsMargins(0, 0, 8, 0);
+  security_ = sectionHeader(body);
+  securityRow->addWidget(security_, 1);
+  info_ = new AnimatedInfoButton([this] { showSecurityInfo(); }, QString(), false,
+                                 AppTheme::current().primary, body);
+  info_->setObjectName("securityInfo");
+  securityRow->addWidget(info_, 0, Qt::AlignBottom);
+  column->addLayout(securityRow);
+
+  lockTile_ = new ListTile(AppIcons::Icon::Timer, body);
+  lockBox_ = new QComboBox;
+  lockBox_->setObjectName("lockTime");
+  for (int m : kLockChoices)
+    lockBox_->addItem(QString(), m);
+  connect(lockBox_, &QComboBox::activated, this,
+          [this](int index) { handleLockTimeChanged(lockBox_->itemData(index).toInt()); });
+  lockTile_->setTrailing(lockBox_);
+  column->addWidget(lockTile_);
+
+  autoStartTile_ = new ListTile(AppIcons::Icon::Power, body);
+  autoStartSwitch_ = new SwitchButton;
+  autoStartSwitch_->setObjectName("autoStart");
+  connect(autoStartSwitch_, &QAbstractButton::clicked, this, [this](bool on) { setAutoStart(on); });
+  autoStartTile_->setTrailing(autoStartSwitch_);
+  column->addWidget(autoStartTile_);
+
+  askTile_ = new ListTile(AppIcons::Icon::Shield, body);
+  askSwitch_ = new SwitchButton;
+  askSwitch_->setObjectName("askPassword");
+  connect(askSwitch_, &QAbstractButton::clicked, this, [this](bool on) { handleAskSwitch(on); });
+  askTile_->setTrailing(askSwitch_);
+  column->addWidget(askTile_);
+
+  // Appearance.
+  appearance_ = sectionHeader(body);
+  column->addWidget(appearance_);
+  themeTile_ = new ListTile(AppIcons::Icon::Brightness, body);
+  auto *themeRow = new QWidget;
+  auto *themeLayout = new QHBoxLayout(themeRow);
+  themeLayout->setContentsMargins(0, 0, 0, 0);
+  themeLayout->setSpacing(6);
+  themes_ = {new RoundChoice("auto", paintAutoCircle, themeRow),
+             new RoundChoice("oscuro", plainThemeCircle(kDarkDisc, AppIcons::Icon::Moon, kMoon), themeRow),
+             new RoundChoice("claro", plainThemeCircle(kLightDisc, AppIcons::Icon::Sun, kSun), themeRow)};
+  for (QAbstractButton *b : themes_) {
+    b->setObjectName(QStringLiteral("theme_") + static_cast<RoundChoice *>(b)->key());
+    themeLayout->addWidget(b);
+    connect(b, &QAbstractButton::clicked, this,
+            [this, b] { chooseTheme(static_cast<RoundChoice *>(b)->key()); });
+  }
+  themeTile_->setTrailing(themeRow);
+  column->addWidget(themeTile_);
+
+  languageTile_ = new ListTile(AppIcons::Icon::Language, body);
+  auto *flagRow = new QWidget;
+  auto *flagLayout = new QHBoxLayout(flagRow);
+  flagLayout->setContentsMargins(0, 0, 0, 0);
+  flagLayout->setSpacing(8);
+  flags_ = {new RoundChoice("es", flagCircle(paintSpain), flagRow),
+            new RoundChoice("en", flagCircle(paintUnitedStates), flagRow)};
+  for (QAbstractButton *b : flags_) {
+    const QString code = static_cast<RoundChoice *>(b)->key();
+    b->setObjectName(QStringLiteral("flag_") + code);
+    flagLayout->addWidget(b);
+    connect(b, &QAbstractButton::clicked, this, [this, code] { chooseLanguage(code); });
+  }
+  languageTile_->setTrailing(flagRow);
+  column->addWidget(languageTile_);
+
+  accentTile_ = new ListTile(AppIcons::Icon::Palette, body);
+  column->addWidget(accentTile_);
+  auto *swatchRow = new QHBoxLayout;
+  swatchRow->setContentsMargins(8, 0, 8, 8);
+  swatchRow->setSpacing(4);
+  swatchRow->addStretch(1);
+  for (std::uint32_t argb : kAccentColors) {
+    auto *b = new RoundChoice(QString::number(argb, 16), swatch(argb), body);
+    b->setObjectName("accentSwatch");
+    swatchRow->addWidget(b);
+    swatches_.append(b);
+    connect(b, &QAbstractButton::clicked, this, [this, argb] { chooseAccent(argb); });
+  }
+  swatchRow->addStretch(1);
+  column->addLayout(swatchRow);
+
+  // Account.
+  account_ = sectionHeader(body);
+  column->addWidget(account_);
+  column->addSpacing(8);
+  deleteButton_ = new QPushButton(body);
+  deleteButton_->setObjectName("deleteAccount");
+  deleteButton_->setCursor(Qt::PointingHandCursor);
+  deleteButton_->setIcon(AppIcons::icon(AppIcons::Icon::Delete, Qt::white, 20));
+  deleteButton_->setIconSize(QSize(20, 20));
+  connect(deleteButton_, &QPushButton::clicked, this, [this] { showDeleteAccountDialog(); });
+  column->addWidget(deleteButton_, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+
+  loadPreferences();
+  retranslate();
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
+          &SettingsPage::retranslate);
+  connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &SettingsPage::retranslate);
+}
+
+void SettingsPage::loadPreferences() {
+  try {
+    themeName_ = Preferences::getString(AppSettings::kThemeMode).value_or(QStringLiteral("auto"));
+    // Without a stored language: the system's, which may be neither flag.
+    languageCode_ = Preferences::getString(AppSettings::kLocale)
+                        .value_or(QLocale::languageToCode(QLocale::system().language()));
+    biometricsEnabled_ = Preferences::getBool(AppSettings::kBiometricsEnabled).value_or(false);
+    lockMinutes_ = static_cast<int>(Preferences::getInt(AppSettings::kLockTime).value_or(0));
+    autoStart_ = Preferences::getBool(AppSettings::kAutoStart).value_or(false);
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromUtf8(e.what()));
+  }
+}
+
+void SettingsPage::showState() {
+  {
+    const QSignalBlocker block(lockBox_);
+    lockBox_->setCurrentIndex(lockBox_->findData(lockMinutes_));
+  }
+  autoStartSwitch_->setChecked(autoStart_);
+  askSwitch_->setChecked(rememberPassword_);
+  info_->setTrigger(highlightSecurityInfo_);
+  for (QAbstractButton *b : themes_)
+    static_cast<RoundChoice *>(b)->setSelected(static_cast<RoundChoice *>(b)->key() == themeName_);
+  for (QAbstractButton *b : flags_)
+    static_cast<RoundChoice *>(b)->setSelected(static_cast<RoundChoice *>(b)->key() == languageCode_);
+  const QRgb primary = AppTheme::current().primary.rgba();
+  for (int i = 0; i < swatches_.size(); ++i)
+    static_cast<RoundChoice *>(swatches_[i])->setSelected(kAccentColors[size_t(i)] == primary);
+}
+
+void SettingsPage::retranslate() {
+  const S &s = S::of();
+  const ThemeData &th = AppTheme::current();
+  appBar_->setTitle(s.ajustes());
+  const QString header =
+      QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary));
+  security_->setText(s.seguridad());
+  appearance_->setText(s.apariencia());
+  account_->setText(s.cuentaLabel());
+  for (QLabel *l : {security_, appearance_, account_})
+    l->setStyleSheet(header);
+  info_->setToolTip(s.informacionSeguridadTooltip());
+  info_->setAccessibleName(s.informacionSeguridadTooltip());
+  info_->setColor(th.primary);
+
+  lockTile_->setTitle(s.tiempoBloqueo());
+  lockBox_->setItemText(0, s.nunca());
+  lockBox_->setItemText(1, s.unMinuto());
+  lockBox_->setItemText(2, s.cincoMinutos());
+  lockBox_->setItemText(3, s.diezMinutos());
+  lockBox_->setAccessibleName(s.tiempoBloqueo());
+  lockBox_->setStyleSheet(
+      QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 7px;"
+                     " padding: 4px 10px; min-width: 72px; }"
+                     "QComboBox:focus { border: 2px solid %4; }"
+                     "QComboBox QAbstractItemView { background-color: %5; color: %2;"
+                     " selection-background-color: %4; selection-color: %6; border: none; }")
+          .arg(AppTheme::cssColor(th.fieldFill), AppTheme::cssColor(th.onSurface),
+               AppTheme::cssColor(th.fieldOutline), AppTheme::cssColor(th.primary),
+               AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onPrimary)));
+
+  autoStartTile_->setTitle(QStringLiteral("Iniciar con el sistema"));
+  autoStartTile_->setSubtitle(QStringLiteral("Abrir quorv automáticamente al iniciar"));
+  autoStartSwitch_->setAccessibleName(QStringLiteral("Iniciar con el sistema"));
+  askTile_->setTitle(s.solicitarContrasena());
+  askSwitch_->setAccessibleName(s.solicitarContrasena());
+  themeTile_->setTitle(s.tema());
+  const OwnTexts &own = OwnTexts::of();
+  themes_[0]->setAccessibleName(own.temaAutomatico());
+  themes_[1]->setAccessibleName(own.temaOscuro());
+  themes_[2]->setAccessibleName(own.temaClaro());
+  flags_[0]->setAccessibleName(own.idiomaEspanol());
+  flags_[1]->setAccessibleName(own.idiomaIngles());
+  for (int i = 0; i < swatches_.size(); ++i)
+    swatches_[i]->setAccessibleName(own.colorAcento() + QStringLiteral(" ") +
+                                    QColor::fromRgba(kAccentColors[size_t(i)]).name());
+  languageTile_->setTitle(s.idioma());
+  accentTile_->setTitle(s.personalizacion());
+
+  deleteButton_->setText(s.eliminarCuenta());
+  deleteButton_->setAccessibleName(s.eliminarCuenta());
+  deleteButton_->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; font-weight: 700;"
+                     " border-radius: 8px; padding: 10px 24px; }"
+                     "QPushButton:hover { background-color: %2; }"
+                     "QPushButton:focus { border: 2px solid %3; }")
+          .arg(AppTheme::cssColor(th.error), AppTheme::cssColor(th.error.darker(110)),
+               AppTheme::cssColor(th.onSurface)));
+  showState();
+}
+
+void SettingsPage::highlightInfo() {
+  highlightSecurityInfo_ = true;
+  showState();
+  // The timer belongs to the page: a closed page gets no redraw.
+  QTimer::singleShot(kHighlightMs, this, [this] {
+    highlightSecurityInfo_ = false;
+    showState();
+  });
+}
+
+void SettingsPage::handleLockTimeChanged(int minutes) {
+  Preferences::setInt(AppSettings::kLockTime, minutes);
+  lockMinutes_ = minutes;
+  showState();
+  if (minutes > 0 && !rememberPassword_) {
+    rememberPassword_ = true;
+    highlightInfo();
+    if (onRememberPasswordChanged_)
+      onRememberPasswordChanged_(false);
+  }
+  // The lock follows at once: off for "never", else re-armed with the new time.
+  if (minutes == 0)
+    AppLockService::instance().dispose();
+  else
+    AppLockService::instance().reinitialize();
+}
+
+void SettingsPage::setAutoStart(bool on) {
+  QPointer<SettingsPage> self(this);
+  try {
+    if (on)
+      AutoStart::enable();
+    else
+      AutoStart::disable();
+    // Stored only once the platform took it, so the two never disagree.
+    Preferences::setBool(AppSettings::kAutoStart, on);
+  } catch (const std::exception &e) {
+    if (!self)
+      return;
+    showState(); // the switch goes back to where it was
+    SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (!self)
+    return;
+  autoStart_ = on;
+  showState();
+  SnackBar::show(on ? kAutoStartOn : kAutoStartOff);
+}
+
+void SettingsPage::handleAskSwitch(bool on) {
+  if (on) {
+    rememberPassword_ = true;
+    showState();
+    if (onRememberPasswordChanged_)
+      onRememberPasswordChanged_(false);
+    return;
+  }
+  const bool drawAttention = biometricsEnabled_ || lockMinutes_ >= 1;
+  rememberPassword_ = false;
+  biometricsEnabled_ = false;
+  lockMinutes_ = 0;
+  showState();
+  Preferences::setBool(AppSettings::kBiometricsEnabled, false);
+  Preferences::setInt(AppSettings::kLockTime, 0);
+  if (onRememberPasswordChanged_)
+    onRememberPasswordChanged_(true);
+  AppLockService::instance().dispose();
+  if (drawAttention)
+    highlightInfo();
+}
+
+void SettingsPage::chooseTheme(const QString &name) {
+  themeName_ = name;
+  showState();
+  Preferences::setString(AppSettings::kThemeMode, name);
+  if (MainAppState *root = MainAppState::of(this))
+    root->setThemeMode(name);
+}
+
+void SettingsPage::chooseLanguage(const QString &code) {
+  languageCode_ = code;
+  showState();
+  Preferences::setString(AppSettings::kLocale, code);
+  if (MainAppState *root = MainAppState::of(this))
+    root->setLocale(QLocale(code));
+}
+
+void SettingsPage::chooseAccent(std::uint32_t argb) {
+  if (MainAppState *root = MainAppState::of(this))
+    root->setAccentColor(QColor::fromRgba(argb));
+  else
+    Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(argb));
+  showState();
+}
+
+AppDialog *SettingsPage::showSecurityInfo() {
+  const S &s = S::of();
+  const ThemeData &th = AppTheme::current();
+  auto *dialog = new AppDialog(this, /*dismissible=*/true);
+  dialog->setObjectName("securityInfoDialog");
+  auto *titleRow = new QHBoxLayout;
+  titleRow->setSpacing(8);
+  auto *mark = new QLabel(dialog->card());
+  mark->setPixmap(AppIcons::icon(AppIcons::Icon::InfoOutline, th.primary, 22).pixmap(22, 22));
+  titleRow->addWidget(mark);
+  auto *title = new QLabel(s.informacionSeguridad(), dialog->card());
+  title->setObjectName("securityInfoTitle");
+  title->setTextFormat(Qt::PlainText);
+  title->setWordWrap(true);
+  AppTheme::setTextRole(title, TextRole::headlineSmall);
+  titleRow->addWidget(title, 1);
+  dialog->content()->addLayout(titleRow);
+  dialog->content()->addSpacing(8);
+
+  auto *lead = new QLabel(s.comportamientoActivacion(), dialog->card());
+  lead->setTextFormat(Qt::PlainText);
+  lead->setWordWrap(true);
+  lead->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  dialog->content()->addWidget(lead);
+  dialog->content()->addWidget(
+      infoItem(dialog->card(), AppIcons::Icon::Timer, s.tiempoBloqueoInfo(), s.tiempoBloqueoDescripcion()));
+  dialog->content()->addWidget(
+      infoItem(dialog->card(), AppIcons::Icon::Fingerprint, s.biometriaInfo(), s.biometriaDescripcion()));
+  dialog->content()->addWidget(infoItem(dialog->card(), AppIcons::Icon::Shield,
+                                        s.desactivarSolicitarContrasenaInfo(),
+                                        s.desactivarSolicitarContrasenaDescripcion()));
+  auto *box = new QLabel(s.opcionesInterconectadas() + QStringLiteral("\n\n• ") + s.logicaSeguridad1() +
+                             QStringLiteral("\n\n• ") + s.logicaSeguridad2(),
+                         dialog->card());
+  box->setObjectName("securityInfoBox");
+  box->setTextFormat(Qt::PlainText);
+  box->setWordWrap(true);
+  QColor tint = th.primary;
+  tint.setAlphaF(0.12f);
+  box->setStyleSheet(
+      QStringLiteral("background-color: %1; border-radius: 8px; padding: 10px; font-size: 12px;")
+          .arg(AppTheme::cssColor(tint)));
+  dialog->content()->addWidget(box);
+  dialog->setDefaultAction(dialog->addAction(s.confirmar(), [dialog] { dialog->done(AppDialog::kYes); }));
+  dialog->open();
+  return dialog;
+}
+
+AppDialog *SettingsPage::showDeleteAccountDialog() {
+  QPointer<SettingsPage> self(this);
+  ConfirmDialog *dialog = showConfirmDialog(this, S::of().confirmarEliminarCuenta(),
+                                            {.mainAction =
+                                                 [self](const QString &typed) {
+                                                   // True tells the dialog that the password was wrong.
+                                                   return self && !self->eliminarCuenta(typed);
+                                                 },
+                                             .needTextField = true});
+  // Enter in the password confirms, as the button does.
+  dialog->passwordField()->setSubmits(dialog->confirmButton());
+  return dialog;
+}
+
+bool SettingsPage::eliminarCuenta(const QString &password) {
+  // Exactly as typed, compared in constant time with the stored derived key.
+  EncryptionHelper helper(defaultSecureStore());
+  if (!helper.verifyPassword(password.toStdString()))
+    return false;
+
+  // The vault file goes first: while it fails nothing else has changed. The
+  // keys go last, the derived key (what the start decision reads) first of
+  // them, so a failure there still leaves an account that signs in (to an
+  // empty vault) or, once that key is gone, a clean creation.
+  DBHelper &db = DBHelper::instance();
+  db.deleteDatabaseFile();
+  const QString path = db.databasePath();
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (QFileInfo::exists(path + suffix))
+      throw std::runtime_error((OwnTexts::of().archivoNoEliminado() + path + suffix).toStdString());
+  }
+  if (AppStores *stores = AppStores::of(this)) {
+    stores->credentials.clear();
+    stores->notes.clear();
+    stores->servers.clear();
+    stores->databases.clear();
+    stores->tokens.clear();
+    stores->tags.clear();
+  }
+  authService_.resetAuthPreferences();
+  // The lock time went with the preferences.
+  AppLockService::instance().reinitialize();
+
+  SnackBar::show(S::of().cuentaEliminada(), SnackBar::kClipboardMs);
+  if (Navigator *nav = Navigator::of(this))
+    nav->replaceAll(new SplashScreen);
+  return true;
+}
+
+QAbstractButton *SettingsPage::themeButton(const QString &name) const {
+  for (QAbstractButton *b : themes_)
+    if (static_cast<RoundChoice *>(b)->key() == name)
+      return b;
+  return nullptr;
+}
+
+QAbstractButton *SettingsPage::flagButton(const QString &code) const {
+  for (QAbstractButton *b : flags_)
+    if (static_cast<RoundChoice *>(b)->key() == code)
+      return b;
+  return nullptr;
+}
