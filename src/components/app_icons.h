@@ -51,6 +51,8 @@ enum class Icon {
   Restore,
   Check,
   ErrorOutline,
+  // The password generator.
+  Symbols,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

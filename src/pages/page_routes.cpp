@@ -1,5 +1,6 @@
 #include "pages/page_routes.h"
 
+#include "pages/add_edit_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -12,8 +13,8 @@ QWidget *entryDetailPage(EntityKind, const QString &) {
   return nullptr;
 }
 
-QWidget *addEditPage(EntityKind, const std::optional<ColumnMap> &) {
-  return nullptr;
+QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry) {
+  return new AddEditPage(kind, entry);
 }
 
 QWidget *settingsPage(bool, std::function<void(bool)>) {
