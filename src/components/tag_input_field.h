@@ -9,7 +9,7 @@
 
 class CustomFormField;
 class FlowLayout;
-class QListWidget;
+#include <QListWidget>
 class TagProvider;
 class TextController;
 

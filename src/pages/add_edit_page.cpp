@@ -73,14 +73,21 @@ AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidge
   retranslate();
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &AddEditPage::retranslate);
 
+  stack_->setCurrentIndex(0);
   if (entry_) {
     // Opens on the spinner; the links are read once the page is up.
     isLoading_ = true;
-    stack_->setCurrentIndex(0);
     QTimer::singleShot(0, this, &AddEditPage::loadTags);
-  } else {
-    showBody();
   }
+}
+
+TagProvider &AddEditPage::tagStore() {
+  if (AppStores *stores = AppStores::of(this))
+    return stores->tags;
+  // Outside a root view (a bare page) it makes do with a store of its own.
+  if (!ownTags_)
+    ownTags_ = new TagProvider(this);
+  return *ownTags_;
 }
 
 void AddEditPage::retranslate() {
@@ -92,17 +99,15 @@ void AddEditPage::retranslate() {
 }
 
 void AddEditPage::loadTags() {
-  AppStores *stores = AppStores::of(this);
   const char *type = kindInfo(kind_).entityType;
   const auto id = entry_->find("id");
   try {
-    if (!stores)
-      throw std::runtime_error("no stores");
     selectedTags_ = id != entry_->end() && !id->is_null()
-                        ? stores->tags.getTagsForEntity(entry_detail::textForm(*id), type)
+                        ? tagStore().getTagsForEntity(entry_detail::textForm(*id), type)
                         : std::vector<Tag>();
   } catch (const std::exception &e) {
     // No form on a half-read entry: the message, and the back arrow.
+    loadFailed_ = true;
     spinner_->hide();
     loadError_->setText(QString::fromUtf8(e.what()));
     loadError_->show();
@@ -114,9 +119,7 @@ void AddEditPage::loadTags() {
 }
 
 void AddEditPage::showBody() {
-  AppStores *stores = AppStores::of(this);
-  // Outside a root view (a bare page) the selector gets a store of its own.
-  TagProvider &tags = stores ? stores->tags : *new TagProvider(this);
+  TagProvider &tags = tagStore();
 
   auto *scroll = new QScrollArea(bodyHolder_);
   scroll->setWidgetResizable(true);
@@ -151,22 +154,27 @@ void AddEditPage::showBody() {
   stack_->setCurrentIndex(1);
   connect(form_, &EntryForm::submitted, this, &AddEditPage::onConfirmPressed);
   retranslate();
-  if (isVisible()) {
-    focused_ = true;
-    form_->focusFirstField();
-  }
+  if (isVisible())
+    focusFirstFieldSoon();
+}
+
+void AddEditPage::focusFirstFieldSoon() {
+  focused_ = true;
+  // Once the new fields are shown.
+  QPointer<EntryForm> form(form_);
+  QTimer::singleShot(0, this, [form] {
+    if (form)
+      form->focusFirstField();
+  });
 }
 
 void AddEditPage::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  if (!focused_ && form_) {
-    focused_ = true;
-    QPointer<EntryForm> form(form_);
-    QTimer::singleShot(0, this, [form] {
-      if (form)
-        form->focusFirstField();
-    });
-  }
+  // Built once the page stands in the window, next to the stores.
+  if (!form_ && !isLoading_ && !loadFailed_)
+    showBody();
+  if (!focused_ && form_)
+    focusFirstFieldSoon();
 }
 
 void AddEditPage::keyPressEvent(QKeyEvent *event) {

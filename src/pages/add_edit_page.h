@@ -14,6 +14,7 @@ class EntryForm;
 class QLabel;
 class QStackedLayout;
 class TagFavoriteSelector;
+class TagProvider;
 
 // Adds an entry of one kind, or edits the given one: the kind's form, the
 // tag and favourite selector and one confirm button. On a valid confirm it
@@ -33,7 +34,7 @@ public:
   bool isFavorite() const { return isFavorite_; }
 
   CustomAppBar *appBar() const { return appBar_; }
-  // Null while the entry's tags load.
+  // Null until the page is first shown and while the entry's tags load.
   EntryForm *form() const { return form_; }
   TagFavoriteSelector *selector() const { return selector_; }
   CustomButton *confirmButton() const { return confirm_; }
@@ -50,8 +51,10 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  TagProvider &tagStore();
   void loadTags();
   void showBody();
+  void focusFirstFieldSoon();
   void save(ColumnMap value);
   void closeOnce();
   void retranslate();
@@ -64,6 +67,8 @@ private:
   bool saving_ = false;
   bool closed_ = false;
   bool focused_ = false;
+  bool loadFailed_ = false;
+  TagProvider *ownTags_ = nullptr;
   CustomAppBar *appBar_;
   QStackedLayout *stack_;
   CircularProgress *spinner_;

@@ -121,8 +121,9 @@ TEST_F(TagInputTest, EnterRules) {
     EXPECT_EQ(names(field->selectedTags()), c.chosenAfter);
     EXPECT_EQ(field->controller()->text(), c.fieldAfter);
     EXPECT_EQ(names(store.tags()), c.storeAfter);
-    if (c.chosenAfter.size() != (c.workChosen ? 1 : 0))
+    if (c.chosenAfter.size() != (c.workChosen ? 1 : 0)) {
       EXPECT_EQ(reported.back(), c.chosenAfter); // the page receives the longer list
+    }
   }
 }
 

@@ -414,6 +414,7 @@ TEST_F(AddEditPageTest, ADoublePressStoresOnceAndClosesOnlyThisPage) {
       page->leave();
     }
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(storedRows(c.kind).size(), 1u);
     EXPECT_EQ(nav().depth(), 1);
     EXPECT_NE(home(), nullptr);
@@ -442,8 +443,9 @@ TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
     EXPECT_TRUE(page->confirmButton()->isEnabled());
     EXPECT_FALSE(page->isSaving());
     for (const auto &[column, value] : c.valid)
-      if (column != "db_type" && column != "key_type" && column != "expiration_date")
+      if (column != "db_type" && column != "key_type" && column != "expiration_date") {
         EXPECT_EQ(fieldText(page->form(), column), value) << column;
+      }
     page->leave();
     settle();
   }
@@ -481,9 +483,11 @@ TEST_F(AddEditPageTest, TitlesAndButtonsFollowTheModeAndTheKind) {
                         Case{K::Server, "Nuevo Servidor", "Editar Servidor", "Confirmar"},
                         Case{K::Token, "Nuevo Token/API Key", "Editar Token/API Key", "Confirmar"},
                         Case{K::Note, "Nueva Nota", "Editar Nota", "Guardar"}}) {
-    AddEditPage adding(c.kind, std::nullopt);
-    EXPECT_EQ(adding.appBar()->title(), c.add);
-    EXPECT_EQ(adding.confirmButton()->text(), c.button);
+    AddEditPage *adding = open(c.kind);
+    EXPECT_EQ(adding->appBar()->title(), c.add);
+    EXPECT_EQ(adding->confirmButton()->text(), c.button);
+    adding->leave();
+    settle();
     AddEditPage editing(c.kind, ColumnMap{{"id", "X"}});
     EXPECT_EQ(editing.appBar()->title(), c.edit);
     // While the links load: the spinner only, no form, no button.
@@ -523,8 +527,9 @@ TEST_F(AddEditPageTest, EscapeLeavesWithoutStoringAndEnterInTheLastLineConfirms)
     if (c.kind == K::Note) {
       // Enter in the content is a new line.
       auto *content = qobject_cast<QPlainTextEdit *>(page->form()->editorOf("content"));
+      const auto lines = content->toPlainText().count('\n');
       QTest::keyClick(content, Qt::Key_Return);
-      EXPECT_TRUE(content->toPlainText().endsWith("\n"));
+      EXPECT_EQ(content->toPlainText().count('\n'), lines + 1);
       EXPECT_EQ(nav().top(), page);
     }
     QTest::keyClick(page->form()->submitField(), Qt::Key_Return);
@@ -668,7 +673,7 @@ TEST_F(AddEditPageTest, TheExpiryDateIsPickedShownAndStored) {
     ColumnMap row = Token(std::string("T") + c.shown.toStdString(), "OpenAI", "JWT", "sk", c.stored,
                           "ci", std::nullopt, false, "2024-01-01", "2024-01-01", 0)
                         .toMap();
-    DBHelper::instance().insert<Token>(row);
+    DBHelper::instance().insert<Token>(ColumnMap(row)); // insert encrypts the map it is given
     AddEditPage *page = open(K::Token, row);
     settle();
     EntryForm *form = page->form();
