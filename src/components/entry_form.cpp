@@ -169,9 +169,10 @@ void showError(QLabel *label, const std::optional<QString> &message) {
 // The note's content: grows with its text up to five lines, then scrolls.
 void fitLines(QPlainTextEdit *edit) {
   // The plain-text layout measures its height in lines.
-  const int lines = qBound(1, static_cast<int>(edit->document()->size().height()), 5);
-  const int frame = static_cast<int>(edit->document()->documentMargin() * 2) + 18; // padding and border
-  edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + frame);
+  const int lines = static_cast<int>(edit->document()->size().height());
+  const int frame = static_cast<int>(edit->document()->documentMargin() * 2) + 22; // padding and border
+  edit->setFixedHeight(qBound(1, lines, 5) * edit->fontMetrics().lineSpacing() + frame);
+  edit->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 } // namespace
@@ -320,7 +321,7 @@ void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
   typeCombo_->setCurrentIndex(-1);
   typeCombo_->setPlaceholderText((S::of().*f.label)());
   typeCombo_->setAccessibleName((S::of().*f.label)());
-  typeCombo_->setMinimumHeight(44);
+  typeCombo_->setMinimumHeight(50);
   typeError_ = errorLabel(this);
   auto *box = new QVBoxLayout;
   box->setSpacing(4);
@@ -356,6 +357,24 @@ void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
     }
   }
   connect(typeCombo_, &QComboBox::activated, this, [this](int index) { chooseType(typeCombo_->itemText(index)); });
+  styleTypeList();
+  connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &EntryForm::styleTypeList);
+}
+
+void EntryForm::styleTypeList() {
+  if (!typeCombo_)
+    return;
+  // The list looks like the text fields around it.
+  const ThemeData &th = AppTheme::current();
+  const QColor border = typeListMessage_ ? th.fieldError : th.fieldOutline;
+  typeCombo_->setStyleSheet(
+      QStringLiteral("QComboBox#typeList { background-color: %1; color: %2; border: 1px solid %3;"
+                     " border-radius: 7px; padding: 0px 12px; font-size: 14px; }"
+                     "QComboBox#typeList:focus { border: 2px solid %4; padding: 0px 11px; }"
+                     "QComboBox#typeList QAbstractItemView { background-color: %5; color: %2; }")
+          .arg(AppTheme::cssColor(th.fieldFill), AppTheme::cssColor(th.onSurface), AppTheme::cssColor(border),
+               AppTheme::cssColor(typeListMessage_ ? th.fieldError : th.fieldFocusedOutline),
+               AppTheme::cssColor(th.menuColor)));
 }
 
 void EntryForm::chooseType(const QString &item) {
@@ -493,6 +512,7 @@ bool EntryForm::validateAndSave() {
       else
         typeListMessage_ = S::of().campoRequerido();
       showError(typeError_, typeListMessage_);
+      styleTypeList();
       if (typeListMessage_) {
         ok = false;
         failed(isCustomType_ ? static_cast<QWidget *>(customType_) : typeCombo_);

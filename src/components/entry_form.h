@@ -156,6 +156,7 @@ private:
   void addTypeList(const FormFieldDef &f, QVBoxLayout *column);
   void addGenerator(const Slot &secret, QVBoxLayout *column);
   void finishScrambles();
+  void styleTypeList();
   const Slot *slot(const std::string &column) const;
   std::string text(const Slot &s) const;
 
