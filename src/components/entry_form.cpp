@@ -3,6 +3,7 @@
 #include "components/app_dialog.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/app_style.h"
 #include "utils/local_time.h"
@@ -221,8 +222,6 @@ EntryForm::EntryForm(EntityKind kind, std::optional<ColumnMap> entry, QWidget *p
   slots_.reserve(def_.fields.size());
   for (const FormFieldDef &f : def_.fields)
     addField(f, column);
-  if (QLineEdit *last = submitField())
-    connect(last, &QLineEdit::returnPressed, this, &EntryForm::submitted);
   retranslate();
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &EntryForm::retranslate);
 }
@@ -409,7 +408,7 @@ void EntryForm::addGenerator(const Slot &secret, QVBoxLayout *column) {
   countCaption_ = caption(QString(), block);
   lengthLabel_ = caption(QString::number(passwordLength_), block);
   lengthLabel_->setObjectName("passwordLength");
-  regenerate_ = new IconButton(AppIcons::Icon::Sync, QString(), block);
+  regenerate_ = new IconButton(AppIcons::Icon::Sync, OwnTexts::of().generarOtraContrasena(), block);
   regenerate_->setObjectName("regenerate");
   regenerate_->setFocusPolicy(Qt::StrongFocus);
   connect(regenerate_, &QAbstractButton::clicked, this, &EntryForm::regenerate);
@@ -689,7 +688,7 @@ AppDialog *EntryForm::openDatePicker() {
     dialog->done(AppDialog::kYes);
   };
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
-  dialog->addAction(S::of().confirmar(), pick);
+  dialog->setDefaultAction(dialog->addAction(S::of().confirmar(), pick));
   connect(calendar, &QCalendarWidget::activated, dialog, pick);
   dialog->open();
   calendar->setFocus();
@@ -731,6 +730,7 @@ void EntryForm::retranslate() {
     countCaption_->setText(s.cantidadCaracteres());
     minLabel_->setText(def_.sliderMin());
     maxLabel_->setText(def_.sliderMax());
+    regenerate_->setToolTip(OwnTexts::of().generarOtraContrasena());
     numbersBox_->setText(s.numeros());
     numbersBox_->setToolTip(s.incluirNumeros());
     specialBox_->setText(s.especiales());

@@ -107,7 +107,8 @@ public:
   // Focus on the first field.
   void focusFirstField();
   QWidget *firstField() const;
-  // The field whose Enter confirms: the last one-line text field.
+  // The field whose Enter confirms (the page links it to its button): the
+  // last one-line text field.
   QLineEdit *submitField() const;
 
   // The fields by column, for the page and the tests.
@@ -142,10 +143,6 @@ public:
 
   // The language changed: labels anew.
   void retranslate();
-
-signals:
-  // Enter in the last one-line field.
-  void submitted();
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,6 +4,7 @@
 #include "components/flow_layout.h"
 #include "components/icon_button.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "providers/tag_provider.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
@@ -236,10 +237,12 @@ void TagInputField::rebuildChips() {
     auto *name = new QLabel(QString::fromStdString(tag.name), chip);
     name->setTextFormat(Qt::PlainText);
     row->addWidget(name);
-    auto *remove = new IconButton(AppIcons::Icon::Close, QString(), chip);
+    auto *remove = new IconButton(AppIcons::Icon::Close,
+                                  OwnTexts::of().quitarEtiqueta() + QStringLiteral(": ") +
+                                      QString::fromStdString(tag.name),
+                                  chip);
     remove->setObjectName("tagChipDelete");
     remove->setFixedSize(26, 26);
-    remove->setAccessibleName(QString::fromStdString(tag.name));
     const std::string id = tag.id;
     connect(remove, &QAbstractButton::clicked, this, [this, id] { removeTag(id); });
     row->addWidget(remove);

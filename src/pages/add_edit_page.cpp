@@ -5,6 +5,7 @@
 #include "components/custom_button.h"
 #include "components/custom_card.h"
 #include "components/entry_form.h"
+#include "components/keyboard_focus.h"
 #include "components/tag_favorite_selector.h"
 #include "generated/l10n.h"
 #include "main_app.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -152,7 +154,9 @@ void AddEditPage::showBody() {
   scroll->setWidget(body);
   bodyHolder_->layout()->addWidget(scroll);
   stack_->setCurrentIndex(1);
-  connect(form_, &EntryForm::submitted, this, &AddEditPage::onConfirmPressed);
+  // Enter in the last one-line field confirms (nothing while a save runs).
+  if (QLineEdit *last = form_->submitField())
+    linkSubmit(last, confirm_);
   retranslate();
   if (isVisible())
     focusFirstFieldSoon();
