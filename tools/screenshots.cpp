@@ -372,7 +372,9 @@ int main(int argc, char **argv) {
     for (const bool check : {false, true}) {
       const EntityKind kind = formKind;
       formNames.push_back(std::string("form_") + name + (check ? "_errors" : ""));
-      shots.push_back({formNames.back().c_str(), [] { return new HomeViewPage; }, {},
+      shots.push_back({formNames.back().c_str(),
+                       [] { return new HomeViewPage; },
+                       {},
                        [kind, check](QWidget *w) { openForm(w, kind, check); }});
     }
   }

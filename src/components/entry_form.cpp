@@ -11,9 +11,9 @@
 #include "utils/password_generator.h"
 
 #include <QCalendarWidget>
-#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,7 +31,8 @@ namespace {
 using K = FormFieldKind;
 
 template <class R>
-void storeEntry(AppStores &stores, const ColumnMap &value, bool adding, const std::function<void()> &alsoWrite) {
+void storeEntry(AppStores &stores, const ColumnMap &value, bool adding,
+                const std::function<void()> &alsoWrite) {
   const R record = R::fromMap(value);
   auto &store = static_cast<EntryProvider<R> &>(entryKindView(EntryTraits<R>::kind).store(stores));
   if (adding)
@@ -84,7 +85,8 @@ const std::array<EntryFormDef, 5> &defs() {
                      {"username", &S::usuario},
                      {"password", &S::password, K::Secret, true, &S::debeRellenarCampo},
                      {"notes", &S::notas, K::Text, false}},
-          .typeItems = {"MySQL", "PostgreSQL", "SQLite", "MongoDB", "SQL Server", "Oracle", "MariaDB", "Otro"},
+          .typeItems = {"MySQL", "PostgreSQL", "SQLite", "MongoDB", "SQL Server", "Oracle", "MariaDB",
+                        "Otro"},
           .customTypeMissing = &S::especifiqueTipoBase,
           .sliderMin = minSlider,
           .sliderMax = maxSlider,
@@ -204,9 +206,9 @@ std::string expirationIsoFor(const QDate &day) {
 
 struct EntryForm::Slot {
   const FormFieldDef *def = nullptr;
-  TextController *text = nullptr;  // the CustomFormField kinds
+  TextController *text = nullptr; // the CustomFormField kinds
   CustomFormField *custom = nullptr;
-  QLineEdit *line = nullptr;       // the plain kinds
+  QLineEdit *line = nullptr; // the plain kinds
   QPlainTextEdit *plain = nullptr;
   QLabel *caption = nullptr;
   QLabel *error = nullptr;
@@ -355,7 +357,8 @@ void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
       customType_->show();
     }
   }
-  connect(typeCombo_, &QComboBox::activated, this, [this](int index) { chooseType(typeCombo_->itemText(index)); });
+  connect(typeCombo_, &QComboBox::activated, this,
+          [this](int index) { chooseType(typeCombo_->itemText(index)); });
   styleTypeList();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &EntryForm::styleTypeList);
 }

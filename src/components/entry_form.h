@@ -63,8 +63,8 @@ struct EntryFormDef {
   // Stores `value` (the record's column map) through the kind's store, adding
   // or updating, with `alsoWrite` in the same transaction. Throws what the
   // store throws.
-  void (*store)(AppStores &, const ColumnMap &value, bool adding, const std::function<void()> &alsoWrite) =
-      nullptr;
+  void (*store)(AppStores &, const ColumnMap &value, bool adding,
+                const std::function<void()> &alsoWrite) = nullptr;
 };
 const EntryFormDef &entryFormDef(EntityKind kind);
 

@@ -10,7 +10,6 @@
 #include "utils/snack_bar.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // Lower-cased names compared: the language-independent Unicode mapping.
@@ -35,7 +35,8 @@ TagInputField::TagInputField(TagProvider &store, std::vector<Tag> initialTags, O
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   field_ = new CustomFormField(
-      {.label = S::of().agregarEtiqueta(), .isPassword = false, .readOnly = false, .controller = text_}, this);
+      {.label = S::of().agregarEtiqueta(), .isPassword = false, .readOnly = false, .controller = text_},
+      this);
   field_->setObjectName("tagText");
   column->addWidget(field_);
   chipBox_ = new QWidget(this);
@@ -78,8 +79,8 @@ QStringList TagInputField::suggestions() const {
     return out;
   const QString needle = typed.toLower();
   for (const Tag &tag : store_.tags()) {
-    const bool chosen = std::any_of(selectedTags_.begin(), selectedTags_.end(),
-                                    [&](const Tag &t) { return t.id == tag.id; });
+    const bool chosen =
+        std::any_of(selectedTags_.begin(), selectedTags_.end(), [&](const Tag &t) { return t.id == tag.id; });
     if (!chosen && QString::fromStdString(tag.name).toLower().contains(needle))
       out << QString::fromStdString(tag.name);
   }
@@ -116,13 +117,14 @@ void TagInputField::refreshSuggestions() {
             [this](QListWidgetItem *item) { pickSuggestion(popup_->row(item)); });
   }
   const ThemeData &th = AppTheme::current();
-  popup_->setStyleSheet(QStringLiteral("QListWidget#tagSuggestions { background-color: %1; color: %2;"
-                                       " border: 1px solid %3; border-radius: 7px; padding: 4px 0px; }"
-                                       "QListWidget#tagSuggestions::item { padding: 8px 14px; }"
-                                       "QListWidget#tagSuggestions::item:selected,"
-                                       " QListWidget#tagSuggestions::item:hover { background-color: %4; color: %2; }")
-                            .arg(AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onSurface),
-                                 AppTheme::cssColor(th.divider), AppTheme::cssColor(th.fieldFill)));
+  popup_->setStyleSheet(
+      QStringLiteral("QListWidget#tagSuggestions { background-color: %1; color: %2;"
+                     " border: 1px solid %3; border-radius: 7px; padding: 4px 0px; }"
+                     "QListWidget#tagSuggestions::item { padding: 8px 14px; }"
+                     "QListWidget#tagSuggestions::item:selected,"
+                     " QListWidget#tagSuggestions::item:hover { background-color: %4; color: %2; }")
+          .arg(AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onSurface),
+               AppTheme::cssColor(th.divider), AppTheme::cssColor(th.fieldFill)));
   popup_->clear();
   for (const Tag &tag : shown_)
     popup_->addItem(QString::fromStdString(tag.name));
@@ -195,7 +197,8 @@ void TagInputField::submit() {
 
 void TagInputField::addTag(const Tag &tag) {
   // Case counts here.
-  if (std::any_of(selectedTags_.begin(), selectedTags_.end(), [&](const Tag &t) { return t.name == tag.name; }))
+  if (std::any_of(selectedTags_.begin(), selectedTags_.end(),
+                  [&](const Tag &t) { return t.name == tag.name; }))
     return;
   selectedTags_.push_back(tag);
   rebuildChips();
@@ -237,10 +240,9 @@ void TagInputField::rebuildChips() {
     auto *name = new QLabel(QString::fromStdString(tag.name), chip);
     name->setTextFormat(Qt::PlainText);
     row->addWidget(name);
-    auto *remove = new IconButton(AppIcons::Icon::Close,
-                                  OwnTexts::of().quitarEtiqueta() + QStringLiteral(": ") +
-                                      QString::fromStdString(tag.name),
-                                  chip);
+    auto *remove = new IconButton(
+        AppIcons::Icon::Close,
+        OwnTexts::of().quitarEtiqueta() + QStringLiteral(": ") + QString::fromStdString(tag.name), chip);
     remove->setObjectName("tagChipDelete");
     remove->setFixedSize(26, 26);
     const std::string id = tag.id;

@@ -17,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +25,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -142,7 +142,8 @@ void AddEditPage::showBody() {
   selector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   card->addWidget(selector_);
   card->addSpacing(20);
-  confirm_ = new CustomButton(QString(), [this] { onConfirmPressed(); }, card);
+  confirm_ = new CustomButton(
+      QString(), [this] { onConfirmPressed(); }, card);
   confirm_->setObjectName("confirmButton");
   auto *row = new QHBoxLayout;
   row->addStretch(1);

@@ -41,7 +41,9 @@ QString generateStrongPassword(bool includeNumbers, bool includeSymbols, int len
     pool += kDigitChars;
   if (includeSymbols)
     pool += kSpecialChars;
-  auto pick = [&](std::string_view set) { return set[uniformIndex(static_cast<uint32_t>(set.size()), random)]; };
+  auto pick = [&](std::string_view set) {
+    return set[uniformIndex(static_cast<uint32_t>(set.size()), random)];
+  };
 
   std::string chars;
   chars.reserve(static_cast<size_t>(length));

@@ -46,9 +46,9 @@ const QString kMustFill = "Debe rellenar el campo";
 struct KindCase {
   K kind;
   const char *name;
-  Values valid;                                // a complete entry, in screen order
-  std::map<std::string, QString> emptyErrors;  // confirming an empty form
-  std::vector<std::string> optional;           // stored as "---" when left empty
+  Values valid;                               // a complete entry, in screen order
+  std::map<std::string, QString> emptyErrors; // confirming an empty form
+  std::vector<std::string> optional;          // stored as "---" when left empty
 };
 
 const std::vector<KindCase> &kindCases() {
@@ -598,8 +598,9 @@ TEST_F(AddEditPageTest, EditingPutsTheSliderAtTheStoredLengthWithinItsRange) {
     int slider;
   };
   for (const Case &c : {Case{0, 8}, Case{5, 8}, Case{20, 20}, Case{75, 60}, Case{300, 60}}) {
-    ColumnMap row = ServerAccess(std::string("S") + std::to_string(c.stored), "h", "u", std::string(size_t(c.stored), 'k'),
-                                 "22", "p", std::nullopt, std::nullopt, false, "2024-01-01", "2024-01-01", 0)
+    ColumnMap row = ServerAccess(std::string("S") + std::to_string(c.stored), "h", "u",
+                                 std::string(size_t(c.stored), 'k'), "22", "p", std::nullopt, std::nullopt,
+                                 false, "2024-01-01", "2024-01-01", 0)
                         .toMap();
     AddEditPage *page = open(K::Server, row);
     settle();
@@ -670,8 +671,8 @@ TEST_F(AddEditPageTest, TheExpiryDateIsPickedShownAndStored) {
   for (const Case &c : {Case{"2026-06-30T00:00:00.000", "2026-06-30"}, Case{"30/06/2026", "30/06/2026"},
                         Case{std::nullopt, ""}}) {
     SCOPED_TRACE(c.stored.value_or("none"));
-    ColumnMap row = Token(std::string("T") + c.shown.toStdString(), "OpenAI", "JWT", "sk", c.stored,
-                          "ci", std::nullopt, false, "2024-01-01", "2024-01-01", 0)
+    ColumnMap row = Token(std::string("T") + c.shown.toStdString(), "OpenAI", "JWT", "sk", c.stored, "ci",
+                          std::nullopt, false, "2024-01-01", "2024-01-01", 0)
                         .toMap();
     DBHelper::instance().insert<Token>(ColumnMap(row)); // insert encrypts the map it is given
     AddEditPage *page = open(K::Token, row);

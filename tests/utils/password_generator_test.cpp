@@ -3,9 +3,9 @@
 #include "utils/password_generator.h"
 
 #include <QCoreApplication>
-#include <cstring>
 #include <QObject>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,9 +38,9 @@ struct Options {
 };
 
 TEST(PasswordGeneratorTest, EveryResultHasItsLengthAndTheClassesItWasAskedFor) {
-  for (const Options &o : {Options{8, true, true}, Options{2, false, false}, Options{4, true, true},
-                           Options{16, true, false}, Options{16, false, true}, Options{60, false, false},
-                           Options{60, true, true}}) {
+  for (const Options &o :
+       {Options{8, true, true}, Options{2, false, false}, Options{4, true, true}, Options{16, true, false},
+        Options{16, false, true}, Options{60, false, false}, Options{60, true, true}}) {
     for (int run = 0; run < 200; ++run) {
       const QString p = generateStrongPassword(o.digits, o.symbols, o.length);
       SCOPED_TRACE(p.toStdString());
