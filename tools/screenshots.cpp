@@ -14,6 +14,7 @@
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "main_app.h"
+#include "pages/add_edit_page.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_tabs.h"
@@ -226,6 +227,15 @@ QPixmap withPopup(QWidget &window) {
   return shot;
 }
 
+// The add/edit page of `kind` over the home screen; `check` presses confirm
+// on the empty form so every field shows its message.
+void openForm(QWidget *home, EntityKind kind, bool check) {
+  PageRoutes::openFast(home, PageRoutes::addEditPage(kind));
+  auto *page = qobject_cast<AddEditPage *>(Navigator::of(home)->top());
+  if (page && check)
+    page->confirmButton()->click();
+}
+
 struct Shot {
   const char *name;
   std::function<QWidget *()> page;
@@ -279,7 +289,7 @@ int main(int argc, char **argv) {
   seedVault();
   gSeededKeys = seeded->entries;
 
-  const std::vector<Shot> shots = {
+  std::vector<Shot> shots = {
       {"splash", [] { return new SplashScreen; }, {}},
       {"login", [] { return new LoginPage; }, {}},
       {"components", componentsGallery, {}},
@@ -425,6 +435,23 @@ int main(int argc, char **argv) {
        [](QWidget *w) { PageRoutes::open(w, PageRoutes::aboutPage()); }},
       {"conflicts", [] { return new HomeViewPage; }, {}, [](QWidget *w) { openConflictPage(w); }},
   };
+  std::vector<std::string> formNames;
+  formNames.reserve(10); // the shots keep pointers into it
+  const std::pair<EntityKind, const char *> forms[] = {{EntityKind::Credential, "credential"},
+                                                       {EntityKind::Database, "database"},
+                                                       {EntityKind::Server, "server"},
+                                                       {EntityKind::Token, "token"},
+                                                       {EntityKind::Note, "note"}};
+  for (const auto &[formKind, name] : forms) {
+    for (const bool check : {false, true}) {
+      const EntityKind kind = formKind;
+      formNames.push_back(std::string("form_") + name + (check ? "_errors" : ""));
+      shots.push_back({formNames.back().c_str(),
+                       [] { return new HomeViewPage; },
+                       {},
+                       [kind, check](QWidget *w) { openForm(w, kind, check); }});
+    }
+  }
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {
     Preferences::setString("theme_mode", mode);

@@ -637,6 +637,22 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawRoundedRect(QRectF(10.95, 6.6, 2.1, 7.2), 0.6, 0.6);
     p.drawEllipse(QPointF(12, 16.6), 1.25, 1.25);
     break;
+  case Icon::Symbols: { // an asterisk beside a percent sign
+    QPainterPath path;
+    for (int i = 0; i < 3; ++i) {
+      const double a = (90 + i * 60) * M_PI / 180.0;
+      path.moveTo(7.5 + 4.2 * std::cos(a), 9 + 4.2 * std::sin(a));
+      path.lineTo(7.5 - 4.2 * std::cos(a), 9 - 4.2 * std::sin(a));
+    }
+    path.moveTo(20, 12);
+    path.lineTo(12.5, 21);
+    stroke(p, color, path, 1.8);
+    p.setPen(line(color, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(13.6, 13.4), 1.5, 1.5);
+    p.drawEllipse(QPointF(19, 19.6), 1.5, 1.5);
+    break;
+  }
   default:
     if (!pageIcon(p, icon, color))
       entryIcon(p, icon, color);

@@ -65,6 +65,8 @@ enum class Icon {
   Edit,
   Fingerprint,
   CloudSync,
+  // The password generator.
+  Symbols,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

@@ -4,6 +4,7 @@
 #include "pages/settings_page.h"
 #include "pages/tag_management_page.h"
 
+#include "pages/add_edit_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -16,8 +17,8 @@ QWidget *entryDetailPage(EntityKind, const QString &) {
   return nullptr;
 }
 
-QWidget *addEditPage(EntityKind, const std::optional<ColumnMap> &) {
-  return nullptr;
+QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry) {
+  return new AddEditPage(kind, entry);
 }
 
 QWidget *settingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged) {

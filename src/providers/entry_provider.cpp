@@ -18,6 +18,31 @@ template <class R> void EntryProvider<R>::add(const R &record) {
 
 template <class R> void EntryProvider<R>::update(const R &record) {
   DBHelper::instance().update(record);
+  replaceInList(record);
+}
+
+namespace {
+template <class Write> void inOneTransaction(Write &&write, const std::function<void()> &alsoWrite) {
+  SQLite::Transaction tx(DBHelper::instance().database());
+  write();
+  if (alsoWrite)
+    alsoWrite();
+  tx.commit(); // a throw on the way rolls everything back
+}
+} // namespace
+
+template <class R> void EntryProvider<R>::add(const R &record, const std::function<void()> &alsoWrite) {
+  inOneTransaction([&] { DBHelper::instance().insert<R>(record.toMap()); }, alsoWrite);
+  entries_.push_back(record);
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::update(const R &record, const std::function<void()> &alsoWrite) {
+  inOneTransaction([&] { DBHelper::instance().update(record); }, alsoWrite);
+  replaceInList(record);
+}
+
+template <class R> void EntryProvider<R>::replaceInList(const R &record) {
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == record.id; });
   if (it == entries_.end())
     return;

@@ -7,6 +7,7 @@
 #include "database/token_model.h"
 #include "providers/notifying_store.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
   // Writes the row; replaces the first element with the record's id and
   // notifies, or does neither when no element has that id.
   void update(const R &record);
+  // The same, with `alsoWrite` (the entry's tag links, say) run after the row
+  // in one transaction: all of it is stored or none of it, and the list
+  // changes only once it is committed.
+  void add(const R &record, const std::function<void()> &alsoWrite);
+  void update(const R &record, const std::function<void()> &alsoWrite);
   // Deletes the row and every element with the id; always notifies.
   void remove(const std::string &id);
   // Flips the flag in the list, then writes "is_favorite" alone; a failing
@@ -42,6 +48,7 @@ public:
   void clear();
 
 private:
+  void replaceInList(const R &record);
   std::vector<R> entries_;
 };
 
