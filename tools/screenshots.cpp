@@ -15,9 +15,11 @@
 #include "generated/l10n.h"
 #include "main_app.h"
 #include "pages/create_key_page.h"
+#include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
+#include "pages/page_routes.h"
 #include "pages/splash_screen.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
@@ -37,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -116,6 +119,9 @@ QWidget *componentsGallery() {
   return page;
 }
 
+// The first seeded entry of each kind, for the detail pages.
+std::map<EntityKind, std::string> gFirstId;
+
 // A small vault that shows every kind, favourites and tags.
 void seedVault() {
   DBHelper &db = DBHelper::instance();
@@ -144,20 +150,28 @@ void seedVault() {
     ColumnMap row =
         Credential(std::nullopt, c.service, c.user, c.mail, "s3cret!", "", c.fav, d, d, 0).toMap();
     db.insertCredential(row);
+    gFirstId.emplace(EntityKind::Credential, row["id"]);
     link(row, "credential", c.tags);
   }
   ColumnMap note =
-      Note(std::nullopt, "Wifi casa", "SSID: casa-5G\nClave en el router", "", true, d, d, 0).toMap();
+      Note(std::nullopt, "Wifi casa",
+           "SSID: casa-5G\nClave en el router, pegatina de abajo.\nInvitados: casa-guest\n"
+           "Router: 192.168.1.1 (admin)\nCanal 36, 80 MHz\nReiniciar los domingos\n"
+           "Repetidor en el pasillo\nContrato: fibra 600 Mb\nSoporte: 1004\nÚltimo cambio: marzo",
+           "", true, d, d, 0)
+          .toMap();
   db.insertNote(note);
+  gFirstId.emplace(EntityKind::Note, note["id"]);
   link(note, "note", {"personal"});
   ColumnMap note2 =
       Note(std::nullopt, "Recovery codes", "8F2K-19QX-77AB-0PLM\nguardar offline", "", false, d, d, 0)
           .toMap();
   db.insertNote(note2);
   ColumnMap server = ServerAccess(std::nullopt, "bastion.example.com", "deploy", "ssh-ed25519 AAAA", "22",
-                                  "Hetzner", "", "", true, d, d, 0)
+                                  "Hetzner", "Salto a la red interna", "", true, d, d, 0)
                          .toMap();
   db.insertServer(server);
+  gFirstId.emplace(EntityKind::Server, server["id"]);
   link(server, "server", {"infra"});
   ColumnMap server2 =
       ServerAccess(std::nullopt, "10.0.0.12", "root", "hunter2", "2222", "OVH", "", "", false, d, d, 0)
@@ -165,13 +179,16 @@ void seedVault() {
   db.insertServer(server2);
   link(server2, "server", {"infra", "clientes"});
   ColumnMap dbRow = DatabaseAccess(std::nullopt, "db.internal", "5432", "postgres", "pg", "orders",
-                                   "PostgreSQL", "", "", false, d, d, 0)
+                                   "PostgreSQL", "Réplica de lectura en db-ro.internal", "", false, d, d, 0)
                         .toMap();
   db.insertDatabase(dbRow);
+  gFirstId.emplace(EntityKind::Database, dbRow["id"]);
   link(dbRow, "database", {"infra"});
-  ColumnMap token =
-      Token(std::nullopt, "OpenAI", "API key", "sk-test", std::nullopt, "", "", true, d, d, 0).toMap();
+  ColumnMap token = Token(std::nullopt, "OpenAI", "API key", "sk-test-4f9a2c", "2025-12-31T00:00:00.000",
+                          "Solo para CI", "", true, d, d, 0)
+                        .toMap();
   db.insertToken(token);
+  gFirstId.emplace(EntityKind::Token, token["id"]);
   link(token, "token", {"trabajo"});
 }
 
@@ -187,6 +204,21 @@ QPixmap withPopup(QWidget &window) {
     p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
   }
   return shot;
+}
+
+// The home screen with the detail page of `kind` pushed on it: its first
+// entry (or an id that names none), secrets revealed when asked.
+std::function<void(QWidget *)> openDetail(EntityKind kind, bool revealed, bool missing = false) {
+  return [=](QWidget *home) {
+    PageRoutes::open(home,
+                     PageRoutes::entryDetailPage(kind, missing ? QStringLiteral("missing")
+                                                               : QString::fromStdString(gFirstId[kind])));
+    if (!revealed)
+      return;
+    if (auto *page = qobject_cast<EntryDetailPage *>(Navigator::of(home)->top()))
+      for (DetailFieldRow *row : page->rows())
+        row->setRevealed(true);
+  };
 }
 
 struct Shot {
@@ -242,7 +274,7 @@ int main(int argc, char **argv) {
   seedVault();
   gSeededKeys = seeded->entries;
 
-  const std::vector<Shot> shots = {
+  std::vector<Shot> shots = {
       {"splash", [] { return new SplashScreen; }, {}},
       {"login", [] { return new LoginPage; }, {}},
       {"components", componentsGallery, {}},
@@ -350,6 +382,26 @@ int main(int argc, char **argv) {
       {"home_sort", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openSortMenu(); }},
       {"home_drawer", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openDrawer(); }},
   };
+  const std::pair<const char *, EntityKind> detailKinds[] = {{"credential", EntityKind::Credential},
+                                                             {"database", EntityKind::Database},
+                                                             {"server", EntityKind::Server},
+                                                             {"token", EntityKind::Token},
+                                                             {"note", EntityKind::Note}};
+  std::deque<std::string> detailNames; // the shots keep pointers to these
+  for (const auto &[name, kind] : detailKinds) {
+    const std::string base = std::string("detail_") + name;
+    detailNames.push_back(base);
+    shots.push_back(
+        {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, false)});
+    if (kind != EntityKind::Note) {
+      detailNames.push_back(base + "_revealed");
+      shots.push_back(
+          {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, true)});
+    }
+    detailNames.push_back(base + "_notfound");
+    shots.push_back(
+        {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, false, true)});
+  }
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {
     Preferences::setString("theme_mode", mode);

@@ -1,5 +1,6 @@
 #include "pages/page_routes.h"
 
+#include "pages/entry_detail_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -8,7 +9,19 @@ namespace PageRoutes {
 
 const QString kNotYet = QStringLiteral("Esta función aún no está disponible.");
 
-QWidget *entryDetailPage(EntityKind, const QString &) {
+QWidget *entryDetailPage(EntityKind kind, const QString &id) {
+  switch (kind) {
+  case EntityKind::Credential:
+    return new DetailPage(id);
+  case EntityKind::Database:
+    return new DetailDatabasePage(id);
+  case EntityKind::Server:
+    return new DetailServerPage(id);
+  case EntityKind::Token:
+    return new DetailTokenPage(id);
+  case EntityKind::Note:
+    return new NoteDetailPage(id);
+  }
   return nullptr;
 }
 
