@@ -44,6 +44,7 @@ struct KindCase {
   bool everyCopyClears; // else only the secret rows
   QString notFound;
   QString notFoundEn;
+  QString firstCopiedEn; // the first copy row's confirmation in English
 };
 
 void PrintTo(const KindCase &c, std::ostream *os) {
@@ -72,7 +73,8 @@ const std::vector<KindCase> &cases() {
        2000,
        true,
        "Credencial no encontrada",
-       "Credential not found"},
+       "Credential not found",
+       "Username copied (se limpiará en 30s)"},
       {"database",
        EntityKind::Database,
        mapOf(DatabaseAccess(std::nullopt, "db.example.com", "5432", "postgres", "pg-pass", "orders",
@@ -96,7 +98,8 @@ const std::vector<KindCase> &cases() {
        4000,
        false,
        "Base de datos no encontrada",
-       "Database not found"},
+       "Database not found",
+       "Host copied"},
       {"server",
        EntityKind::Server,
        mapOf(ServerAccess(std::nullopt, "10.0.0.7", "root", "ssh-ed25519 AAAA", "22", "Hetzner", "bastion",
@@ -118,7 +121,8 @@ const std::vector<KindCase> &cases() {
        4000,
        false,
        "Servidor no encontrado",
-       "Server not found"},
+       "Server not found",
+       "Host copied"},
       {"token",
        EntityKind::Token,
        mapOf(Token(std::nullopt, "OpenAI", "API key", "sk-test-123", "2025-01-01T00:00:00.000", "ci only",
@@ -139,7 +143,8 @@ const std::vector<KindCase> &cases() {
        4000,
        false,
        "Token no encontrado",
-       "Token not found"},
+       "Token not found",
+       "Service copied"},
       {"note",
        EntityKind::Note,
        mapOf(Note(std::nullopt, "Wifi", "SSID casa\nclave 1234", std::nullopt, false,
@@ -154,7 +159,8 @@ const std::vector<KindCase> &cases() {
        4000,
        false,
        "Nota no encontrada",
-       "Note not found"},
+       "Note not found",
+       ""},
   };
   return all;
 }
@@ -351,6 +357,41 @@ TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
     clipTime.advance(30'000);
     EXPECT_EQ(clipboard(), clears ? QString() : r->value());
   }
+  if (c.copied.isEmpty())
+    return;
+  // The confirmations follow the language; the credential's suffix and its
+  // e-mail text stay as they are.
+  S::load(AppLocale{"en", {}, std::nullopt});
+  EntryDetailPage *en = open(add(c.full()));
+  ASSERT_FALSE(en->rows().isEmpty());
+  en->rows().front()->copyButton()->click();
+  EXPECT_EQ(message(), c.firstCopiedEn);
+  if (c.kind == EntityKind::Credential) {
+    row(en, "Email:")->copyButton()->click();
+    EXPECT_EQ(message(), "Email copiado (se limpiará en 30s)");
+  }
+}
+
+TEST_P(DetailPageTest, LongTextsScrollInABoundedBox) {
+  if (GetParam().kind != EntityKind::Note)
+    GTEST_SKIP() << "only the note has a boxed row";
+  QString content;
+  for (int i = 0; i < 60; ++i)
+    content += QStringLiteral("línea %1\n").arg(i);
+  EntryDetailPage *page = open(add(
+      Note(std::nullopt, "Larga", content.toStdString(), std::nullopt, false, "2024-01-01", "2024-01-01", 0)
+          .toMap()));
+  DetailFieldRow *r = row(page, "Contenido:");
+  ASSERT_NE(r, nullptr);
+  auto *box = page->findChild<BoundedTextBox *>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_LE(box->height(), BoundedTextBox::kMaxHeight);
+  EXPECT_GT(box->widget()->height(), box->viewport()->height()) << "the text scrolls";
+  EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(r->valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // A short text gets a box of its own height.
+  EntryDetailPage *small = open(add(GetParam().full()));
+  EXPECT_LT(small->findChild<BoundedTextBox *>()->height(), BoundedTextBox::kMaxHeight);
 }
 
 TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
@@ -556,7 +597,8 @@ TEST_P(DetailPageTest, EditShowsTheNewValuesWithoutLeaving) {
   EXPECT_EQ(page->entry()->modificationCount.value_or(0), c.full()["modification_count"].get<int64_t>() + 1);
   if (c.kind != EntityKind::Credential) { // its title is no row
     const QList<DetailFieldRow *> rows = page->rows();
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](DetailFieldRow *r) { return r->value() == "Renamed"; }));
+    EXPECT_TRUE(
+        std::any_of(rows.begin(), rows.end(), [](DetailFieldRow *r) { return r->value() == "Renamed"; }));
   }
   EXPECT_TRUE(labelTexts(page->metadataCard())
                   .contains(QString::number(page->entry()->modificationCount.value_or(0))));
