@@ -6,7 +6,7 @@
 #include "database/note_model.h"
 #include "database/server_model.h"
 #include "database/token_model.h"
-#include "generated/extra_texts.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/copiar_elementos_portapapeles.h"
 
@@ -112,7 +112,7 @@ template <> DetailPageDef detailOf<Credential>() {
       .readsDatabase = true,
       .formatsDates = true,
       .reloadsStoreAfterEdit = true,
-      .notFoundText = ExtraText::credencialNoEncontrada,
+      .notFoundText = [] { return OwnTexts::of().credencialNoEncontrada(); },
   };
 }
 template <> DetailPageDef detailOf<DatabaseAccess>() {
@@ -138,7 +138,7 @@ template <> DetailPageDef detailOf<DatabaseAccess>() {
                 .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarBaseDeDatos,
-      .notFoundText = ExtraText::baseDeDatosNoEncontrada,
+      .notFoundText = [] { return OwnTexts::of().baseDeDatosNoEncontrada(); },
   };
 }
 template <> DetailPageDef detailOf<Note>() {
@@ -177,7 +177,7 @@ template <> DetailPageDef detailOf<ServerAccess>() {
                 .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarServidor,
-      .notFoundText = ExtraText::servidorNoEncontrado,
+      .notFoundText = [] { return OwnTexts::of().servidorNoEncontrado(); },
   };
 }
 template <> DetailPageDef detailOf<Token>() {
@@ -202,7 +202,7 @@ template <> DetailPageDef detailOf<Token>() {
                 .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarToken,
-      .notFoundText = ExtraText::tokenNoEncontrado,
+      .notFoundText = [] { return OwnTexts::of().tokenNoEncontrado(); },
   };
 }
 

@@ -9,8 +9,9 @@
 #include "components/entity_metadata_card.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
-#include "generated/extra_texts.h"
+#include "components/keyboard_focus.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/page_routes.h"
 #include "utils/app_style.h"
@@ -38,8 +39,7 @@ QColor primary() {
 }
 
 IconButton *primaryButton(Icon icon, const QString &name, QWidget *parent) {
-  auto *b = new IconButton(icon, name, parent);
-  b->setAccessibleName(name);
+  auto *b = new IconButton(icon, name, parent); // named after its tooltip
   b->setColorFn(primary);
   return b;
 }
@@ -139,19 +139,21 @@ DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &pag
     value_label_ = pair->valueWidget();
     row->addWidget(pair, 1);
     if (isSecret()) {
-      reveal_ = new IconButton(Icon::Eye, ExtraText::mostrar(), this);
+      reveal_ = new IconButton(Icon::Eye, OwnTexts::of().mostrar(), this);
       reveal_->setObjectName("detailReveal");
-      reveal_->setAccessibleName(ExtraText::mostrar());
       connect(reveal_, &QAbstractButton::clicked, this, [this] { setRevealed(!revealed_); });
       row->addWidget(reveal_, 0, Qt::AlignVCenter);
     }
     if (def_.copyable()) {
-      copy_ = primaryButton(Icon::Copy, ExtraText::copiar() + QStringLiteral(" ") + label(), this);
+      copy_ = primaryButton(Icon::Copy, OwnTexts::of().copiar() + QStringLiteral(" ") + label(), this);
       copy_->setObjectName("detailCopy");
       connect(copy_, &QAbstractButton::clicked, this, [this] { copy(); });
       row->addWidget(copy_, 0, Qt::AlignVCenter);
     }
   }
+  // Tab reaches the value; the ring shows where the focus is.
+  value_label_->setFocusPolicy(Qt::StrongFocus);
+  FocusRing::install(value_label_, FocusRing::Shape::Rounded, 4);
   value_label_->installEventFilter(this);
   if (copy_)
     copy_->installEventFilter(this);
@@ -177,10 +179,9 @@ void DetailFieldRow::setRevealed(bool revealed) {
   revealed_ = revealed;
   value_label_->setText(shownValue());
   if (reveal_) {
-    const QString name = revealed_ ? ExtraText::ocultar() : ExtraText::mostrar();
+    const QString name = revealed_ ? OwnTexts::of().ocultar() : OwnTexts::of().mostrar();
     reveal_->setIconShape(revealed_ ? Icon::EyeOff : Icon::Eye);
     reveal_->setToolTip(name);
-    reveal_->setAccessibleName(name);
   }
 }
 
@@ -225,7 +226,7 @@ EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *pa
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  edit_ = primaryButton(Icon::EditNote, ExtraText::editar(), nullptr);
+  edit_ = primaryButton(Icon::EditNote, OwnTexts::of().editar(), nullptr);
   edit_->setObjectName("detailEdit");
   delete_ = primaryButton(Icon::Delete, S::of().eliminar(), nullptr);
   delete_->setObjectName("detailDelete");
