@@ -17,6 +17,7 @@
 #include "pages/add_edit_page.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
+#include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -42,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -154,6 +156,9 @@ QWidget *componentsGallery() {
   return page;
 }
 
+// The first seeded entry of each kind, for the detail pages.
+std::map<EntityKind, std::string> gFirstId;
+
 // A small vault that shows every kind, favourites and tags.
 void seedVault() {
   DBHelper &db = DBHelper::instance();
@@ -182,20 +187,28 @@ void seedVault() {
     ColumnMap row =
         Credential(std::nullopt, c.service, c.user, c.mail, "s3cret!", "", c.fav, d, d, 0).toMap();
     db.insertCredential(row);
+    gFirstId.emplace(EntityKind::Credential, row["id"]);
     link(row, "credential", c.tags);
   }
   ColumnMap note =
-      Note(std::nullopt, "Wifi casa", "SSID: casa-5G\nClave en el router", "", true, d, d, 0).toMap();
+      Note(std::nullopt, "Wifi casa",
+           "SSID: casa-5G\nClave en el router, pegatina de abajo.\nInvitados: casa-guest\n"
+           "Router: 192.168.1.1 (admin)\nCanal 36, 80 MHz\nReiniciar los domingos\n"
+           "Repetidor en el pasillo\nContrato: fibra 600 Mb\nSoporte: 1004\nÚltimo cambio: marzo",
+           "", true, d, d, 0)
+          .toMap();
   db.insertNote(note);
+  gFirstId.emplace(EntityKind::Note, note["id"]);
   link(note, "note", {"personal"});
   ColumnMap note2 =
       Note(std::nullopt, "Recovery codes", "8F2K-19QX-77AB-0PLM\nguardar offline", "", false, d, d, 0)
           .toMap();
   db.insertNote(note2);
   ColumnMap server = ServerAccess(std::nullopt, "bastion.example.com", "deploy", "ssh-ed25519 AAAA", "22",
-                                  "Hetzner", "", "", true, d, d, 0)
+                                  "Hetzner", "Salto a la red interna", "", true, d, d, 0)
                          .toMap();
   db.insertServer(server);
+  gFirstId.emplace(EntityKind::Server, server["id"]);
   link(server, "server", {"infra"});
   ColumnMap server2 =
       ServerAccess(std::nullopt, "10.0.0.12", "root", "hunter2", "2222", "OVH", "", "", false, d, d, 0)
@@ -203,13 +216,16 @@ void seedVault() {
   db.insertServer(server2);
   link(server2, "server", {"infra", "clientes"});
   ColumnMap dbRow = DatabaseAccess(std::nullopt, "db.internal", "5432", "postgres", "pg", "orders",
-                                   "PostgreSQL", "", "", false, d, d, 0)
+                                   "PostgreSQL", "Réplica de lectura en db-ro.internal", "", false, d, d, 0)
                         .toMap();
   db.insertDatabase(dbRow);
+  gFirstId.emplace(EntityKind::Database, dbRow["id"]);
   link(dbRow, "database", {"infra"});
-  ColumnMap token =
-      Token(std::nullopt, "OpenAI", "API key", "sk-test", std::nullopt, "", "", true, d, d, 0).toMap();
+  ColumnMap token = Token(std::nullopt, "OpenAI", "API key", "sk-test-4f9a2c", "2025-12-31T00:00:00.000",
+                          "Solo para CI", "", true, d, d, 0)
+                        .toMap();
   db.insertToken(token);
+  gFirstId.emplace(EntityKind::Token, token["id"]);
   link(token, "token", {"trabajo"});
 }
 
@@ -234,6 +250,21 @@ void openForm(QWidget *home, EntityKind kind, bool check) {
   auto *page = qobject_cast<AddEditPage *>(Navigator::of(home)->top());
   if (page && check)
     page->confirmButton()->click();
+}
+
+// The home screen with the detail page of `kind` pushed on it: its first
+// entry (or an id that names none), secrets revealed when asked.
+std::function<void(QWidget *)> openDetail(EntityKind kind, bool revealed, bool missing = false) {
+  return [=](QWidget *home) {
+    PageRoutes::open(home,
+                     PageRoutes::entryDetailPage(kind, missing ? QStringLiteral("missing")
+                                                               : QString::fromStdString(gFirstId[kind])));
+    if (!revealed)
+      return;
+    if (auto *page = qobject_cast<EntryDetailPage *>(Navigator::of(home)->top()))
+      for (DetailFieldRow *row : page->rows())
+        row->setRevealed(true);
+  };
 }
 
 struct Shot {
@@ -451,6 +482,26 @@ int main(int argc, char **argv) {
                        {},
                        [kind, check](QWidget *w) { openForm(w, kind, check); }});
     }
+  }
+  const std::pair<const char *, EntityKind> detailKinds[] = {{"credential", EntityKind::Credential},
+                                                             {"database", EntityKind::Database},
+                                                             {"server", EntityKind::Server},
+                                                             {"token", EntityKind::Token},
+                                                             {"note", EntityKind::Note}};
+  std::deque<std::string> detailNames; // the shots keep pointers to these
+  for (const auto &[name, kind] : detailKinds) {
+    const std::string base = std::string("detail_") + name;
+    detailNames.push_back(base);
+    shots.push_back(
+        {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, false)});
+    if (kind != EntityKind::Note) {
+      detailNames.push_back(base + "_revealed");
+      shots.push_back(
+          {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, true)});
+    }
+    detailNames.push_back(base + "_notfound");
+    shots.push_back(
+        {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, false, true)});
   }
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {

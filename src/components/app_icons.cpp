@@ -248,6 +248,22 @@ void entryIcon(QPainter &p, Icon icon, const QColor &c) {
     path.lineTo(14, 16);
     stroke(p, c, path, 1.8);
     return;
+  case Icon::EditNote:
+    // Three lines of text and a pencil across their end.
+    path.moveTo(4, 7);
+    path.lineTo(14, 7);
+    path.moveTo(4, 11);
+    path.lineTo(14, 11);
+    path.moveTo(4, 15);
+    path.lineTo(9, 15);
+    path.moveTo(12, 20);
+    path.lineTo(12, 17.5);
+    path.lineTo(18, 11.5);
+    path.lineTo(20.5, 14);
+    path.lineTo(14.5, 20);
+    path.closeSubpath();
+    stroke(p, c, path, 1.8);
+    return;
   case Icon::Search:
     path.addEllipse(QPointF(10, 10), 6, 6);
     path.moveTo(14.5, 14.5);

@@ -32,6 +32,7 @@ enum class Icon {
   Copy,
   MoreVert,
   Delete,
+  EditNote,
   Search,
   Close,
   Menu,

@@ -1,10 +1,12 @@
 #include "components/entry_kind_view.h"
 
 #include "database/credential_model.h"
+#include "database/credentials_db_helper.h"
 #include "database/database_model.h"
 #include "database/note_model.h"
 #include "database/server_model.h"
 #include "database/token_model.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/copiar_elementos_portapapeles.h"
 
@@ -23,6 +25,21 @@ template <class R, class V> struct MemberOf<V R::*> { using type = R; };
 template <auto M> QString text(const EntryCommon &e) {
   using R = typename MemberOf<decltype(M)>::type;
   return QString::fromStdString(static_cast<const R &>(e).*M);
+}
+
+// An optional text field; empty when absent.
+template <auto M> QString optText(const EntryCommon &e) {
+  using R = typename MemberOf<decltype(M)>::type;
+  return QString::fromStdString((static_cast<const R &>(e).*M).value_or(std::string()));
+}
+
+// The token's key-type label: `tipo`, " de ", `clave`.
+QString keyTypeLabel() {
+  return S::of().tipo() + QStringLiteral(" de ") + S::of().clave() + QStringLiteral(":");
+}
+
+QString noteNotFound() {
+  return S::of().notaNoEncontrada();
 }
 
 template <auto M> const std::string &field(const EntryCommon &e) {
@@ -74,6 +91,121 @@ template <class R> const EntryProvider<R> &storeOf(const AppStores &s) {
   return storeOf<R>(const_cast<AppStores &>(s));
 }
 
+// Each kind's detail page.
+template <class R> DetailPageDef detailOf();
+template <> DetailPageDef detailOf<Credential>() {
+  return {
+      .fallbackTitle = &S::servicio,
+      .loadingTitle = &S::cargando,
+      .rows = {{.labelKey = &S::usuario,
+                .value = text<&Credential::username>,
+                .copiedKey = &S::usuarioCopiado},
+               {.labelKey = &S::email, .value = text<&Credential::email>, .copiedFixed = "Email copiado"},
+               {.labelKey = &S::password,
+                .value = text<&Credential::password>,
+                .copiedKey = &S::contrasenaCopiada,
+                .secret = true}},
+      .allCopiesAutoClear = true,
+      .copiedSuffix = " (se limpiará en 30s)",
+      .copiedMs = 2000,
+      .deleteFlow = DeleteFlow::Confirm,
+      .readsDatabase = true,
+      .formatsDates = true,
+      .reloadsStoreAfterEdit = true,
+      .notFoundText = [] { return OwnTexts::of().credencialNoEncontrada(); },
+  };
+}
+template <> DetailPageDef detailOf<DatabaseAccess>() {
+  return {
+      .fallbackTitle = &S::nombre,
+      .loadingTitle = &S::cargando,
+      .rows = {{.labelKey = &S::host, .value = text<&DatabaseAccess::host>, .copiedKey = &S::hostCopiado},
+               {.labelKey = &S::puerto, .value = text<&DatabaseAccess::port>, .copiedKey = &S::puertoCopiado},
+               {.labelKey = &S::usuario,
+                .value = text<&DatabaseAccess::username>,
+                .copiedKey = &S::usuarioCopiado},
+               {.labelKey = &S::password,
+                .value = text<&DatabaseAccess::password>,
+                .copiedKey = &S::contrasenaCopiada,
+                .secret = true},
+               {.labelKey = &S::nombre,
+                .value = text<&DatabaseAccess::dbName>,
+                .copiedKey = &S::nombreCopiado},
+               {.labelKey = &S::tipo, .value = text<&DatabaseAccess::dbType>, .copiedKey = &S::tipoCopiado},
+               {.labelKey = &S::notas,
+                .value = optText<&DatabaseAccess::notes>,
+                .copiedKey = &S::notasCopiadas,
+                .onlyWhenFilled = true}},
+      .deleteFlow = DeleteFlow::Alert,
+      .deleteQuestion = &S::eliminarBaseDeDatos,
+      .notFoundText = [] { return OwnTexts::of().baseDeDatosNoEncontrada(); },
+  };
+}
+template <> DetailPageDef detailOf<Note>() {
+  return {
+      .fallbackTitle = &S::nota,
+      .loadingTitle = &S::nota,
+      .loadingText = true,
+      .rows = {{.labelKey = &S::titulo, .value = text<&Note::title>},
+               {.labelKey = &S::contenido, .value = text<&Note::content>, .boxed = true}},
+      .deleteFlow = DeleteFlow::AtOnce,
+      .reloadsStoreAfterEdit = true,
+      .loadingWhileRefreshing = true,
+      .margin = 18,
+      .notFoundText = noteNotFound,
+  };
+}
+template <> DetailPageDef detailOf<ServerAccess>() {
+  return {
+      .fallbackTitle = &S::servidor,
+      .loadingTitle = &S::cargando,
+      .rows = {{.labelKey = &S::host, .value = text<&ServerAccess::host>, .copiedKey = &S::hostCopiado},
+               {.labelKey = &S::usuario,
+                .value = text<&ServerAccess::username>,
+                .copiedKey = &S::usuarioCopiado},
+               {.labelKey = &S::contrasenaClave,
+                .value = text<&ServerAccess::passwordOrKey>,
+                .copiedKey = &S::contrasenaClaveCopiada,
+                .secret = true},
+               {.labelKey = &S::puerto, .value = text<&ServerAccess::port>, .copiedKey = &S::puertoCopiado},
+               {.labelKey = &S::proveedor,
+                .value = text<&ServerAccess::provider>,
+                .copiedKey = &S::proveedorCopiado},
+               {.labelKey = &S::notas,
+                .value = optText<&ServerAccess::notes>,
+                .copiedKey = &S::notasCopiadas,
+                .onlyWhenFilled = true}},
+      .deleteFlow = DeleteFlow::Alert,
+      .deleteQuestion = &S::eliminarServidor,
+      .notFoundText = [] { return OwnTexts::of().servidorNoEncontrado(); },
+  };
+}
+template <> DetailPageDef detailOf<Token>() {
+  return {
+      .fallbackTitle = &S::servicio,
+      .loadingTitle = &S::cargando,
+      .rows = {{.labelKey = &S::servicio,
+                .value = text<&Token::serviceName>,
+                .copiedKey = &S::servicioCopiado},
+               {.labelText = keyTypeLabel, .value = text<&Token::keyType>, .copiedKey = &S::tipoClaveCopiado},
+               {.labelKey = &S::valor,
+                .value = text<&Token::tokenValue>,
+                .copiedKey = &S::valorCopiado,
+                .secret = true},
+               {.labelKey = &S::expiracion,
+                .value = optText<&Token::expirationDate>,
+                .copiedKey = &S::expiracionCopiada,
+                .onlyWhenFilled = true},
+               {.labelKey = &S::notas,
+                .value = optText<&Token::notes>,
+                .copiedKey = &S::notasCopiadas,
+                .onlyWhenFilled = true}},
+      .deleteFlow = DeleteFlow::Alert,
+      .deleteQuestion = &S::eliminarToken,
+      .notFoundText = [] { return OwnTexts::of().tokenNoEncontrado(); },
+  };
+}
+
 // The store half of a view, the same for every kind.
 template <class R> EntryKindView withStore(EntryKindView v) {
   v.kind = EntryTraits<R>::kind;
@@ -84,6 +216,18 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.load = [](AppStores &s) { storeOf<R>(s).load(); };
   v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
   v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };
+  v.lookup = [](const AppStores &s, const std::string &id) -> std::shared_ptr<const EntryCommon> {
+    std::optional<R> r = storeOf<R>(s).getById(id);
+    return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
+  };
+  if constexpr (std::is_same_v<R, Credential>) {
+    v.readById = [](const std::string &id) -> std::shared_ptr<const EntryCommon> {
+      std::optional<Credential> c = DBHelper::instance().findCredentialById(id);
+      return c ? std::make_shared<const Credential>(std::move(*c)) : nullptr;
+    };
+  }
+  v.toMap = [](const EntryCommon &e) { return static_cast<const R &>(e).toMap(); };
+  v.detail = detailOf<R>();
   return v;
 }
 
@@ -248,6 +392,10 @@ bool digits(const std::string &s, size_t at, size_t n, int &out) {
 }
 
 } // namespace
+
+QString DetailRowDef::label() const {
+  return labelText ? labelText() : (S::of().*labelKey)() + QStringLiteral(":");
+}
 
 QString CopyDef::label() const {
   return labelKey ? (S::of().*labelKey)() : QString::fromUtf8(fixedLabel);

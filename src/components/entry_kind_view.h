@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,57 @@ struct CopyDef {
   int confirmationMs() const;
 };
 
+// One field row of a detail page: a bold label above the value, with a copy
+// button when it has a confirmation.
+struct DetailRowDef {
+  QString (S::*labelKey)() const = nullptr; // the label: the key's text followed by ":"
+  QString (*labelText)() = nullptr;         // or a label of its own, colon included
+  QString (*value)(const EntryCommon &) = nullptr;
+  // The copy confirmation: the key's text or the fixed text, followed by the
+  // page's suffix. A row with neither has no copy button.
+  QString (S::*copiedKey)() const = nullptr;
+  const char *copiedFixed = nullptr;
+  // Passwords, keys and token values: masked until revealed, copied
+  // through the auto-clear.
+  bool secret = false;
+  bool onlyWhenFilled = false; // left out when the value is empty
+  bool boxed = false;          // in a bounded box that scrolls (long texts)
+
+  QString label() const;
+  bool copyable() const { return copiedKey || copiedFixed; }
+};
+
+// How a detail page asks before it deletes.
+enum class DeleteFlow {
+  Confirm, // the confirmation dialog of destructive actions
+  Alert,   // the kind's question, cancel or delete
+  AtOnce,  // no question
+};
+
+// A kind's detail page, described once; one page design reads it.
+struct DetailPageDef {
+  QString (S::*fallbackTitle)() const = nullptr; // when no entry is held
+  QString (S::*loadingTitle)() const = nullptr;
+  bool loadingText = false; // `actualizando` under the progress indicator
+  std::vector<DetailRowDef> rows = {};
+  // Every row's copy through the auto-clear, not only the secret ones.
+  bool allCopiesAutoClear = false;
+  const char *copiedSuffix = ""; // after each copy confirmation
+  int copiedMs = 4000;
+  DeleteFlow deleteFlow = DeleteFlow::Alert;
+  QString (S::*deleteQuestion)() const = nullptr; // the alert's title
+  // Reads the entry from the database rather than from the store's list.
+  bool readsDatabase = false;
+  // Dates formatted in the interface language, under labels of the page's own.
+  bool formatsDates = false;
+  // After an edit: the store reads its kind anew first, and the loading view
+  // shows meanwhile.
+  bool reloadsStoreAfterEdit = false;
+  bool loadingWhileRefreshing = false;
+  int margin = 15;
+  QString (*notFoundText)() = nullptr;
+};
+
 // A search text prepared once for all entries: lower-cased, and its ASCII
 // bytes when it is plain ASCII (then ASCII fields need no conversion).
 struct SearchQuery {
@@ -54,6 +106,7 @@ struct EntryKindView {
   std::vector<const std::string &(*)(const EntryCommon &)> searchFields = {};
   std::optional<CopyDef> quickCopy = std::nullopt;
   std::vector<CopyDef> menu = {};
+  DetailPageDef detail = {};
 
   // The kind's store, without knowing its record type.
   NotifyingStore &(*store)(AppStores &) = nullptr;
@@ -63,6 +116,12 @@ struct EntryKindView {
   void (*load)(AppStores &) = nullptr;
   void (*remove)(AppStores &, const std::string &id) = nullptr;
   void (*toggleFavorite)(AppStores &, const std::string &id) = nullptr;
+  // A copy of the store's entry with the id, or null.
+  std::shared_ptr<const EntryCommon> (*lookup)(const AppStores &, const std::string &id) = nullptr;
+  // The entry read from the database, or null when no row has the id;
+  // throws what the database throws. Only kinds whose detail page reads it.
+  std::shared_ptr<const EntryCommon> (*readById)(const std::string &id) = nullptr;
+  ColumnMap (*toMap)(const EntryCommon &) = nullptr;
 
   QString headingText() const { return (S::of().*heading)(); }
   // Whether one of the search fields, lower-cased, holds the lower-cased text.

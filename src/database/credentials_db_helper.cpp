@@ -363,10 +363,17 @@ template <class R> std::vector<R> DBHelper::getAll() {
 }
 
 Credential DBHelper::getCredentialById(const std::string &id) {
+  std::optional<Credential> c = findCredentialById(id);
+  if (!c)
+    throw VaultError("No credential found for id: " + id);
+  return std::move(*c);
+}
+
+std::optional<Credential> DBHelper::findCredentialById(const std::string &id) {
   SQLite::Statement q(database(), selectColumns(Credential::info()) + " WHERE id = ?");
   q.bind(1, id);
   if (!q.executeStep())
-    throw VaultError("No credential found for id: " + id);
+    return std::nullopt;
   FieldDecryptor cipher = encryptionHelper.decryptor();
   std::vector<ColumnMap> values;
   Credential c = readRow<Credential>(q, cipher, values);

@@ -71,6 +71,8 @@ public:
   std::vector<Token> getTokens() { return getAll<Token>(); }
   // Throws "No credential found for id: <id>" when there is none.
   Credential getCredentialById(const std::string &id);
+  // The same read; none when no row has the id.
+  std::optional<Credential> findCredentialById(const std::string &id);
 
   template <class M> int64_t insertCredential(M &&map) { return insert<Credential>(std::forward<M>(map)); }
   template <class M> int64_t insertDatabase(M &&map) { return insert<DatabaseAccess>(std::forward<M>(map)); }

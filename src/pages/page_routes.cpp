@@ -5,6 +5,7 @@
 #include "pages/tag_management_page.h"
 
 #include "pages/add_edit_page.h"
+#include "pages/entry_detail_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -13,7 +14,19 @@ namespace PageRoutes {
 
 const QString kNotYet = QStringLiteral("Esta función aún no está disponible.");
 
-QWidget *entryDetailPage(EntityKind, const QString &) {
+QWidget *entryDetailPage(EntityKind kind, const QString &id) {
+  switch (kind) {
+  case EntityKind::Credential:
+    return new DetailPage(id);
+  case EntityKind::Database:
+    return new DetailDatabasePage(id);
+  case EntityKind::Server:
+    return new DetailServerPage(id);
+  case EntityKind::Token:
+    return new DetailTokenPage(id);
+  case EntityKind::Note:
+    return new NoteDetailPage(id);
+  }
   return nullptr;
 }
 

@@ -1,0 +1,512 @@
+#include "pages/entry_detail_page.h"
+
+#include "components/app_dialog.h"
+#include "components/circular_progress.h"
+#include "components/custom_app_bar.h"
+#include "components/custom_card.h"
+#include "components/delete_dialog_confirm.h"
+#include "components/detail_label_value.h"
+#include "components/entity_metadata_card.h"
+#include "components/entry_kind_view.h"
+#include "components/icon_button.h"
+#include "components/keyboard_focus.h"
+#include "generated/l10n.h"
+#include "generated/own_texts.h"
+#include "main_app.h"
+#include "pages/page_routes.h"
+#include "utils/app_style.h"
+#include "utils/clipboard_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using Icon = AppIcons::Icon;
+
+QColor primary() {
+  return AppTheme::current().primary;
+}
+
+IconButton *primaryButton(Icon icon, const QString &name, QWidget *parent) {
+  auto *b = new IconButton(icon, name, parent); // named after its tooltip
+  b->setColorFn(primary);
+  return b;
+}
+
+QString bullets(const QString &value) {
+  return QString(value.toUcs4().size(), QChar(0x2022));
+}
+
+QString errorText(const std::exception &e) {
+  return QString::fromUtf8(e.what());
+}
+
+// The bold label of a row, as DetailLabelValue draws it.
+QLabel *rowLabel(const QString &text, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  l->setObjectName("detailLabel");
+  l->setTextFormat(Qt::PlainText);
+  l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+  return l;
+}
+
+} // namespace
+
+QString formatDate(const QString &text) {
+  const std::optional<int64_t> micros = entryDateKey(text.toStdString());
+  if (!micros)
+    return text;
+  constexpr int64_t kDay = 86'400'000'000;
+  const QDate day = QDate::fromJulianDay(*micros / kDay);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>((*micros % kDay) / 1000));
+  // "Ap": the locale's own marker, as the locale writes it ("p. m.", "PM").
+  return QLocale().toString(QDateTime(day, time), QStringLiteral("yy-MM-dd hh:mm Ap"));
+}
+
+// ---- BoundedTextBox
+
+BoundedTextBox::BoundedTextBox(const QString &text, QWidget *parent) : QScrollArea(parent) {
+  setObjectName("boundedTextBox");
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setMaximumHeight(kMaxHeight);
+  const ThemeData &th = AppTheme::current();
+  setStyleSheet(QStringLiteral("QScrollArea#boundedTextBox { border: 1px solid %1; border-radius: 8px;"
+                               " background: transparent; }")
+                    .arg(AppTheme::cssColor(th.divider)));
+  viewport()->setAutoFillBackground(false);
+  text_ = new QLabel(text);
+  text_->setObjectName("detailValue");
+  text_->setTextFormat(Qt::PlainText);
+  text_->setWordWrap(true);
+  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_->setCursor(Qt::IBeamCursor);
+  text_->setContentsMargins(8, 6, 8, 6);
+  text_->setStyleSheet(QStringLiteral("font-size: 13px; background: transparent;"));
+  setWidget(text_);
+}
+
+int BoundedTextBox::heightForWidth(int width) const {
+  const int frame = 2 * frameWidth();
+  const int inner = qMax(1, width - frame - verticalScrollBar()->sizeHint().width());
+  return qMin(kMaxHeight, text_->heightForWidth(inner) + frame);
+}
+
+QSize BoundedTextBox::sizeHint() const {
+  const int w = qMax(width(), 200);
+  return QSize(w, heightForWidth(w));
+}
+
+QSize BoundedTextBox::minimumSizeHint() const {
+  return QSize(80, qMin(kMaxHeight, 40));
+}
+
+// ---- DetailFieldRow
+
+DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &page, const QString &value,
+                               QWidget *parent)
+    : QWidget(parent), def_(def), page_(page), value_(value) {
+  setObjectName("detailFieldRow");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setAccessibleName(label());
+  if (def_.boxed) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(rowLabel(label(), this), 0, Qt::AlignLeft);
+    auto *box = new BoundedTextBox(value_, this);
+    column->addWidget(box);
+    value_label_ = box->textLabel();
+  } else {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *pair = new DetailLabelValue(label(), shownValue(), this);
+    value_label_ = pair->valueWidget();
+    row->addWidget(pair, 1);
+    if (isSecret()) {
+      reveal_ = new IconButton(Icon::Eye, OwnTexts::of().mostrar(), this);
+      reveal_->setObjectName("detailReveal");
+      connect(reveal_, &QAbstractButton::clicked, this, [this] { setRevealed(!revealed_); });
+      row->addWidget(reveal_, 0, Qt::AlignVCenter);
+    }
+    if (def_.copyable()) {
+      copy_ = primaryButton(Icon::Copy, OwnTexts::of().copiar() + QStringLiteral(" ") + label(), this);
+      copy_->setObjectName("detailCopy");
+      connect(copy_, &QAbstractButton::clicked, this, [this] { copy(); });
+      row->addWidget(copy_, 0, Qt::AlignVCenter);
+    }
+  }
+  // Tab reaches the value; the ring shows where the focus is.
+  value_label_->setFocusPolicy(Qt::StrongFocus);
+  FocusRing::install(value_label_, FocusRing::Shape::Rounded, 4);
+  value_label_->installEventFilter(this);
+  if (copy_)
+    copy_->installEventFilter(this);
+  if (reveal_)
+    reveal_->installEventFilter(this);
+}
+
+QString DetailFieldRow::label() const {
+  return def_.label();
+}
+
+bool DetailFieldRow::isSecret() const {
+  return def_.secret;
+}
+
+QString DetailFieldRow::shownValue() const {
+  return isSecret() && !revealed_ ? bullets(value_) : value_;
+}
+
+void DetailFieldRow::setRevealed(bool revealed) {
+  if (!isSecret())
+    return;
+  revealed_ = revealed;
+  value_label_->setText(shownValue());
+  if (reveal_) {
+    const QString name = revealed_ ? OwnTexts::of().ocultar() : OwnTexts::of().mostrar();
+    reveal_->setIconShape(revealed_ ? Icon::EyeOff : Icon::Eye);
+    reveal_->setToolTip(name);
+  }
+}
+
+QString DetailFieldRow::copiedMessage() const {
+  const QString base = def_.copiedKey ? (S::of().*def_.copiedKey)() : QString::fromUtf8(def_.copiedFixed);
+  return base + QString::fromUtf8(page_.copiedSuffix);
+}
+
+void DetailFieldRow::copy() {
+  if (!def_.copyable())
+    return;
+  if (isSecret() || page_.allCopiesAutoClear) {
+    ClipboardService::instance().copyWithAutoClear(value_, this, copiedMessage(), page_.copiedMs);
+  } else {
+    QGuiApplication::clipboard()->setText(value_);
+    SnackBar::show(copiedMessage(), page_.copiedMs);
+  }
+}
+
+bool DetailFieldRow::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy) &&
+      def_.copyable()) {
+    // A part of a plain value the user selected is copied as selected; a
+    // secret always goes through the copy path (never its bullets, never
+    // unmarked).
+    if (!isSecret() && watched == value_label_ && value_label_->hasSelectedText())
+      return QWidget::eventFilter(watched, event);
+    copy();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- EntryDetailPage
+
+EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *parent)
+    : QWidget(parent), kindView_(entryKindView(kind)), id_(id) {
+  setObjectName("entryDetailPage");
+  AppTheme::setSurface(this, "surfaceContainer");
+  editPage_ = [](EntityKind k, const ColumnMap &entry) { return PageRoutes::addEditPage(k, entry); };
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  edit_ = primaryButton(Icon::EditNote, OwnTexts::of().editar(), nullptr);
+  edit_->setObjectName("detailEdit");
+  delete_ = primaryButton(Icon::Delete, S::of().eliminar(), nullptr);
+  delete_->setObjectName("detailDelete");
+  connect(edit_, &QAbstractButton::clicked, this, [this] { edit(); });
+  connect(delete_, &QAbstractButton::clicked, this, [this] { requestDelete(); });
+  appBar_ = new CustomAppBar((S::of().*def().loadingTitle)(), {edit_, delete_}, nullptr, true, false, this);
+  column->addWidget(appBar_);
+
+  body_ = new QStackedWidget(this);
+  column->addWidget(body_, 1);
+
+  loading_ = new QWidget(body_);
+  auto *loadingColumn = new QVBoxLayout(loading_);
+  loadingColumn->addStretch(1);
+  loadingColumn->addWidget(new CircularProgress(loading_), 0, Qt::AlignHCenter);
+  if (def().loadingText) {
+    loadingText_ = new QLabel(S::of().actualizando(), loading_);
+    loadingText_->setTextFormat(Qt::PlainText);
+    loadingColumn->addSpacing(12);
+    loadingColumn->addWidget(loadingText_, 0, Qt::AlignHCenter);
+  }
+  loadingColumn->addStretch(1);
+  body_->addWidget(loading_);
+
+  entryArea_ = new QScrollArea(body_);
+  entryArea_->setObjectName("detailScroll");
+  entryArea_->setWidgetResizable(true);
+  entryArea_->setFrameShape(QFrame::NoFrame);
+  entryArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  entryArea_->setStyleSheet(QStringLiteral("QScrollArea#detailScroll { background: transparent; }"));
+  entryArea_->viewport()->setAutoFillBackground(false);
+  body_->addWidget(entryArea_);
+
+  notFound_ = new QLabel(body_);
+  notFound_->setObjectName("detailNotFound");
+  notFound_->setTextFormat(Qt::PlainText);
+  notFound_->setAlignment(Qt::AlignCenter);
+  notFound_->setWordWrap(true);
+  notFound_->setContentsMargins(24, 0, 24, 0);
+  body_->addWidget(notFound_);
+
+  showLoading();
+}
+
+EntityKind EntryDetailPage::kind() const {
+  return kindView_.kind;
+}
+
+const DetailPageDef &EntryDetailPage::def() const {
+  return kindView_.detail;
+}
+
+QString EntryDetailPage::title() const {
+  return appBar_->title();
+}
+
+void EntryDetailPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!loaded_) {
+    loaded_ = true;
+    load();
+  }
+}
+
+void EntryDetailPage::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Navigator::closePage(this);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+std::shared_ptr<const EntryCommon> EntryDetailPage::read(const AppStores &stores) const {
+  const std::string id = id_.toStdString();
+  if (def().readsDatabase && kindView_.readById)
+    return kindView_.readById(id);
+  return kindView_.lookup(stores, id);
+}
+
+void EntryDetailPage::readTags(const AppStores &stores) {
+  try {
+    QStringList names;
+    for (const Tag &t : stores.tags.getTagsForEntity(id_.toStdString(), kindView_.entityType))
+      names << QString::fromStdString(t.name);
+    tagNames_ = names;
+  } catch (const std::exception &) {
+    // A failing tag lookup keeps the names the page had.
+  }
+}
+
+void EntryDetailPage::load() {
+  loaded_ = true;
+  AppStores *stores = AppStores::of(this);
+  if (!stores)
+    return;
+  showLoading();
+  try {
+    entry_ = read(*stores);
+  } catch (const std::exception &e) {
+    // The read's own message in place of the entry (a vault that does not
+    // open, a field that does not decrypt).
+    entry_.reset();
+    showNotFound(errorText(e));
+    return;
+  }
+  if (!entry_) {
+    showNotFound(def().notFoundText());
+    return;
+  }
+  readTags(*stores);
+  showEntry();
+}
+
+void EntryDetailPage::edit() {
+  if (view_ != View::Entry || !entry_)
+    return;
+  Navigator *nav = Navigator::of(this);
+  QWidget *page = editPage_ ? editPage_(kind(), kindView_.toMap(*entry_)) : nullptr;
+  if (!page)
+    return PageRoutes::notYet();
+  if (!nav) {
+    delete page;
+    return;
+  }
+  nav->pushForResult(
+      page, this, [this](const QVariant &) { afterEdit(); }, RouteTransition::Plain);
+}
+
+void EntryDetailPage::afterEdit() {
+  AppStores *stores = AppStores::of(this);
+  if (!stores)
+    return;
+  if (def().loadingWhileRefreshing)
+    showLoading();
+  std::shared_ptr<const EntryCommon> fresh;
+  try {
+    if (def().reloadsStoreAfterEdit)
+      kindView_.load(*stores); // the home lists see the change
+    fresh = read(*stores);
+  } catch (const std::exception &e) {
+    // The message, and the values the page had.
+    SnackBar::show(errorText(e));
+    if (entry_)
+      showEntry();
+    else
+      showNotFound(def().notFoundText());
+    return;
+  }
+  entry_ = fresh;
+  if (!entry_) {
+    showNotFound(def().notFoundText());
+    return;
+  }
+  readTags(*stores);
+  showEntry();
+}
+
+void EntryDetailPage::requestDelete() {
+  if (view_ != View::Entry || !entry_)
+    return;
+  QPointer<EntryDetailPage> self(this);
+  switch (def().deleteFlow) {
+  case DeleteFlow::Confirm:
+    showConfirmDialog(this, QStringLiteral("Seguro que desea ELIMINAR el registro?"),
+                      {.id = id_, .lastFunc = [self] {
+                         if (self)
+                           self->deleteNow();
+                       }});
+    return;
+  case DeleteFlow::Alert: {
+    auto *dialog = new AppDialog(this, /*dismissible=*/true);
+    dialog->setObjectName("detailDeleteDialog");
+    dialog->setTitle((S::of().*def().deleteQuestion)());
+    dialog->setText(S::of().accionNoDeshacer());
+    dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
+    dialog->addAction(S::of().eliminar(), [dialog] { dialog->done(AppDialog::kYes); });
+    connect(dialog, &AppDialog::finished, this, [self](int answer) {
+      if (self && answer == AppDialog::kYes)
+        self->deleteNow();
+    });
+    dialog->open();
+    return;
+  }
+  case DeleteFlow::AtOnce:
+    deleteNow();
+    return;
+  }
+}
+
+void EntryDetailPage::deleteNow() {
+  AppStores *stores = AppStores::of(this);
+  if (!stores)
+    return;
+  try {
+    kindView_.remove(*stores, id_.toStdString());
+  } catch (const std::exception &e) {
+    // Reported, and the page stays with the entry.
+    SnackBar::show(errorText(e));
+    return;
+  }
+  Navigator::closePage(this);
+}
+
+void EntryDetailPage::showLoading() {
+  view_ = View::Loading;
+  appBar_->setTitle((S::of().*def().loadingTitle)());
+  edit_->setVisible(false);
+  delete_->setVisible(false);
+  body_->setCurrentWidget(loading_);
+}
+
+void EntryDetailPage::showNotFound(const QString &text) {
+  view_ = View::NotFound;
+  appBar_->setTitle((S::of().*def().fallbackTitle)());
+  edit_->setVisible(false);
+  delete_->setVisible(false);
+  notFound_->setText(text);
+  rows_.clear();
+  metadata_ = nullptr;
+  if (QWidget *old = entryArea_->takeWidget())
+    old->deleteLater();
+  body_->setCurrentWidget(notFound_);
+}
+
+void EntryDetailPage::showEntry() {
+  view_ = View::Entry;
+  appBar_->setTitle(kindView_.title(*entry_));
+  edit_->setVisible(true);
+  delete_->setVisible(true);
+  QWidget *content = buildEntryView();
+  if (QWidget *old = entryArea_->takeWidget())
+    old->deleteLater();
+  entryArea_->setWidget(content);
+  body_->setCurrentWidget(entryArea_);
+}
+
+QWidget *EntryDetailPage::buildEntryView() {
+  const DetailPageDef &d = def();
+  const EntryCommon &e = *entry_;
+  auto *content = new QWidget;
+  content->setObjectName("detailContent");
+  content->setAttribute(Qt::WA_TranslucentBackground);
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(d.margin, d.margin, d.margin, d.margin);
+  column->setSpacing(0);
+
+  auto *fields = new CustomCard({}, content);
+  fields->setObjectName("detailFieldsCard");
+  rows_.clear();
+  for (const DetailRowDef &rowDef : d.rows) {
+    const QString value = rowDef.value(e);
+    if (rowDef.onlyWhenFilled && value.isEmpty())
+      continue;
+    if (!rows_.isEmpty())
+      fields->addSpacing(12);
+    auto *row = new DetailFieldRow(rowDef, d, value, fields);
+    fields->addWidget(row);
+    rows_ << row;
+  }
+  column->addWidget(fields);
+  column->addSpacing(12);
+
+  auto text = [](const std::optional<std::string> &s) {
+    return QString::fromStdString(s.value_or(std::string()));
+  };
+  EntityMetadataCard::Params meta{.isFavorite = e.isFavorite,
+                                  .tags = tagNames_,
+                                  .createdAt = text(e.createdAt),
+                                  .modifiedAt = text(e.modifiedAt),
+                                  .modificationCount = e.modificationCount.value_or(0)};
+  if (d.formatsDates) {
+    meta.createdAt = formatDate(meta.createdAt);
+    meta.modifiedAt = formatDate(meta.modifiedAt);
+    meta.createdLabel = S::of().fechaCreado() + QStringLiteral(":");
+    meta.modifiedLabel = S::of().ultimaModificacion() + QStringLiteral(":");
+    meta.modificationsLabel = S::of().modificaciones(); // ends in its own colon
+  }
+  metadata_ = new EntityMetadataCard(meta, content);
+  column->addWidget(metadata_);
+  column->addStretch(1);
+  return content;
+}

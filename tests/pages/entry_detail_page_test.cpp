@@ -1,0 +1,682 @@
+#include "components/app_dialog.h"
+#include "components/custom_app_bar.h"
+#include "components/delete_dialog_confirm.h"
+#include "components/entity_metadata_card.h"
+#include "components/entry_kind_view.h"
+#include "components/icon_button.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "main_app.h"
+#include "pages/entry_detail_page.h"
+#include "pages/home_tabs.h"
+#include "pages/page_routes.h"
+#include "support/manual_time.h"
+#include "support/test_env.h"
+#include "utils/app_lock_service.h"
+#include "utils/clipboard_service.h"
+#include "utils/navigator.h"
+#include "utils/snack_bar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// One kind's expectations, in Spanish. `full` fills every field, `bare`
+// leaves the optional ones empty.
+struct KindCase {
+  const char *name;
+  EntityKind kind;
+  std::function<ColumnMap()> full;
+  std::function<ColumnMap()> bare;
+  QString title;         // of the full entry
+  QString fallbackTitle; // with no entry
+  QStringList fullRows;  // "label=value"
+  QStringList bareRows;
+  QStringList secretLabels;
+  // The copy confirmations by label; rows without one have no copy button.
+  QList<std::pair<QString, QString>> copied;
+  int copiedMs;
+  bool everyCopyClears; // else only the secret rows
+  QString notFound;
+  QString notFoundEn;
+  QString firstCopiedEn; // the first copy row's confirmation in English
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+template <class R> std::function<ColumnMap()> mapOf(R r) {
+  return [r] { return r.toMap(); };
+}
+
+const std::vector<KindCase> &cases() {
+  static const std::vector<KindCase> all = {
+      {"credential",
+       EntityKind::Credential,
+       mapOf(Credential(std::nullopt, "GitHub", "ana", "ana@example.com", "s3cr3t-ñ", std::nullopt, true,
+                        "2024-03-05T14:07:00.000", "2024-03-06T09:05:10.123456", 3)),
+       mapOf(Credential(std::nullopt, "GitHub", "---", "---", "pw", std::nullopt, false, "", "x", 0)),
+       "GitHub",
+       "Servicio",
+       {"Usuario:=ana", "Email:=ana@example.com", "Contraseña:=s3cr3t-ñ"},
+       {"Usuario:=---", "Email:=---", "Contraseña:=pw"},
+       {"Contraseña:"},
+       {{"Usuario:", "Usuario copiado (se limpiará en 30s)"},
+        {"Email:", "Email copiado (se limpiará en 30s)"},
+        {"Contraseña:", "Contraseña copiada (se limpiará en 30s)"}},
+       2000,
+       true,
+       "Credencial no encontrada",
+       "Credential not found",
+       "Username copied (se limpiará en 30s)"},
+      {"database",
+       EntityKind::Database,
+       mapOf(DatabaseAccess(std::nullopt, "db.example.com", "5432", "postgres", "pg-pass", "orders",
+                            "PostgreSQL", "primary replica", std::nullopt, true, "2024-03-01T10:15:30.123456",
+                            "2024-03-02T11:00:00.000", 2)),
+       mapOf(DatabaseAccess(std::nullopt, "h", "1", "u", "p", "n", "t", "", std::nullopt, false, "2024-01-01",
+                            "2024-01-01", 0)),
+       "orders",
+       "Nombre",
+       {"Host:=db.example.com", "Puerto:=5432", "Usuario:=postgres", "Contraseña:=pg-pass", "Nombre:=orders",
+        "Tipo:=PostgreSQL", "Notas:=primary replica"},
+       {"Host:=h", "Puerto:=1", "Usuario:=u", "Contraseña:=p", "Nombre:=n", "Tipo:=t"},
+       {"Contraseña:"},
+       {{"Host:", "Host copiado"},
+        {"Puerto:", "Puerto copiado"},
+        {"Usuario:", "Usuario copiado"},
+        {"Contraseña:", "Contraseña copiada"},
+        {"Nombre:", "Nombre copiado"},
+        {"Tipo:", "Tipo copiado"},
+        {"Notas:", "Notas copiadas"}},
+       4000,
+       false,
+       "Base de datos no encontrada",
+       "Database not found",
+       "Host copied"},
+      {"server",
+       EntityKind::Server,
+       mapOf(ServerAccess(std::nullopt, "10.0.0.7", "root", "ssh-ed25519 AAAA", "22", "Hetzner", "bastion",
+                          std::nullopt, true, "2024-03-01T10:15:30", "2024-03-05T09:00:00", 7)),
+       mapOf(ServerAccess(std::nullopt, "10.0.0.8", "u", "k", "2", "p", std::nullopt, std::nullopt, false,
+                          "2024-01-01", "2024-01-01", 0)),
+       "10.0.0.7",
+       "Servidor",
+       {"Host:=10.0.0.7", "Usuario:=root", "Contraseña/Clave:=ssh-ed25519 AAAA", "Puerto:=22",
+        "Proveedor:=Hetzner", "Notas:=bastion"},
+       {"Host:=10.0.0.8", "Usuario:=u", "Contraseña/Clave:=k", "Puerto:=2", "Proveedor:=p"},
+       {"Contraseña/Clave:"},
+       {{"Host:", "Host copiado"},
+        {"Usuario:", "Usuario copiado"},
+        {"Contraseña/Clave:", "Contraseña/Clave copiada"},
+        {"Puerto:", "Puerto copiado"},
+        {"Proveedor:", "Proveedor copiado"},
+        {"Notas:", "Notas copiadas"}},
+       4000,
+       false,
+       "Servidor no encontrado",
+       "Server not found",
+       "Host copied"},
+      {"token",
+       EntityKind::Token,
+       mapOf(Token(std::nullopt, "OpenAI", "API key", "sk-test-123", "2025-01-01T00:00:00.000", "ci only",
+                   std::nullopt, false, "2024-03-01T10:15:30", "2024-03-01T10:15:30", 1)),
+       mapOf(Token(std::nullopt, "Stripe", "secret", "sk-live", std::nullopt, "", std::nullopt, false,
+                   "2024-01-01", "2024-01-01", 0)),
+       "OpenAI",
+       "Servicio",
+       {"Servicio:=OpenAI", "Tipo de Clave:=API key", "Valor:=sk-test-123",
+        "Expiración:=2025-01-01T00:00:00.000", "Notas:=ci only"},
+       {"Servicio:=Stripe", "Tipo de Clave:=secret", "Valor:=sk-live"},
+       {"Valor:"},
+       {{"Servicio:", "Servicio copiado"},
+        {"Tipo de Clave:", "Tipo de clave copiado"},
+        {"Valor:", "Valor copiado"},
+        {"Expiración:", "Expiración copiada"},
+        {"Notas:", "Notas copiadas"}},
+       4000,
+       false,
+       "Token no encontrado",
+       "Token not found",
+       "Service copied"},
+      {"note",
+       EntityKind::Note,
+       mapOf(Note(std::nullopt, "Wifi", "SSID casa\nclave 1234", std::nullopt, false,
+                  "2024-03-01T10:15:30.123", "2024-03-01T10:15:30.123", 0)),
+       mapOf(Note(std::nullopt, "Vacía", "", std::nullopt, false, "2024-01-01", "2024-01-01", 0)),
+       "Wifi",
+       "Nota",
+       {"Título:=Wifi", "Contenido:=SSID casa\nclave 1234"},
+       {"Título:=Vacía", "Contenido:="},
+       {},
+       {},
+       4000,
+       false,
+       "Nota no encontrada",
+       "Note not found",
+       ""},
+  };
+  return all;
+}
+
+// The root view over a real vault with the five stores loaded; pages are
+// pushed onto its stack as the home screen does.
+class DetailPageTest : public VaultFixture, public ::testing::WithParamInterface<KindCase> {
+protected:
+  void SetUp() override {
+    VaultFixture::SetUp();
+    createMasterKey();
+    Navigator::setAnimationsEnabled(false);
+    S::load(AppLocale{"es", {}, std::nullopt});
+    AppLockService::instance().setTimer(lockTime.makeTimer());
+    ClipboardService::instance().setTimer(clipTime.makeTimer());
+    QGuiApplication::clipboard()->clear();
+    window = std::make_unique<QWidget>();
+    prepareMainWindow(*window);
+    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
+                                                             .exitProcess = [](int) {},
+                                                             .clock = lockTime.clock(),
+                                                             .firstPage = [] { return new QWidget; }});
+    root->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    root.reset();
+    window.reset();
+    AppLockService::instance().dispose();
+    AppLockService::instance().setTimer(nullptr);
+    ClipboardService::instance().setTimer(nullptr);
+    S::load(AppLocale{"es", {}, std::nullopt});
+    VaultFixture::TearDown();
+  }
+
+  AppStores &stores() { return root->state()->stores(); }
+  Navigator &nav() { return *root->state()->navigator(); }
+  const EntryKindView &view() const { return entryKindView(GetParam().kind); }
+  static void settle() {
+    for (int i = 0; i < 4; ++i)
+      QApplication::processEvents();
+  }
+
+  std::string tagId(const std::string &name) {
+    DBHelper &db = DBHelper::instance();
+    for (const ColumnMap &t : db.getAllTags())
+      if (t["name"] == name)
+        return t["id"];
+    db.insertTag(name);
+    return tagId(name);
+  }
+  // Inserts the entry of the case's kind, links its tags and reloads the stores.
+  std::string add(ColumnMap map, std::initializer_list<const char *> tags = {}) {
+    DBHelper &db = DBHelper::instance();
+    switch (GetParam().kind) {
+    case EntityKind::Credential:
+      db.insertCredential(map);
+      break;
+    case EntityKind::Database:
+      db.insertDatabase(map);
+      break;
+    case EntityKind::Note:
+      db.insertNote(map);
+      break;
+    case EntityKind::Server:
+      db.insertServer(map);
+      break;
+    case EntityKind::Token:
+      db.insertToken(map);
+      break;
+    }
+    const std::string id = map["id"];
+    for (const char *t : tags)
+      db.addTagToEntity(id, tagId(t), view().entityType);
+    view().load(stores());
+    stores().tags.loadTags();
+    return id;
+  }
+  EntryDetailPage *open(const std::string &id) {
+    auto *page = qobject_cast<EntryDetailPage *>(
+        PageRoutes::entryDetailPage(GetParam().kind, QString::fromStdString(id)));
+    EXPECT_NE(page, nullptr);
+    nav().push(page);
+    settle();
+    return page;
+  }
+  bool isOpen(EntryDetailPage *page) { return nav().top() == page; }
+  static QStringList rowsOf(EntryDetailPage *page) {
+    QStringList out;
+    for (DetailFieldRow *r : page->rows())
+      out << r->label() + "=" + r->value();
+    return out;
+  }
+  static QStringList labelTexts(const QWidget *w) {
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+      out << l->text();
+    return out;
+  }
+  static DetailFieldRow *row(EntryDetailPage *page, const QString &label) {
+    for (DetailFieldRow *r : page->rows())
+      if (r->label() == label)
+        return r;
+    ADD_FAILURE() << "no row " << label.toStdString();
+    return nullptr;
+  }
+  QString message() const { return SnackBar::instance() ? SnackBar::instance()->text() : QString(); }
+  QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+  bool storeHas(const std::string &id) { return view().find(stores(), id) != nullptr; }
+  static AppDialog *openDialog() {
+    const QList<AppDialog *> open = AppDialog::openDialogs();
+    return open.isEmpty() ? nullptr : open.back();
+  }
+
+  // Makes every deletion of the kind's table fail the way a broken disk would.
+  void failDeletes() {
+    const std::string table = kindInfo(GetParam().kind).table;
+    DBHelper::instance().database().exec("CREATE TRIGGER no_delete BEFORE DELETE ON " + table +
+                                         " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+  }
+
+  ManualTime lockTime, clipTime;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<MainApp> root;
+};
+
+std::string caseName(const ::testing::TestParamInfo<KindCase> &info) {
+  return info.param.name;
+}
+
+TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
+  const KindCase &c = GetParam();
+  const std::string full = add(c.full(), {"work", "infra"});
+  const std::string bare = add(c.bare());
+
+  EntryDetailPage *page = open(full);
+  ASSERT_EQ(page->view(), EntryDetailPage::View::Entry);
+  EXPECT_EQ(page->title(), c.title);
+  EXPECT_EQ(rowsOf(page), c.fullRows);
+  EXPECT_TRUE(page->editButton()->isVisible());
+  EXPECT_TRUE(page->deleteButton()->isVisible());
+  ASSERT_NE(page->metadataCard(), nullptr);
+  ASSERT_EQ(page->metadataCard()->tagChips().size(), 2);
+  EXPECT_EQ(page->metadataCard()->tagChips()[0]->text(), "work");
+  // Copy buttons exactly on the rows with a confirmation.
+  for (DetailFieldRow *r : page->rows()) {
+    const bool copyable =
+        std::any_of(c.copied.begin(), c.copied.end(), [&](const auto &p) { return p.first == r->label(); });
+    EXPECT_EQ(r->copyButton() != nullptr, copyable) << r->label().toStdString();
+  }
+
+  // Only the credential formats its dates, under labels of its own.
+  const QStringList meta = labelTexts(page->metadataCard());
+  if (c.kind == EntityKind::Credential) {
+    EXPECT_TRUE(meta.contains("Fecha de Creado:")) << meta.join("|").toStdString();
+    EXPECT_TRUE(meta.contains("Última modificación:"));
+    EXPECT_EQ(meta.count("Modificaciones:"), 1);
+    EXPECT_TRUE(meta.contains("24-03-05 02:07 p.\u00a0m.")) << meta.join("|").toStdString();
+  } else {
+    EXPECT_TRUE(meta.contains("Creado:"));
+    EXPECT_TRUE(meta.contains("Modificado:"));
+    EXPECT_TRUE(meta.contains(QString::fromStdString(c.full()["created_at"].get<std::string>())));
+  }
+
+  EntryDetailPage *second = open(bare);
+  EXPECT_EQ(rowsOf(second), c.bareRows);
+  EXPECT_NE(second->metadataCard()->noTagsText(), nullptr);
+
+  if (c.kind == EntityKind::Credential) {
+    // Dates that do not parse stay as stored; the English marker follows the language.
+    EXPECT_TRUE(labelTexts(second->metadataCard()).contains("x"));
+    S::load(AppLocale{"en", {}, std::nullopt});
+    const QStringList en = labelTexts(open(full)->metadataCard());
+    EXPECT_TRUE(en.contains("Created Date:"));
+    EXPECT_TRUE(en.contains("24-03-05 02:07 PM")) << en.join("|").toStdString();
+  }
+}
+
+TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
+  const KindCase &c = GetParam();
+  EntryDetailPage *page = open(add(c.full()));
+  for (const auto &[label, confirmation] : c.copied) {
+    SCOPED_TRACE(label.toStdString());
+    QGuiApplication::clipboard()->clear();
+    DetailFieldRow *r = row(page, label);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->copyButton(), nullptr);
+    r->copyButton()->click();
+    EXPECT_EQ(clipboard(), r->value()); // the real value, also of a masked secret
+    EXPECT_EQ(message(), confirmation);
+    EXPECT_EQ(SnackBar::instance()->durationMs(), c.copiedMs);
+    const bool clears = c.everyCopyClears || c.secretLabels.contains(label);
+    EXPECT_EQ(ClipboardService::instance().isClearPending(), clears);
+    clipTime.advance(30'000);
+    EXPECT_EQ(clipboard(), clears ? QString() : r->value());
+  }
+  if (c.copied.isEmpty())
+    return;
+  // The confirmations follow the language; the credential's suffix and its
+  // e-mail text stay as they are.
+  S::load(AppLocale{"en", {}, std::nullopt});
+  EntryDetailPage *en = open(add(c.full()));
+  ASSERT_FALSE(en->rows().isEmpty());
+  en->rows().front()->copyButton()->click();
+  EXPECT_EQ(message(), c.firstCopiedEn);
+  if (c.kind == EntityKind::Credential) {
+    row(en, "Email:")->copyButton()->click();
+    EXPECT_EQ(message(), "Email copiado (se limpiará en 30s)");
+  }
+}
+
+TEST_P(DetailPageTest, LongTextsScrollInABoundedBox) {
+  if (GetParam().kind != EntityKind::Note)
+    GTEST_SKIP() << "only the note has a boxed row";
+  QString content;
+  for (int i = 0; i < 60; ++i)
+    content += QStringLiteral("línea %1\n").arg(i);
+  EntryDetailPage *page = open(add(
+      Note(std::nullopt, "Larga", content.toStdString(), std::nullopt, false, "2024-01-01", "2024-01-01", 0)
+          .toMap()));
+  DetailFieldRow *r = row(page, "Contenido:");
+  ASSERT_NE(r, nullptr);
+  auto *box = page->findChild<BoundedTextBox *>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_LE(box->height(), BoundedTextBox::kMaxHeight);
+  EXPECT_GT(box->widget()->height(), box->viewport()->height()) << "the text scrolls";
+  EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(r->valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // A short text gets a box of its own height.
+  EntryDetailPage *small = open(add(GetParam().full()));
+  EXPECT_LT(small->findChild<BoundedTextBox *>()->height(), BoundedTextBox::kMaxHeight);
+}
+
+TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
+  const KindCase &c = GetParam();
+  const std::string id = add(c.full());
+  EntryDetailPage *page = open(id);
+  for (DetailFieldRow *r : page->rows()) {
+    SCOPED_TRACE(r->label().toStdString());
+    const bool secret = c.secretLabels.contains(r->label());
+    EXPECT_EQ(r->revealButton() != nullptr, secret);
+    if (!secret) {
+      EXPECT_EQ(r->valueLabel()->text(), r->value());
+      continue;
+    }
+    // A bullet per character, "ñ" included.
+    EXPECT_EQ(r->valueLabel()->text(), QString(r->value().toUcs4().size(), QChar(0x2022)));
+    EXPECT_FALSE(r->valueLabel()->text().contains(r->value()));
+    r->revealButton()->click();
+    EXPECT_EQ(r->valueLabel()->text(), r->value());
+    r->revealButton()->click();
+    EXPECT_NE(r->valueLabel()->text(), r->value());
+    r->revealButton()->click();
+  }
+  // Opened again, everything is hidden again.
+  EntryDetailPage *again = open(id);
+  for (DetailFieldRow *r : again->rows()) {
+    EXPECT_FALSE(r->isRevealed());
+  }
+}
+
+TEST_P(DetailPageTest, CtrlCOnAFocusedRowCopiesLikeItsButton) {
+  const KindCase &c = GetParam();
+  if (c.copied.isEmpty())
+    GTEST_SKIP() << "no copy rows";
+  EntryDetailPage *page = open(add(c.full()));
+  window->activateWindow();
+  for (const auto &[label, confirmation] : c.copied) {
+    SCOPED_TRACE(label.toStdString());
+    QGuiApplication::clipboard()->clear();
+    DetailFieldRow *r = row(page, label);
+    r->valueLabel()->setFocus();
+    QTest::keyClick(r->valueLabel(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), r->value());
+    EXPECT_EQ(message(), confirmation);
+    EXPECT_EQ(ClipboardService::instance().isClearPending(),
+              c.everyCopyClears || c.secretLabels.contains(label));
+    clipTime.advance(30'000);
+  }
+}
+
+TEST_P(DetailPageTest, AnIdThatNamesNoEntryShowsTheNotFoundView) {
+  const KindCase &c = GetParam();
+  add(c.full());
+  EntryDetailPage *page = open("no-such-id");
+  EXPECT_EQ(page->view(), EntryDetailPage::View::NotFound);
+  EXPECT_EQ(page->title(), c.fallbackTitle);
+  EXPECT_EQ(page->notFoundLabel()->text(), c.notFound);
+  EXPECT_TRUE(page->notFoundLabel()->isVisible());
+  EXPECT_FALSE(page->editButton()->isVisible());
+  EXPECT_FALSE(page->deleteButton()->isVisible());
+  EXPECT_TRUE(page->rows().isEmpty());
+  // Nothing happens on a stray edit or delete.
+  page->edit();
+  page->requestDelete();
+  EXPECT_TRUE(isOpen(page));
+  EXPECT_TRUE(AppDialog::openDialogs().isEmpty());
+
+  S::load(AppLocale{"en", {}, std::nullopt});
+  EXPECT_EQ(open("no-such-id")->notFoundLabel()->text(), c.notFoundEn);
+}
+
+// Answers the kind's delete question: true confirms, false rejects.
+void answer(EntityKind kind, bool yes) {
+  AppDialog *dialog = AppDialog::openDialogs().isEmpty() ? nullptr : AppDialog::openDialogs().back();
+  if (kind == EntityKind::Note) {
+    EXPECT_EQ(dialog, nullptr) << "the note is deleted without a question";
+    return;
+  }
+  ASSERT_NE(dialog, nullptr);
+  if (auto *confirm = qobject_cast<ConfirmDialog *>(dialog)) {
+    EXPECT_EQ(kind, EntityKind::Credential);
+    EXPECT_EQ(confirm->titleLabel()->text(), "Seguro que desea ELIMINAR el registro?");
+    (yes ? confirm->confirmButton() : confirm->rejectButton())->click();
+    return;
+  }
+  EXPECT_EQ(dialog->textLabel()->text(), "Esta acción no se puede deshacer.");
+  ASSERT_EQ(dialog->actions().size(), 2);
+  EXPECT_EQ(dialog->actions()[0]->text(), "Cancelar");
+  EXPECT_EQ(dialog->actions()[1]->text(), "Eliminar");
+  dialog->actions()[yes ? 1 : 0]->click();
+}
+
+TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
+  const KindCase &c = GetParam();
+  const std::string id = add(c.full());
+  const bool asks = c.kind != EntityKind::Note;
+  EntryDetailPage *page = open(id);
+
+  if (asks) {
+    page->deleteButton()->click();
+    settle();
+    if (c.kind != EntityKind::Credential) {
+      const QString questions[] = {"¿Eliminar base de datos?", "¿Eliminar servidor?", "¿Eliminar token?"};
+      EXPECT_TRUE(std::find(std::begin(questions), std::end(questions), openDialog()->titleLabel()->text()) !=
+                  std::end(questions));
+    }
+    answer(c.kind, false);
+    settle();
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_TRUE(storeHas(id));
+    // Dismissed without an answer: nothing either.
+    page->deleteButton()->click();
+    settle();
+    openDialog()->done(AppDialog::kNoAnswer);
+    settle();
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_TRUE(storeHas(id));
+  }
+
+  failDeletes();
+  page->deleteButton()->click();
+  settle();
+  answer(c.kind, true);
+  settle();
+  EXPECT_TRUE(isOpen(page)) << "a failing deletion keeps the page";
+  EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
+  EXPECT_TRUE(message().contains("disk I/O error")) << message().toStdString();
+  EXPECT_TRUE(storeHas(id));
+
+  DBHelper::instance().database().exec("DROP TRIGGER no_delete");
+  page->deleteButton()->click();
+  settle();
+  answer(c.kind, true);
+  settle();
+  EXPECT_FALSE(isOpen(page));
+  EXPECT_FALSE(storeHas(id));
+  view().load(stores());
+  EXPECT_FALSE(storeHas(id)) << "gone from the database too";
+}
+
+// Stands in for the edit page: on `save` it writes `change` through the
+// kind's store, runs `after` and closes itself, as the edit page does.
+class StandInEditPage : public QWidget {
+public:
+  StandInEditPage(ColumnMap entry) : entry(std::move(entry)) {}
+  void save(const std::function<void(const ColumnMap &)> &change) {
+    change(entry);
+    Navigator::closePage(this);
+  }
+  ColumnMap entry;
+};
+
+// The entry's map with its title field renamed and its count raised.
+ColumnMap edited(EntityKind kind, ColumnMap map, const std::string &title) {
+  static const std::map<EntityKind, const char *> titleColumn = {{EntityKind::Credential, "service_name"},
+                                                                 {EntityKind::Database, "db_name"},
+                                                                 {EntityKind::Note, "title"},
+                                                                 {EntityKind::Server, "host"},
+                                                                 {EntityKind::Token, "service_name"}};
+  map[titleColumn.at(kind)] = title;
+  map["modification_count"] = map["modification_count"].get<int64_t>() + 1;
+  return map;
+}
+
+// Writes the map through the kind's store, as the edit page does.
+void storeUpdate(AppStores &s, EntityKind kind, const ColumnMap &map) {
+  switch (kind) {
+  case EntityKind::Credential:
+    return s.credentials.update(Credential::fromMap(map));
+  case EntityKind::Database:
+    return s.databases.update(DatabaseAccess::fromMap(map));
+  case EntityKind::Note:
+    return s.notes.update(Note::fromMap(map));
+  case EntityKind::Server:
+    return s.servers.update(ServerAccess::fromMap(map));
+  case EntityKind::Token:
+    return s.tokens.update(Token::fromMap(map));
+  }
+}
+
+TEST_P(DetailPageTest, EditShowsTheNewValuesWithoutLeaving) {
+  const KindCase &c = GetParam();
+  const std::string id = add(c.full());
+  EntryDetailPage *page = open(id);
+  StandInEditPage *editor = nullptr;
+  page->setEditPageFactory([&](EntityKind kind, const ColumnMap &entry) {
+    EXPECT_EQ(kind, c.kind);
+    editor = new StandInEditPage(entry);
+    return editor;
+  });
+  page->editButton()->click();
+  settle();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(nav().top(), editor);
+  EXPECT_EQ(editor->entry["id"], id);
+  EXPECT_EQ(editor->entry.dump(), view().toMap(*page->entry()).dump()) << "the entry as shown";
+
+  editor->save([&](const ColumnMap &m) { storeUpdate(stores(), c.kind, edited(c.kind, m, "Renamed")); });
+  settle();
+  ASSERT_TRUE(isOpen(page));
+  EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
+  EXPECT_EQ(page->title(), "Renamed");
+  EXPECT_EQ(page->entry()->modificationCount.value_or(0), c.full()["modification_count"].get<int64_t>() + 1);
+  if (c.kind != EntityKind::Credential) { // its title is no row
+    const QList<DetailFieldRow *> rows = page->rows();
+    EXPECT_TRUE(
+        std::any_of(rows.begin(), rows.end(), [](DetailFieldRow *r) { return r->value() == "Renamed"; }));
+  }
+  EXPECT_TRUE(labelTexts(page->metadataCard())
+                  .contains(QString::number(page->entry()->modificationCount.value_or(0))));
+  // The home lists see it.
+  EXPECT_EQ(view().title(*view().find(stores(), id)), "Renamed");
+}
+
+TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues) {
+  const KindCase &c = GetParam();
+  if (!view().detail.reloadsStoreAfterEdit)
+    GTEST_SKIP() << "this kind reads the store's list, which cannot fail";
+  const std::string id = add(c.full());
+  EntryDetailPage *page = open(id);
+  const QStringList before = rowsOf(page);
+  StandInEditPage *editor = nullptr;
+  page->setEditPageFactory(
+      [&](EntityKind, const ColumnMap &entry) { return editor = new StandInEditPage(entry); });
+  page->editButton()->click();
+  settle();
+  ASSERT_NE(editor, nullptr);
+  const std::string table = kindInfo(c.kind).table;
+  editor->save([&](const ColumnMap &) {
+    DBHelper::instance().database().exec("ALTER TABLE " + table + " RENAME TO gone");
+  });
+  settle();
+  ASSERT_TRUE(isOpen(page));
+  EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
+  EXPECT_EQ(page->title(), c.title);
+  EXPECT_EQ(rowsOf(page), before);
+  EXPECT_TRUE(message().contains("no such table")) << message().toStdString();
+  DBHelper::instance().database().exec("ALTER TABLE gone RENAME TO " + table);
+}
+
+TEST_P(DetailPageTest, EscapeAndTheBackArrowClose) {
+  EntryDetailPage *page = open(add(GetParam().full()));
+  QTest::keyClick(page, Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(isOpen(page));
+  EntryDetailPage *again = open(add(GetParam().bare()));
+  ASSERT_NE(again->appBar()->backButton(), nullptr);
+  again->appBar()->backButton()->click();
+  settle();
+  EXPECT_FALSE(isOpen(again));
+}
+
+TEST_P(DetailPageTest, EveryHomeCardOpensItsDetailPage) {
+  const std::string id = add(GetParam().full());
+  EntityCard card = entryCard(nav().top(), {GetParam().kind, id});
+  ASSERT_TRUE(card.onTap);
+  card.onTap();
+  settle();
+  auto *page = qobject_cast<EntryDetailPage *>(nav().top());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->kind(), GetParam().kind);
+  EXPECT_EQ(page->title(), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DetailPageTest, ::testing::ValuesIn(cases()), caseName);
+
+// Only the credential formats its dates, in the interface language.
+TEST(DetailDates, FormattedInTheInterfaceLanguage) {
+  struct Case {
+    const char *language, *in, *out;
+  } table[] = {
+      {"es", "2024-03-05T14:07:00.000", "24-03-05 02:07 p.\u00a0m."},
+      {"en", "2024-03-05T14:07:00.000", "24-03-05 02:07 PM"},
+      {"es", "2024-03-05T09:05:59.123456", "24-03-05 09:05 a.\u00a0m."},
+      {"en", "2024-03-05T00:30", "24-03-05 12:30 AM"},
+      {"en", "2024-03-05", "24-03-05 12:00 AM"},
+      {"es", "5 de marzo", "5 de marzo"},
+      {"en", "", ""},
+      {"en", "2024-13-05T10:00:00", "2024-13-05T10:00:00"},
+  };
+  for (const Case &c : table) {
+    S::load(AppLocale{c.language, {}, std::nullopt});
+    EXPECT_EQ(formatDate(c.in), QString::fromUtf8(c.out)) << c.language << " " << c.in;
+  }
+  S::load(AppLocale{"es", {}, std::nullopt});
+}
+
+} // namespace
