@@ -51,6 +51,11 @@ enum class Icon {
   Restore,
   Check,
   ErrorOutline,
+  // Sync.
+  CloudUpload,
+  CloudDownload,
+  Paste,
+  Warning,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

@@ -1,5 +1,6 @@
 #include "pages/page_routes.h"
 
+#include "pages/sync_options_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -29,7 +30,7 @@ QWidget *aboutPage() {
 }
 
 QWidget *syncOptionsPage() {
-  return nullptr;
+  return new SyncOptionsPage;
 }
 
 void notYet() {
