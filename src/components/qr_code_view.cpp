@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <qrcodegen.hpp>
 
 using qrcodegen::QrCode;
@@ -19,7 +20,10 @@ constexpr int kQuietModules = 2;
 std::unique_ptr<QrCode> QrCodeView::encode(const QString &text) {
   try {
     const QByteArray utf8 = text.toUtf8();
-    const std::vector<QrSegment> segments = QrSegment::makeSegments(utf8.constData());
+    std::vector<QrSegment> segments = QrSegment::makeSegments(utf8.constData());
+    // Other than ASCII: say it is UTF-8, so readers need not guess.
+    if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      segments.insert(segments.begin(), QrSegment::makeEci(26));
     // Level L as asked: the library would otherwise raise the level when
     // the version leaves room for it.
     return std::make_unique<QrCode>(

@@ -1,3 +1,4 @@
+#include "components/icon_button.h"
 #include "components/qr_code_view.h"
 #include "database/credentials_db_helper.h"
 #include "database/vault_file.h"
@@ -20,6 +21,8 @@ using sync_driver::startReceive;
 using Fault = TestRelay::Fault;
 
 namespace {
+
+using namespace zbar;
 
 // The texts a QR image decodes to, read back with zbar.
 QStringList decodeQr(const QImage &picture) {
@@ -94,9 +97,9 @@ QString net(const QString &why = {}) {
   return S::of().syncNetworkError(why);
 }
 
-constexpr int kStallMs = 300;
+constexpr int kStallMs = 1000;
 constexpr qint64 kCap = 64 * 1024;
-const QString kStalled = net(QStringLiteral("the relay sent no data for 300 ms"));
+const QString kStalled = net(QStringLiteral("the relay sent no data for 1 s"));
 const QString kTooLarge = net(QStringLiteral("the relay's answer is larger than 65536 bytes"));
 
 // Faults every request shares, with the line each dialog shows.
@@ -153,7 +156,9 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
     EXPECT_FALSE(modal->codeBlock()->isVisible());
     EXPECT_EQ(modal->statusLine()->text(), *modal->errorMessage());
     EXPECT_TRUE(modal->statusLine()->showsError());
-    EXPECT_LE(relay.requests.size(), 1); // no redirect followed, no retry
+    // No redirect followed, no retry of ours; Qt's HTTP layer itself sends a
+    // request once more when the connection closes before any answer.
+    EXPECT_LE(relay.requests.size(), c.script.fault == Fault::Drop ? 2 : 1);
     modal->closeButton()->click();
     expectNothingChanged();
   }

@@ -9,13 +9,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 // Drives the sync dialogs as a user would.
 namespace sync_driver {
 
 template <class D> D *waitForDialog(int ms = 5000) {
   D *found = nullptr;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         for (AppDialog *d : AppDialog::openDialogs())
           if (auto *t = qobject_cast<D *>(d))
@@ -42,7 +48,7 @@ inline SyncSendModal *send(SyncOptionsPage *page, const QString &password) {
   SyncSendModal *modal = page->showSendModal();
   if (!typePassword(password))
     return modal;
-  QTest::qWaitFor([&] { return !modal->isLoading() && (modal->errorMessage() || modal->downloadUrl()); },
+  (void)QTest::qWaitFor([&] { return !modal->isLoading() && (modal->errorMessage() || modal->downloadUrl()); },
                   10000);
   return modal;
 }
@@ -52,12 +58,12 @@ inline SyncSendModal *send(SyncOptionsPage *page, const QString &password) {
 inline void startReceive(SyncReceiveModal *modal, const QString &code) {
   modal->codeField()->setText(code);
   modal->downloadButton()->click();
-  QTest::qWaitFor([&] { return !modal->isDownloading(); }, 10000);
+  (void)QTest::qWaitFor([&] { return !modal->isDownloading(); }, 10000);
 }
 
 inline void waitImported(SyncReceiveModal *modal) {
   QPointer<SyncReceiveModal> m(modal);
-  QTest::qWaitFor([&] { return !m || m->isClosed() || !m->isImporting(); }, 10000);
+  (void)QTest::qWaitFor([&] { return !m || m->isClosed() || !m->isImporting(); }, 10000);
 }
 
 } // namespace sync_driver

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -67,11 +68,20 @@ TestRelay::TestRelay(bool tls, QObject *parent) : QObject(parent), tls_(tls) {
   } else {
     server_ = std::make_unique<QTcpServer>();
   }
-  connect(server_.get(), &QTcpServer::newConnection, this, &TestRelay::onConnection);
+  // A TLS server reports a connection once its handshake is over.
+  if (tls_)
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &TestRelay::onConnection);
+  else
+    connect(server_.get(), &QTcpServer::newConnection, this, &TestRelay::onConnection);
   server_->listen(QHostAddress::LocalHost, 0);
 }
 
-TestRelay::~TestRelay() = default;
+TestRelay::~TestRelay() {
+  // The sockets go with the server; none may call back into this half-gone relay.
+  for (QTcpSocket *socket : server_->findChildren<QTcpSocket *>())
+    QObject::disconnect(socket, nullptr, this, nullptr);
+  server_.reset();
+}
 
 bool TestRelay::listening() const {
   return server_->isListening() && (!tls_ || !ca_.isNull());

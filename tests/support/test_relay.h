@@ -32,10 +32,10 @@ public:
   };
   // Replaces the relay's own answer while set.
   struct Script {
-    std::optional<int> status; // with `body`; none: the relay's own status and body
-    QByteArray body;
+    std::optional<int> status{}; // with `body`; none: the relay's own status and body
+    QByteArray body{};
     QByteArray contentType = "application/json";
-    QByteArray location; // a Location header, for redirects
+    QByteArray location{}; // a Location header, for redirects
     int delayMs = 0;     // before answering
     Fault fault = Fault::None;
     qint64 oversizeBytes = 0;

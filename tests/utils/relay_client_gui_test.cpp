@@ -164,3 +164,4 @@ TEST(RelayClient, OnlyHttpsOrThisMachineAsBaseAddress) {
   EXPECT_EQ(standard.stallTimeoutMs, 30000);
   EXPECT_EQ(standard.maxAnswerBytes, qint64{256} << 20);
 }
+
