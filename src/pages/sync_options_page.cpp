@@ -82,9 +82,7 @@ QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   AppTheme::setTextRole(label, TextRole::titleLarge);
-  QFont bold = label->font();
-  bold.setBold(true);
-  label->setFont(bold);
+  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
   layout->addWidget(label, 1);
   auto *cross = new IconButton(AppIcons::Icon::Close, S::of().syncClose(), row);
   cross->setObjectName("syncCloseButton");
@@ -116,7 +114,7 @@ SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent) : QWidget(p
     connect(button, &QAbstractButton::clicked, this, onPressed);
     center->addWidget(button, 0, Qt::AlignHCenter);
     center->addSpacing(10);
-    center->addWidget(plainLabel(label, body, TextRole::titleMedium), 0, Qt::AlignHCenter);
+    center->addWidget(plainLabel(label, body, TextRole::bodyLarge), 0, Qt::AlignHCenter);
     return button;
   };
   send_ = addChoice(AppIcons::Icon::CloudUpload, s.syncSend(), [this] { showSendModal(); });
@@ -164,8 +162,8 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   codeText_->setWordWrap(true);
   codeText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   AppTheme::setTextRole(codeText_, TextRole::titleLarge);
+  codeText_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   QFont f = codeText_->font();
-  f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   codeText_->setFont(f);
   codeColumn_->addWidget(codeText_);

@@ -8,6 +8,10 @@
 #include "generated/l10n.h"
 #include "main_app.h"
 #include "pages/home_view_page.h"
+#if __has_include("pages/import_flow.h")
+#include "pages/import_flow.h"
+#define QUORV_HAS_IMPORT_FLOW 1
+#endif
 #include "pages/sync_options_page.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
@@ -161,16 +165,15 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   dialog->content()->addWidget(box);
   dialog->content()->addSpacing(4);
   auto *proceed = plain(s.syncDataReplaceContinue(), card);
-  QFont bold = proceed->font();
-  bold.setBold(true);
-  proceed->setFont(bold);
+  proceed->setStyleSheet(QStringLiteral("font-weight: 700;"));
   dialog->content()->addWidget(proceed);
 
   dialog->addAction(s.cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   QPushButton *replace = dialog->addAction(s.syncReplaceMyData(), [dialog] { dialog->done(AppDialog::kYes); });
   replace->setObjectName("syncReplaceButton");
+  replace->setMinimumWidth(replace->fontMetrics().horizontalAdvance(s.syncReplaceMyData()) + 28);
   replace->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                        "border-radius: 20px; padding: 8px 20px; font-weight: 600; }")
+                                        "border-radius: 20px; padding: 8px 10px; font-size: 13px; font-weight: 600; }")
                              .arg(AppTheme::cssColor(kOrange)));
   QObject::connect(dialog, &AppDialog::finished, dialog,
                    [answer = std::move(answer)](int result) { answer(result == AppDialog::kYes); });
@@ -290,6 +293,42 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
   }
   if (!inner)
     return fail(s.syncWrongPassword());
+
+  // From here the shared import: with a confirmed replacement it compares
+  // against an empty vault and empties the local tables inside its one
+  // transaction, so a left conflict page or any failure changes nothing.
+  // It runs over the page under the dialog, so the stores reload even when
+  // the dialog was closed meanwhile.
+#ifdef QUORV_HAS_IMPORT_FLOW
+  QWidget *host = parentWidget();
+  ImportFlow::run(host, OpenedVaultFile{std::move(*inner), envelope->salt, std::move(key)},
+                  replaceLocal ? ImportMergeSequence::Mode::ReplaceLocal : ImportMergeSequence::Mode::Merge,
+                  {.reloadStores = true,
+                   .onDone =
+                       [self] {
+                         if (!self || self->isClosed())
+                           return;
+                         self->isImporting_ = false;
+                         self->statusMessage_ = S::of().syncImportComplete();
+                         self->redraw();
+                         SnackBar::show(S::of().baseDatosImportada(), SnackBar::kDefaultMs);
+                         Navigator *nav = Navigator::of(self);
+                         self->done(AppDialog::kYes);
+                         if (nav)
+                           nav->replaceAll(new HomeViewPage);
+                       },
+                   .onLeft =
+                       [self] {
+                         if (!self || self->isClosed())
+                           return;
+                         self->isImporting_ = false;
+                         self->statusMessage_.reset();
+                         self->redraw();
+                       },
+                   .onFailure =
+                       [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
+#else
   (void)replaceLocal;
-  fail(s.syncImportError(QStringLiteral("not yet")));
+  fail(S::of().syncImportError(QStringLiteral("the shared import is not in this build yet")));
+#endif
 }
