@@ -12,6 +12,7 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/page_routes.h"
+#include "pages/sync_options_page.h"
 #include "platform/preferences.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"
@@ -495,6 +496,11 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
+  // Sync has its page.
+  QAbstractButton *sync = waiting.takeAt(2);
+  QTest::mouseClick(sync, Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<SyncOptionsPage *>(Navigator::of(page)->top()));
+  Navigator::of(page)->pop();
   for (QAbstractButton *row : waiting) {
     SnackBar::instance()->dismiss();
     QTest::mouseClick(row, Qt::LeftButton);
