@@ -22,9 +22,9 @@
 #include "pages/splash_screen.h"
 #include "pages/sync_options_page.h"
 #include "pages/sync_receive_modal.h"
-#include "support/test_relay.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "support/test_relay.h"
 #include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -204,7 +204,7 @@ struct Shot {
 };
 
 MemorySecureStore *gKeys = nullptr;
-TestRelay *gRelay = nullptr; // the sync dialogs' relay, on this machine
+TestRelay *gRelay = nullptr;                    // the sync dialogs' relay, on this machine
 std::map<std::string, std::string> gSeededKeys; // the keys the seeded vault is encrypted under
 
 // The key store as a start after creation leaves it, or failing.

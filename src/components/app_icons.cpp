@@ -459,7 +459,9 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     cloud.closeSubpath();
     stroke(p, color, cloud, 1.7);
     const bool up = icon == Icon::CloudUpload;
-    stroke(p, color, up ? arrow(QPointF(12, 16.5), QPointF(12, 10), 3.2) : arrow(QPointF(12, 9.5), QPointF(12, 16), 3.2),
+    stroke(p, color,
+           up ? arrow(QPointF(12, 16.5), QPointF(12, 10), 3.2)
+              : arrow(QPointF(12, 9.5), QPointF(12, 16), 3.2),
            1.7);
     break;
   }

@@ -26,8 +26,8 @@ std::unique_ptr<QrCode> QrCodeView::encode(const QString &text) {
       segments.insert(segments.begin(), QrSegment::makeEci(26));
     // Level L as asked: the library would otherwise raise the level when
     // the version leaves room for it.
-    return std::make_unique<QrCode>(
-        QrCode::encodeSegments(segments, QrCode::Ecc::LOW, QrCode::MIN_VERSION, QrCode::MAX_VERSION, -1, false));
+    return std::make_unique<QrCode>(QrCode::encodeSegments(segments, QrCode::Ecc::LOW, QrCode::MIN_VERSION,
+                                                           QrCode::MAX_VERSION, -1, false));
   } catch (const std::exception &) {
     return nullptr;
   }

@@ -86,13 +86,15 @@ QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **
   layout->addWidget(label, 1);
   auto *cross = new IconButton(AppIcons::Icon::Close, S::of().syncClose(), row);
   cross->setObjectName("syncCloseButton");
-  QObject::connect(cross, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(AppDialog::kNoAnswer); });
+  QObject::connect(cross, &QAbstractButton::clicked, dialog,
+                   [dialog] { dialog->done(AppDialog::kNoAnswer); });
   layout->addWidget(cross, 0, Qt::AlignTop);
   *close = cross;
   return row;
 }
 
-SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent) : QWidget(parent), relay_(std::move(relay)) {
+SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)
+    : QWidget(parent), relay_(std::move(relay)) {
   setObjectName("syncOptionsPage");
   AppTheme::setSurface(this, "surface");
   const S &s = S::of();
@@ -249,9 +251,9 @@ void SyncSendModal::exportAndUpload(const QString &password) {
         const QJsonDocument doc = QJsonDocument::fromJson(answer.body.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
           self->errorMessage_ = s.syncNetworkError(
-              error.error != QJsonParseError::NoError ? QStringLiteral("the relay's answer is not JSON: %1")
-                                                            .arg(error.errorString())
-                                                      : QStringLiteral("the relay's answer is not a JSON object"));
+              error.error != QJsonParseError::NoError
+                  ? QStringLiteral("the relay's answer is not JSON: %1").arg(error.errorString())
+                  : QStringLiteral("the relay's answer is not a JSON object"));
         } else {
           const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
           if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))

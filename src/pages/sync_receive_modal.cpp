@@ -155,7 +155,8 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   warnRow->addWidget(iconLabel(AppIcons::Icon::Delete, t.error, 22, box), 0, Qt::AlignTop);
   auto *warning = plain(s.syncDataReplaceWarning(), box);
   warning->setObjectName("syncDataReplaceWarning");
-  warning->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(AppTheme::cssColor(t.error)));
+  warning->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent; border: none;").arg(AppTheme::cssColor(t.error)));
   warnRow->addWidget(warning, 1);
   boxColumn->addLayout(warnRow);
   auto *note = plain(s.syncDataReplaceNote(), box);
@@ -169,12 +170,14 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   dialog->content()->addWidget(proceed);
 
   dialog->addAction(s.cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
-  QPushButton *replace = dialog->addAction(s.syncReplaceMyData(), [dialog] { dialog->done(AppDialog::kYes); });
+  QPushButton *replace =
+      dialog->addAction(s.syncReplaceMyData(), [dialog] { dialog->done(AppDialog::kYes); });
   replace->setObjectName("syncReplaceButton");
   replace->setMinimumWidth(replace->fontMetrics().horizontalAdvance(s.syncReplaceMyData()) + 28);
-  replace->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                        "border-radius: 20px; padding: 8px 10px; font-size: 13px; font-weight: 600; }")
-                             .arg(AppTheme::cssColor(kOrange)));
+  replace->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                     "border-radius: 20px; padding: 8px 10px; font-size: 13px; font-weight: 600; }")
+          .arg(AppTheme::cssColor(kOrange)));
   QObject::connect(dialog, &AppDialog::finished, dialog,
                    [answer = std::move(answer)](int result) { answer(result == AppDialog::kYes); });
   dialog->open();
@@ -294,39 +297,39 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
   if (!inner)
     return fail(s.syncWrongPassword());
 
-  // From here the shared import: with a confirmed replacement it compares
-  // against an empty vault and empties the local tables inside its one
-  // transaction, so a left conflict page or any failure changes nothing.
-  // It runs over the page under the dialog, so the stores reload even when
-  // the dialog was closed meanwhile.
+    // From here the shared import: with a confirmed replacement it compares
+    // against an empty vault and empties the local tables inside its one
+    // transaction, so a left conflict page or any failure changes nothing.
+    // It runs over the page under the dialog, so the stores reload even when
+    // the dialog was closed meanwhile.
 #ifdef QUORV_HAS_IMPORT_FLOW
   QWidget *host = parentWidget();
-  ImportFlow::run(host, OpenedVaultFile{std::move(*inner), envelope->salt, std::move(key)},
-                  replaceLocal ? ImportMergeSequence::Mode::ReplaceLocal : ImportMergeSequence::Mode::Merge,
-                  {.reloadStores = true,
-                   .onDone =
-                       [self] {
-                         if (!self || self->isClosed())
-                           return;
-                         self->isImporting_ = false;
-                         self->statusMessage_ = S::of().syncImportComplete();
-                         self->redraw();
-                         SnackBar::show(S::of().baseDatosImportada(), SnackBar::kDefaultMs);
-                         Navigator *nav = Navigator::of(self);
-                         self->done(AppDialog::kYes);
-                         if (nav)
-                           nav->replaceAll(new HomeViewPage);
-                       },
-                   .onLeft =
-                       [self] {
-                         if (!self || self->isClosed())
-                           return;
-                         self->isImporting_ = false;
-                         self->statusMessage_.reset();
-                         self->redraw();
-                       },
-                   .onFailure =
-                       [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
+  ImportFlow::run(
+      host, OpenedVaultFile{std::move(*inner), envelope->salt, std::move(key)},
+      replaceLocal ? ImportMergeSequence::Mode::ReplaceLocal : ImportMergeSequence::Mode::Merge,
+      {.reloadStores = true,
+       .onDone =
+           [self] {
+             if (!self || self->isClosed())
+               return;
+             self->isImporting_ = false;
+             self->statusMessage_ = S::of().syncImportComplete();
+             self->redraw();
+             SnackBar::show(S::of().baseDatosImportada(), SnackBar::kDefaultMs);
+             Navigator *nav = Navigator::of(self);
+             self->done(AppDialog::kYes);
+             if (nav)
+               nav->replaceAll(new HomeViewPage);
+           },
+       .onLeft =
+           [self] {
+             if (!self || self->isClosed())
+               return;
+             self->isImporting_ = false;
+             self->statusMessage_.reset();
+             self->redraw();
+           },
+       .onFailure = [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
 #else
   (void)replaceLocal;
   fail(S::of().syncImportError(QStringLiteral("the shared import is not in this build yet")));

@@ -48,7 +48,8 @@ std::pair<QByteArray, std::optional<QByteArray>> parseContentType(const QByteArr
 std::optional<QString> decodeStrict(const QByteArray &bytes, const QByteArray &charset, QString &out) {
   QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
   if (!decoder.isValid())
-    return QStringLiteral("unknown character set \"%1\" in the relay's answer").arg(QString::fromLatin1(charset));
+    return QStringLiteral("unknown character set \"%1\" in the relay's answer")
+        .arg(QString::fromLatin1(charset));
   out = decoder.decode(bytes);
   if (decoder.hasError())
     return QStringLiteral("the relay's answer is not valid %1").arg(QString::fromLatin1(charset));
@@ -223,7 +224,8 @@ void RelayClient::upload(const QByteArray &fileBytes, QObject *context, Done don
   const QByteArray body = multipartBody(fileBytes, boundary);
   QNetworkRequest request(QUrl(config_.baseUrl + QStringLiteral("/upload/")));
   request.setRawHeader("Accept", "application/json");
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+  request.setHeader(QNetworkRequest::ContentTypeHeader,
+                    QByteArray("multipart/form-data; boundary=" + boundary));
   request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
   send(config_, request, &body, Decode::Utf8, context, std::move(done));
 }

@@ -31,7 +31,8 @@ QStringList decodeQr(const QImage &picture) {
   QImage packed(gray.width(), gray.height(), QImage::Format_Grayscale8);
   for (int y = 0; y < gray.height(); ++y)
     memcpy(packed.scanLine(y), gray.constScanLine(y), size_t(gray.width()));
-  QByteArray pixels(reinterpret_cast<const char *>(packed.constBits()), qsizetype(gray.width()) * gray.height());
+  QByteArray pixels(reinterpret_cast<const char *>(packed.constBits()),
+                    qsizetype(gray.width()) * gray.height());
   zbar_image_scanner_t *scanner = zbar_image_scanner_create();
   zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
   zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
@@ -120,7 +121,8 @@ void expectLine(const RelayCase &c, const std::optional<QString> &line) {
   if (!c.error.isEmpty())
     EXPECT_EQ(*line, c.error);
   else
-    EXPECT_TRUE(line->startsWith(c.errorPrefix) && line->size() > c.errorPrefix.size()) << line->toStdString();
+    EXPECT_TRUE(line->startsWith(c.errorPrefix) && line->size() > c.errorPrefix.size())
+        << line->toStdString();
 }
 
 } // namespace
@@ -133,7 +135,10 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
       {"200 without link", {.status = 200, .body = "{}"}, s.syncLinkError(), {}},
       {"201 null link", {.status = 201, .body = "{\"download_url\":null}"}, s.syncLinkError(), {}},
       {"200 empty link", {.status = 200, .body = "{\"download_url\":\"\"}"}, s.syncLinkError(), {}},
-      {"link not a text", {.status = 200, .body = "{\"download_url\":42}"}, net("\"download_url\" is not a text"), {}},
+      {"link not a text",
+       {.status = 200, .body = "{\"download_url\":42}"},
+       net("\"download_url\" is not a text"),
+       {}},
       {"not JSON", {.status = 200, .body = "<html>"}, {}, net("the relay's answer is not JSON: ")},
       {"JSON list", {.status = 200, .body = "[\"x\"]"}, net("the relay's answer is not a JSON object"), {}},
       {"redirect", {.status = 302, .body = "", .location = "/elsewhere/"}, upErr(302), {}},
@@ -177,7 +182,10 @@ TEST_F(SyncPageTest, DownloadAnswersTable) {
       {"no salt", {.status = 200, .body = "{\"iv\":\"x\"}"}, s.syncInvalidCrypto(), {}},
       {"null salt", {.status = 200, .body = "{\"salt\":null}"}, s.syncInvalidCrypto(), {}},
       {"salt not a text", {.status = 200, .body = "{\"salt\":7}"}, net("\"salt\" is not a text"), {}},
-      {"undecodable", {.status = 200, .body = "{\"salt\":\"\xff\"}", .contentType = "application/json"}, {}, net()},
+      {"undecodable",
+       {.status = 200, .body = "{\"salt\":\"\xff\"}", .contentType = "application/json"},
+       {},
+       net()},
   };
   for (const RelayCase &c : transportCases())
     cases.push_back(c);

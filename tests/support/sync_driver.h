@@ -48,8 +48,8 @@ inline SyncSendModal *send(SyncOptionsPage *page, const QString &password) {
   SyncSendModal *modal = page->showSendModal();
   if (!typePassword(password))
     return modal;
-  (void)QTest::qWaitFor([&] { return !modal->isLoading() && (modal->errorMessage() || modal->downloadUrl()); },
-                  10000);
+  (void)QTest::qWaitFor(
+      [&] { return !modal->isLoading() && (modal->errorMessage() || modal->downloadUrl()); }, 10000);
   return modal;
 }
 

@@ -109,8 +109,8 @@ bool TestRelay::makeCertificates() {
   ext.close();
   const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
   if (!run(d, QStringList{"req", "-x509"} + ec +
-                  QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=quorv test CA",
-                              "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                  QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                              "/CN=quorv test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
                               "keyUsage=critical,keyCertSign"}) ||
       !run(d, QStringList{"req"} + ec +
                   QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}) ||
@@ -238,9 +238,9 @@ void TestRelay::ownAnswer(QTcpSocket *socket, const Request &r) {
       return answer(socket, 400, "application/json", "{\"error\":\"bad request\"}");
     }
     const QByteArray boundary = type.mid(prefix.size());
-    const QByteArray head = "--" + boundary + "\r\ncontent-disposition: form-data; name=\"expiry\"\r\n\r\n10\r\n--" +
-                            boundary + "\r\ncontent-disposition: form-data; name=\"uses\"\r\n\r\n1\r\n--" +
-                            boundary +
+    const QByteArray head = "--" + boundary +
+                            "\r\ncontent-disposition: form-data; name=\"expiry\"\r\n\r\n10\r\n--" + boundary +
+                            "\r\ncontent-disposition: form-data; name=\"uses\"\r\n\r\n1\r\n--" + boundary +
                             "\r\ncontent-type: application/octet-stream\r\ncontent-disposition: form-data; "
                             "name=\"file\"; filename=\"sync.enc\"\r\n\r\n";
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";

@@ -36,13 +36,13 @@ public:
     QByteArray body{};
     QByteArray contentType = "application/json";
     QByteArray location{}; // a Location header, for redirects
-    int delayMs = 0;     // before answering
+    int delayMs = 0;       // before answering
     Fault fault = Fault::None;
     qint64 oversizeBytes = 0;
   };
   struct Request {
     QByteArray method;
-    QByteArray target; // as sent, percent-encoding included
+    QByteArray target;                    // as sent, percent-encoding included
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
   };

@@ -30,19 +30,20 @@ RelayAnswer download(const RelayConfig &config, const QString &code) {
 
 TEST(RelayClient, MultipartBodyByteForByte) {
   const QByteArray file("{\"salt\":\"x\"}\r\n\0\xff", 16);
-  const QByteArray expected = QByteArray("--B0und\r\n"
-                                         "content-disposition: form-data; name=\"expiry\"\r\n"
-                                         "\r\n"
-                                         "10\r\n"
-                                         "--B0und\r\n"
-                                         "content-disposition: form-data; name=\"uses\"\r\n"
-                                         "\r\n"
-                                         "1\r\n"
-                                         "--B0und\r\n"
-                                         "content-type: application/octet-stream\r\n"
-                                         "content-disposition: form-data; name=\"file\"; filename=\"sync.enc\"\r\n"
-                                         "\r\n") +
-                              file + "\r\n--B0und--\r\n";
+  const QByteArray expected =
+      QByteArray("--B0und\r\n"
+                 "content-disposition: form-data; name=\"expiry\"\r\n"
+                 "\r\n"
+                 "10\r\n"
+                 "--B0und\r\n"
+                 "content-disposition: form-data; name=\"uses\"\r\n"
+                 "\r\n"
+                 "1\r\n"
+                 "--B0und\r\n"
+                 "content-type: application/octet-stream\r\n"
+                 "content-disposition: form-data; name=\"file\"; filename=\"sync.enc\"\r\n"
+                 "\r\n") +
+      file + "\r\n--B0und--\r\n";
   EXPECT_EQ(RelayClient::multipartBody(file, "B0und"), expected);
 }
 
@@ -147,9 +148,9 @@ TEST(RelayClient, OnlyHttpsOrThisMachineAsBaseAddress) {
   EXPECT_FALSE(RelayClient::refuseBaseUrl("https://relay.example.org"));
   EXPECT_FALSE(RelayClient::refuseBaseUrl("https://relay.example.org:8443"));
   EXPECT_FALSE(RelayClient::refuseBaseUrl("http://127.0.0.1:8080"));
-  for (const char *refused : {"http://relay.example.org", "ftp://relay.example.org", "https://relay.example.org/",
-                              "https://relay.example.org/api", "https://u:p@relay.example.org", "relay.example.org",
-                              ""})
+  for (const char *refused :
+       {"http://relay.example.org", "ftp://relay.example.org", "https://relay.example.org/",
+        "https://relay.example.org/api", "https://u:p@relay.example.org", "relay.example.org", ""})
     EXPECT_TRUE(RelayClient::refuseBaseUrl(refused)) << refused;
 
   RelayConfig config;
@@ -164,4 +165,3 @@ TEST(RelayClient, OnlyHttpsOrThisMachineAsBaseAddress) {
   EXPECT_EQ(standard.stallTimeoutMs, 30000);
   EXPECT_EQ(standard.maxAnswerBytes, qint64{256} << 20);
 }
-
