@@ -15,9 +15,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -142,6 +144,7 @@ SyncSendModal *SyncOptionsPage::showSendModal() {
 SyncReceiveModal *SyncOptionsPage::showReceiveModal() {
   auto *modal = new SyncReceiveModal(this, relay_);
   modal->open();
+  modal->codeField()->setFocus();
   return modal;
 }
 
@@ -267,4 +270,10 @@ void SyncSendModal::exportAndUpload(const QString &password) {
       self->redraw();
     });
   });
+}
+
+void SyncSendModal::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape)
+    return done(kNoAnswer);
+  AppDialog::keyPressEvent(event);
 }

@@ -63,6 +63,10 @@ public:
   void startExportFlow();
   void exportAndUpload(const QString &password);
 
+protected:
+  // Escape is the close cross.
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   void redraw();
   bool open_() const { return !isClosed(); }

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -334,4 +335,10 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
   (void)replaceLocal;
   fail(S::of().syncImportError(QStringLiteral("the shared import is not in this build yet")));
 #endif
+}
+
+void SyncReceiveModal::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape)
+    return done(kNoAnswer);
+  AppDialog::keyPressEvent(event);
 }

@@ -43,6 +43,10 @@ public:
   // The warning before local entries are replaced; `answer` gets yes or no.
   static AppDialog *showDataLossWarning(QWidget *context, std::function<void(bool)> answer);
 
+protected:
+  // Escape is the close cross.
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   void askPasswordAndImport(const std::string &fileText, bool replaceLocal);
   void importWith(const std::string &fileText, bool replaceLocal, const QString &password);

@@ -303,4 +303,7 @@ TEST_F(SyncPageTest, EmptyCodeAndPaste) {
   QGuiApplication::clipboard()->clear();
   modal->pasteAction()->trigger();
   EXPECT_EQ(modal->codeField()->text(), " k00001x \n");
+  EXPECT_TRUE(modal->codeField()->hasFocus());
+  QTest::keyClick(modal->codeField(), Qt::Key_Escape);
+  EXPECT_TRUE(modal->isClosed());
 }
