@@ -1,5 +1,6 @@
 #include "components/qr_code_view.h"
 
+#include "generated/own_texts.h"
 #include "utils/app_style.h"
 
 #include <QLabel>
@@ -10,8 +11,6 @@
 
 using qrcodegen::QrCode;
 using qrcodegen::QrSegment;
-
-const QString QrCodeView::kTooLong = QStringLiteral("El código es demasiado largo para un código QR.");
 
 namespace {
 constexpr int kQuietModules = 2;
@@ -40,7 +39,7 @@ QrCodeView::QrCodeView(const QString &text, QWidget *parent) : QWidget(parent), 
   if (!code_) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    tooLong_ = new QLabel(kTooLong, this);
+    tooLong_ = new QLabel(OwnTexts::of().syncQrTooLong(), this);
     tooLong_->setTextFormat(Qt::PlainText);
     tooLong_->setWordWrap(true);
     tooLong_->setAlignment(Qt::AlignCenter);

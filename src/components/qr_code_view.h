@@ -15,7 +15,6 @@ class QLabel;
 class QrCodeView : public QWidget {
   Q_OBJECT
 public:
-  static const QString kTooLong;
   static constexpr int kSide = 120;
 
   explicit QrCodeView(const QString &text, QWidget *parent = nullptr);

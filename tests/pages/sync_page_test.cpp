@@ -3,6 +3,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/vault_file.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "support/dialog_host_fixture.h"
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
@@ -253,7 +254,7 @@ TEST_F(SyncPageTest, QrOfLongAndOddTexts) {
   EXPECT_FALSE(tooLong.code());
   auto *line = tooLong.findChild<QLabel *>();
   ASSERT_TRUE(line);
-  EXPECT_EQ(line->text(), QrCodeView::kTooLong);
+  EXPECT_EQ(line->text(), OwnTexts::of().syncQrTooLong());
 }
 
 TEST_F(SyncPageTest, WrongPasswordUploadsNothing) {
