@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/vault_file.h"
 #include "utils/auth_service.h"
 
 #include <QList>
@@ -24,6 +25,17 @@ class QStackedWidget;
 class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
+  // The export's and the import's fixed texts.
+  static const QString kExportTitle;
+  static const QString kExportMessage;
+  static const QString kExportDone;
+  static const QString kExportFailed;
+  static const QString kImportTitle;
+  static const QString kImportMessage;
+  static const QString kImportFileMessage; // the second prompt, for the file's password
+  static const QString kImportFailed;
+  static const QString kImportDone;
+
   explicit HomeViewPage(QWidget *parent = nullptr);
   ~HomeViewPage() override;
 
@@ -48,9 +60,12 @@ public:
   void toggleGrouping();
   // The drawer's remember-password change, handed on to the settings page.
   void toggleCheckbox(bool value);
-  // The drawer's actions; export, import and sync open what later pages bring.
+  // The drawer's actions. Export and import ask for the master password;
+  // an import of a file made under another password asks for that one next.
   void exportDatabase();
   void importDatabase();
+  // The import once the prompt has handed over the password.
+  void importWithPassword(const std::string &password);
   void handleLogout();
   void openSync();
 
@@ -69,6 +84,7 @@ public:
   IconButton *groupButton() const { return groupButton_; }
 
 private:
+  void runImport(OpenedVaultFile file);
   void initializeRememberPassword();
   void loadStores();
   void scheduleRebuild();

@@ -8,10 +8,7 @@
 #include "generated/l10n.h"
 #include "main_app.h"
 #include "pages/home_view_page.h"
-#if __has_include("pages/import_flow.h")
 #include "pages/import_flow.h"
-#define QUORV_HAS_IMPORT_FLOW 1
-#endif
 #include "pages/sync_options_page.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
@@ -303,7 +300,6 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
     // transaction, so a left conflict page or any failure changes nothing.
     // It runs over the page under the dialog, so the stores reload even when
     // the dialog was closed meanwhile.
-#ifdef QUORV_HAS_IMPORT_FLOW
   QWidget *host = parentWidget();
   ImportFlow::run(
       host, OpenedVaultFile{std::move(*inner), envelope->salt, std::move(key)},
@@ -331,10 +327,6 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
              self->redraw();
            },
        .onFailure = [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
-#else
-  (void)replaceLocal;
-  fail(S::of().syncImportError(QStringLiteral("the shared import is not in this build yet")));
-#endif
 }
 
 void SyncReceiveModal::keyPressEvent(QKeyEvent *event) {

@@ -5,6 +5,7 @@
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "components/page_view.h"
+#include "components/password_biometric_dialog.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
@@ -20,6 +21,7 @@
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QClipboard>
@@ -496,8 +498,18 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
+  // Import and export ask for the master password first.
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(waiting.takeFirst(), Qt::LeftButton);
+    auto open = AppDialog::openDialogs(page->window());
+    ASSERT_EQ(open.size(), 1);
+    auto *prompt = qobject_cast<PasswordBiometricDialog *>(open.first());
+    ASSERT_TRUE(prompt);
+    prompt->cancelButton()->click();
+    EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
+  }
   // Sync has its page.
-  QAbstractButton *sync = waiting.takeAt(2);
+  QAbstractButton *sync = waiting.takeFirst();
   QTest::mouseClick(sync, Qt::LeftButton);
   EXPECT_TRUE(qobject_cast<SyncOptionsPage *>(Navigator::of(page)->top()));
   Navigator::of(page)->pop();
