@@ -4,6 +4,7 @@
 // same file when nothing differs.
 #include "bench_vault.h"
 #include "database/credentials_db_helper.h"
+#include "database/import_sequence.h"
 #include "database/vault_file.h"
 #include "platform/secure_store.h"
 #include "support/test_relay.h"
@@ -77,9 +78,29 @@ int main(int argc, char **argv) {
     code = a.body.section('/', -1).section('"', 0, 0);
   });
 
+  const std::string file = *db.exportDatabaseToBytes(kPassword);
+  // The import of the same file where nothing differs: open, decrypt,
+  // compare, upserts, tags and links in one transaction.
+  auto importBytes = [&](std::string_view bytes) {
+    ImportMergeSequence sequence(db, vault_file::openWithPassword(bytes, kPassword).value());
+    if (sequence.needsDecisions())
+      std::abort();
+    sequence.commit();
+  };
+  const double importMs = medianMs([&] { importBytes(file); });
+  const double receiveMs = medianMs([&] {
+    RelayAnswer a = await([&](RelayClient::Done done) { client.download(code, nullptr, done); });
+    if (!a.ok() || a.status != 200)
+      std::abort();
+    importBytes(a.body.toStdString());
+  });
+
   std::printf("vault file: %.1f MiB, %d entries\n", double(fileBytes) / (1 << 20), kPerKind * 5);
   std::printf("export: %.1f ms\n", exportMs);
   std::printf("send (export, upload, answer): %.1f ms\n", sendMs);
+  std::printf("import, nothing differs: %.1f ms\n", importMs);
+  std::printf("receive (download, decrypt, compare, import): %.1f ms\n", receiveMs);
+  std::printf("ratio receive/import: %.2f\n", receiveMs / importMs);
   std::printf("ratio send/export: %.2f\n", sendMs / exportMs);
   return 0;
 }
