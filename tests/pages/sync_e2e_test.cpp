@@ -68,7 +68,7 @@ protected:
     clearKeys();
     createMasterKey("beta");
     DBHelper::instance().insertNote(
-        ColumnMap{{"title", "solo en B"}, {"content", "b"}, {"tags", ""}});
+        ColumnMap{{"title", "solo en B"}, {"content", "b"}, {"tags", ""}, {"created_at", "2024-05-01T10:00:00.000"}, {"modified_at", "2024-05-01T10:00:00.000"}});
     bRows = vault_samples::rawRows(DBHelper::instance());
     bKeys = keys().entries;
   }
