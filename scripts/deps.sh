@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
   qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
-  libqrcodegencpp-dev libzbar-dev
+  libqrcodegencpp-dev libzbar-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   gnome-keyring dbus libsecret-tools

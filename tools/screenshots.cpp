@@ -10,6 +10,7 @@
 #include "components/entity_card.h"
 #include "components/logout_dialog.h"
 #include "components/password_biometric_dialog.h"
+#include "components/sync_status_message.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
@@ -25,8 +26,11 @@
 #include "pages/settings_page.h"
 #include "pages/splash_screen.h"
 #include "pages/tag_management_page.h"
+#include "pages/sync_options_page.h"
+#include "pages/sync_receive_modal.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "support/test_relay.h"
 #include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -36,6 +40,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -277,6 +282,7 @@ struct Shot {
 };
 
 MemorySecureStore *gKeys = nullptr;
+TestRelay *gRelay = nullptr;                    // the sync dialogs' relay, on this machine
 std::map<std::string, std::string> gSeededKeys; // the keys the seeded vault is encrypted under
 
 // The key store as a start after creation leaves it, or failing.
@@ -319,6 +325,8 @@ int main(int argc, char **argv) {
   DBHelper::instance().setDirectory(home.path());
   seedVault();
   gSeededKeys = seeded->entries;
+  TestRelay relay;
+  gRelay = &relay;
 
   std::vector<Shot> shots = {
       {"splash", [] { return new SplashScreen; }, {}},
@@ -464,6 +472,37 @@ int main(int argc, char **argv) {
        [] { return new HomeViewPage; },
        {},
        [](QWidget *w) { PageRoutes::open(w, PageRoutes::aboutPage()); }},
+      {"sync", [] { return new SyncOptionsPage(gRelay->config()); }, {}},
+      {"sync_send",
+       [] { return new SyncOptionsPage(gRelay->config()); },
+       {},
+       [](QWidget *w) {
+         SyncSendModal *modal = static_cast<SyncOptionsPage *>(w)->showSendModal();
+         settle(50);
+         for (AppDialog *d : AppDialog::openDialogs())
+           if (auto *prompt = qobject_cast<PasswordBiometricDialog *>(d)) {
+             prompt->passwordField()->setText("screenshots");
+             prompt->acceptButton()->click();
+           }
+         QElapsedTimer clock;
+         clock.start();
+         while (!modal->downloadUrl() && !modal->errorMessage() && clock.elapsed() < 10000)
+           settle(20);
+       }},
+      {"sync_receive",
+       [] { return new SyncOptionsPage(gRelay->config()); },
+       {},
+       [](QWidget *w) {
+         SyncReceiveModal *modal = static_cast<SyncOptionsPage *>(w)->showReceiveModal();
+         modal->codeField()->setText("k00001x");
+       }},
+      {"sync_warning",
+       [] { return new SyncOptionsPage(gRelay->config()); },
+       {},
+       [](QWidget *w) {
+         static_cast<SyncOptionsPage *>(w)->showReceiveModal()->codeField()->setText("k00001x");
+         SyncReceiveModal::showDataLossWarning(w, [](bool) {});
+       }},
       {"conflicts", [] { return new HomeViewPage; }, {}, [](QWidget *w) { openConflictPage(w); }},
   };
   std::vector<std::string> formNames;

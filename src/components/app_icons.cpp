@@ -644,6 +644,46 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     p.drawPath(tick);
     break;
   }
+  case Icon::CloudUpload:
+  case Icon::CloudDownload: {
+    QPainterPath cloud;
+    cloud.moveTo(7, 19);
+    cloud.cubicTo(3.5, 19, 2.5, 16.5, 2.5, 15);
+    cloud.cubicTo(2.5, 12.5, 4.5, 11, 6.5, 11);
+    cloud.cubicTo(7, 7.5, 9.5, 5, 12.5, 5);
+    cloud.cubicTo(16, 5, 18, 8, 18.3, 10.5);
+    cloud.cubicTo(20.5, 10.7, 21.5, 12.8, 21.5, 14.5);
+    cloud.cubicTo(21.5, 17, 19.5, 19, 17, 19);
+    cloud.closeSubpath();
+    stroke(p, color, cloud, 1.7);
+    const bool up = icon == Icon::CloudUpload;
+    stroke(p, color,
+           up ? arrow(QPointF(12, 16.5), QPointF(12, 10), 3.2)
+              : arrow(QPointF(12, 9.5), QPointF(12, 16), 3.2),
+           1.7);
+    break;
+  }
+  case Icon::Paste: {
+    QPainterPath board;
+    board.addRoundedRect(QRectF(5, 5, 14, 16), 2, 2);
+    stroke(p, color, board, 1.8);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(9, 3, 6, 4), 1.2, 1.2);
+    fill(p, color, clip);
+    break;
+  }
+  case Icon::Warning: {
+    QPainterPath tri;
+    tri.moveTo(12, 3);
+    tri.lineTo(22, 20.5);
+    tri.lineTo(2, 20.5);
+    tri.closeSubpath();
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(11, 9, 2, 6.2), 0.6, 0.6);
+    mark.addEllipse(QPointF(12, 17.6), 1.2, 1.2);
+    fill(p, color, tri.subtracted(mark));
+    break;
+  }
   case Icon::ErrorOutline:
     p.setPen(QPen(color, 1.9));
     p.setBrush(Qt::NoBrush);

@@ -68,6 +68,11 @@ enum class Icon {
   CloudSync,
   // The password generator.
   Symbols,
+  // Sync.
+  CloudUpload,
+  CloudDownload,
+  Paste,
+  Warning,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

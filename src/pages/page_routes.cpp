@@ -6,6 +6,7 @@
 
 #include "pages/add_edit_page.h"
 #include "pages/entry_detail_page.h"
+#include "pages/sync_options_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -47,7 +48,7 @@ QWidget *aboutPage() {
 }
 
 QWidget *syncOptionsPage() {
-  return nullptr;
+  return new SyncOptionsPage;
 }
 
 void notYet() {

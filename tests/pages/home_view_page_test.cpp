@@ -13,6 +13,7 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/page_routes.h"
+#include "pages/sync_options_page.h"
 #include "platform/preferences.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"
@@ -498,7 +499,6 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
     labels << row->text();
   EXPECT_EQ(labels, QStringList({"Importar Base de Datos", "Exportar Base de Datos", "Sincronizar", "Ajustes",
                                  "Gestionar Etiquetas", "Acerca de", "Cerrar Sesión"}));
-  // Until their pages arrive the rows say so, and the drawer stays open.
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
@@ -512,11 +512,16 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
     prompt->cancelButton()->click();
     EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
   }
+  // Sync has its page.
+  QAbstractButton *sync = waiting.takeFirst();
+  QTest::mouseClick(sync, Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<SyncOptionsPage *>(Navigator::of(page)->top()));
+  Navigator::of(page)->pop();
   // Settings, tags and about open their pages over the home screen; back
   // from one, the drawer is still open.
   const QStringList pageNames = {"settingsPage", "tagManagementPage", "aboutPage"};
   for (const QString &name : pageNames) {
-    QAbstractButton *row = waiting.takeAt(1);
+    QAbstractButton *row = waiting.takeFirst();
     QTest::mouseClick(row, Qt::LeftButton);
     Navigator *nav = Navigator::of(page);
     ASSERT_EQ(nav->depth(), 2) << name.toStdString();
@@ -524,12 +529,7 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
     nav->pop();
     EXPECT_TRUE(page->drawerHost()->isOpen());
   }
-  for (QAbstractButton *row : waiting) {
-    SnackBar::instance()->dismiss();
-    QTest::mouseClick(row, Qt::LeftButton);
-    EXPECT_EQ(message(), PageRoutes::kNotYet) << row->text().toStdString();
-    EXPECT_TRUE(page->drawerHost()->isOpen());
-  }
+  EXPECT_TRUE(waiting.isEmpty()) << "every row opens a page of its own";
   EXPECT_EQ(Navigator::of(page)->depth(), 1);
   QTest::mouseClick(logout, Qt::LeftButton);
   EXPECT_EQ(AppDialog::openDialogs(page->window()).size(), 1);

@@ -1,0 +1,279 @@
+#include "pages/sync_options_page.h"
+
+#include "components/custom_app_bar.h"
+#include "components/icon_button.h"
+#include "components/password_biometric_dialog.h"
+#include "components/qr_code_view.h"
+#include "components/sync_status_message.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "pages/sync_receive_modal.h"
+#include "utils/app_style.h"
+#include "utils/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A large icon on a disc tinted with the primary colour.
+class SyncCircleButton : public QAbstractButton {
+public:
+  SyncCircleButton(AppIcons::Icon icon, const QString &tip, QWidget *parent)
+      : QAbstractButton(parent), icon_(icon) {
+    setToolTip(tip);
+    setAccessibleName(tip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(112, 112);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeData &t = AppTheme::current();
+    QColor disc = t.primary;
+    disc.setAlphaF(isDown() ? 0.28 : underMouse() || hasFocus() ? 0.2 : 0.14);
+    p.setPen(hasFocus() ? QPen(t.primary, 2) : Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    AppIcons::paint(p, icon_, QRectF(28, 28, 56, 56), t.primary);
+  }
+  void enterEvent(QEnterEvent *) override { update(); }
+  void leaveEvent(QEvent *) override { update(); }
+
+private:
+  AppIcons::Icon icon_;
+};
+
+QLabel *plainLabel(const QString &text, QWidget *parent, TextRole role) {
+  auto *label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  AppTheme::setTextRole(label, role);
+  return label;
+}
+
+} // namespace
+
+QString syncCodeFromLink(const QString &downloadUrl) {
+  static const QString marker = QStringLiteral("/download/");
+  const qsizetype at = downloadUrl.lastIndexOf(marker);
+  return at < 0 ? downloadUrl : downloadUrl.mid(at + marker.size());
+}
+
+QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close) {
+  auto *row = new QWidget(dialog->card());
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *label = new QLabel(title, row);
+  label->setObjectName("syncDialogTitle");
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  AppTheme::setTextRole(label, TextRole::titleLarge);
+  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  layout->addWidget(label, 1);
+  auto *cross = new IconButton(AppIcons::Icon::Close, S::of().syncClose(), row);
+  cross->setObjectName("syncCloseButton");
+  QObject::connect(cross, &QAbstractButton::clicked, dialog,
+                   [dialog] { dialog->done(AppDialog::kNoAnswer); });
+  layout->addWidget(cross, 0, Qt::AlignTop);
+  *close = cross;
+  return row;
+}
+
+SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)
+    : QWidget(parent), relay_(std::move(relay)) {
+  setObjectName("syncOptionsPage");
+  AppTheme::setSurface(this, "surface");
+  const S &s = S::of();
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(new CustomAppBar(s.syncTitle(), {}, nullptr, true, false, this));
+
+  auto *scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto *body = new QWidget(scroll);
+  AppTheme::setSurface(body, "surface");
+  auto *center = new QVBoxLayout(body);
+  center->setContentsMargins(24, 24, 24, 24);
+  center->addStretch(1);
+  auto addChoice = [&](AppIcons::Icon icon, const QString &label, auto onPressed) {
+    auto *button = new SyncCircleButton(icon, label, body);
+    connect(button, &QAbstractButton::clicked, this, onPressed);
+    center->addWidget(button, 0, Qt::AlignHCenter);
+    center->addSpacing(10);
+    center->addWidget(plainLabel(label, body, TextRole::bodyLarge), 0, Qt::AlignHCenter);
+    return button;
+  };
+  send_ = addChoice(AppIcons::Icon::CloudUpload, s.syncSend(), [this] { showSendModal(); });
+  center->addSpacing(40);
+  receive_ = addChoice(AppIcons::Icon::CloudDownload, s.syncReceive(), [this] { showReceiveModal(); });
+  center->addStretch(1);
+  scroll->setWidget(body);
+  column->addWidget(scroll, 1);
+}
+
+SyncSendModal *SyncOptionsPage::showSendModal() {
+  auto *modal = new SyncSendModal(this, relay_);
+  modal->open();
+  // After the dialog's first frame.
+  QPointer<SyncSendModal> guard(modal);
+  QTimer::singleShot(0, modal, [guard] {
+    if (guard && !guard->isClosed())
+      guard->startExportFlow();
+  });
+  return modal;
+}
+
+SyncReceiveModal *SyncOptionsPage::showReceiveModal() {
+  auto *modal = new SyncReceiveModal(this, relay_);
+  modal->open();
+  modal->codeField()->setFocus();
+  return modal;
+}
+
+SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
+    : AppDialog(context, /*dismissible=*/false), relay_(std::move(relay)) {
+  setObjectName("syncSendModal");
+  const S &s = S::of();
+  content()->addWidget(syncDialogHeader(this, s.syncSendData(), &close_));
+  status_ = new SyncStatusMessage(card());
+  content()->addWidget(status_);
+
+  codeBlock_ = new QWidget(card());
+  codeColumn_ = new QVBoxLayout(codeBlock_);
+  codeColumn_->setContentsMargins(0, 12, 0, 0);
+  codeColumn_->setSpacing(12);
+  codeText_ = new QLabel(codeBlock_);
+  codeText_->setObjectName("syncCodeText");
+  codeText_->setTextFormat(Qt::PlainText);
+  codeText_->setAlignment(Qt::AlignCenter);
+  codeText_->setWordWrap(true);
+  codeText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  AppTheme::setTextRole(codeText_, TextRole::titleLarge);
+  codeText_->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  QFont f = codeText_->font();
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+  codeText_->setFont(f);
+  codeColumn_->addWidget(codeText_);
+  copy_ = new QPushButton(s.syncCopyCode(), codeBlock_);
+  copy_->setObjectName("syncCopyButton");
+  copy_->setProperty("variant", "outlined");
+  copy_->setIcon(AppIcons::icon(AppIcons::Icon::Copy, AppTheme::current().primary, 18));
+  connect(copy_, &QPushButton::clicked, this, [this] {
+    QGuiApplication::clipboard()->setText(code());
+    SnackBar::show(S::of().syncCodeCopied(), SnackBar::kDefaultMs);
+  });
+  codeColumn_->addWidget(copy_, 0, Qt::AlignHCenter);
+  content()->addWidget(codeBlock_);
+  redraw();
+}
+
+QString SyncSendModal::code() const {
+  return downloadUrl_ ? syncCodeFromLink(*downloadUrl_) : QString();
+}
+
+void SyncSendModal::redraw() {
+  if (isClosed())
+    return;
+  const bool done = downloadUrl_ && !isLoading_;
+  status_->set(QString(), errorMessage_, isLoading_);
+  status_->setVisible(!done);
+  codeBlock_->setVisible(done);
+  if (done && (!qr_ || codeText_->text() != code())) {
+    delete qr_;
+    qr_ = new QrCodeView(code(), codeBlock_);
+    codeColumn_->insertWidget(0, qr_, 0, Qt::AlignHCenter);
+    codeText_->setText(code());
+  }
+}
+
+void SyncSendModal::startExportFlow() {
+  const S &s = S::of();
+  QPointer<SyncSendModal> self(this);
+  PasswordBiometricDialog::show(
+      this, /*allowBiometric=*/true, s.syncAuthExport(),
+      [self](const QString &password) {
+        if (self && !self->isClosed())
+          self->exportAndUpload(password);
+      },
+      s.syncSendDbTitle());
+}
+
+void SyncSendModal::exportAndUpload(const QString &password) {
+  if (isClosed())
+    return;
+  isLoading_ = true;
+  downloadUrl_.reset();
+  errorMessage_.reset();
+  redraw();
+  // The export next, once the prompt has gone and the indicator is drawn.
+  QPointer<SyncSendModal> self(this);
+  const std::string typed = password.toStdString();
+  QTimer::singleShot(0, this, [self, typed] {
+    if (!self)
+      return;
+    std::optional<std::string> bytes = DBHelper::instance().exportDatabaseToBytes(typed);
+    if (!bytes) {
+      if (self && !self->isClosed()) {
+        self->errorMessage_ = S::of().syncExportError();
+        self->isLoading_ = false;
+        self->redraw();
+      }
+      return;
+    }
+    const QByteArray file(bytes->data(), qsizetype(bytes->size()));
+    bytes.reset();
+    self->relay_.upload(file, self, [self](const RelayAnswer &answer) {
+      if (!self || self->isClosed())
+        return;
+      const S &s = S::of();
+      self->isLoading_ = false;
+      if (answer.failure) {
+        self->errorMessage_ = s.syncNetworkError(*answer.failure);
+      } else if (answer.status != 200 && answer.status != 201) {
+        self->errorMessage_ = s.syncUploadError(QString::number(answer.status));
+      } else {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.body.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+          self->errorMessage_ = s.syncNetworkError(
+              error.error != QJsonParseError::NoError
+                  ? QStringLiteral("the relay's answer is not JSON: %1").arg(error.errorString())
+                  : QStringLiteral("the relay's answer is not a JSON object"));
+        } else {
+          const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
+          if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
+            self->errorMessage_ = s.syncLinkError();
+          else if (!link.isString())
+            self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
+          else
+            self->downloadUrl_ = link.toString();
+        }
+      }
+      self->redraw();
+    });
+  });
+}
+
+void SyncSendModal::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape)
+    return done(kNoAnswer);
+  AppDialog::keyPressEvent(event);
+}

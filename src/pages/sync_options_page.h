@@ -1,0 +1,86 @@
+#pragma once
+
+#include "components/app_dialog.h"
+#include "utils/relay_client.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class IconButton;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QrCodeView;
+class SyncReceiveModal;
+class SyncSendModal;
+class SyncStatusMessage;
+
+// The two directions of sync: send this vault through the relay, or receive
+// one. Both dialogs open over the page; the page waits for neither.
+class SyncOptionsPage : public QWidget {
+  Q_OBJECT
+public:
+  explicit SyncOptionsPage(RelayConfig relay = RelayConfig::standard(), QWidget *parent = nullptr);
+
+  SyncSendModal *showSendModal();
+  SyncReceiveModal *showReceiveModal();
+  QAbstractButton *sendButton() const { return send_; }
+  QAbstractButton *receiveButton() const { return receive_; }
+
+private:
+  RelayConfig relay_;
+  QAbstractButton *send_;
+  QAbstractButton *receive_;
+};
+
+// The code of a download link: what follows its last "/download/", or the
+// whole link when it has none.
+QString syncCodeFromLink(const QString &downloadUrl);
+
+// The title row of both sync dialogs: bold title, close cross at the end.
+QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close);
+
+// Sending: asks for the password after the first frame, exports, uploads,
+// then shows the code as text and as a QR code.
+class SyncSendModal : public AppDialog {
+  Q_OBJECT
+public:
+  SyncSendModal(QWidget *context, RelayConfig relay);
+
+  std::optional<QString> downloadUrl() const { return downloadUrl_; }
+  bool isLoading() const { return isLoading_; }
+  std::optional<QString> errorMessage() const { return errorMessage_; }
+  QString code() const;
+
+  SyncStatusMessage *statusLine() const { return status_; }
+  QWidget *codeBlock() const { return codeBlock_; }
+  QrCodeView *qrCode() const { return qr_; }
+  QLabel *codeLabel() const { return codeText_; }
+  QPushButton *copyButton() const { return copy_; }
+  IconButton *closeButton() const { return close_; }
+
+  void startExportFlow();
+  void exportAndUpload(const QString &password);
+
+protected:
+  // Escape is the close cross.
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  void redraw();
+  bool open_() const { return !isClosed(); }
+
+  RelayClient relay_;
+  std::optional<QString> downloadUrl_;
+  bool isLoading_ = false;
+  std::optional<QString> errorMessage_;
+
+  IconButton *close_ = nullptr;
+  SyncStatusMessage *status_;
+  QWidget *codeBlock_;
+  QVBoxLayout *codeColumn_;
+  QrCodeView *qr_ = nullptr;
+  QLabel *codeText_;
+  QPushButton *copy_;
+};

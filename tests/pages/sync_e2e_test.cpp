@@ -1,0 +1,199 @@
+#include "components/icon_button.h"
+#include "database/credentials_db_helper.h"
+#include "generated/l10n.h"
+#include "pages/conflict_resolution_page.h"
+#include "pages/home_view_page.h"
+#include "support/app_fixture.h"
+#include "support/sync_driver.h"
+#include "support/test_relay.h"
+#include "support/vault_samples.h"
+
+#include <gtest/gtest.h>
+
+using sync_driver::startReceive;
+using sync_driver::waitForDialog;
+
+namespace {
+
+// Every entry's fields as the vault gives them, decrypted.
+std::vector<std::string> entries() {
+  DBHelper &db = DBHelper::instance();
+  std::vector<std::string> out;
+  auto add = [&](const auto &list) {
+    for (const auto &e : list)
+      out.push_back(vault_file::dump(e.toMap()));
+  };
+  add(db.getCredentials());
+  add(db.getDatabases());
+  add(db.getNotes());
+  add(db.getServers());
+  add(db.getTokens());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Machine A sends its vault; then the same process becomes machine B with
+// its own vault folder and keys and receives it from the real pages.
+class SyncEndToEnd : public AppFixture {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    createMasterKey("alpha");
+    vault_samples::fill(DBHelper::instance());
+    start([] { return new HomeViewPage; });
+    ASSERT_TRUE(relay.listening());
+    aEntries = entries();
+    aKeys = keys().entries;
+  }
+
+  SyncOptionsPage *syncPage() {
+    auto *page = new SyncOptionsPage(relay.config());
+    nav().push(page);
+    return page;
+  }
+
+  QString sendFromA() {
+    SyncSendModal *modal = sync_driver::send(syncPage(), "alpha");
+    const QString code = modal->code();
+    modal->closeButton()->click();
+    nav().pop();
+    return code;
+  }
+
+  // Machine B: another folder, another master password, one local note.
+  void becomeB() {
+    DBHelper::instance().closeDatabase();
+    ASSERT_TRUE(dirB.isValid());
+    DBHelper::instance().setDirectory(dirB.path());
+    clearKeys();
+    createMasterKey("beta");
+    DBHelper::instance().insertNote(
+        ColumnMap{{"title", "solo en B"}, {"content", "b"}, {"tags", ""}, {"created_at", "2024-05-01T10:00:00.000"}, {"modified_at", "2024-05-01T10:00:00.000"}});
+    bRows = vault_samples::rawRows(DBHelper::instance());
+    bKeys = keys().entries;
+  }
+
+  void expectBUnchanged() {
+    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), bRows);
+    EXPECT_EQ(keys().entries, bKeys);
+  }
+
+  // Down to the password prompt through the data-loss warning.
+  SyncReceiveModal *toPrompt(const QString &code, bool confirm = true) {
+    SyncReceiveModal *modal = syncPage()->showReceiveModal();
+    startReceive(modal, code);
+    AppDialog *warning = nullptr;
+    for (AppDialog *d : AppDialog::openDialogs())
+      if (d->objectName() == "syncDataLossWarning")
+        warning = d;
+    EXPECT_TRUE(warning);
+    if (!warning)
+      return modal;
+    for (QPushButton *b : warning->actions())
+      if (b->text() ==
+          (confirm ? S::of().syncReplaceMyData() : S::of().cancelar()))
+        b->click();
+    return modal;
+  }
+
+  AppStores &stores() { return root->state()->stores(); }
+
+  TestRelay relay;
+  QTemporaryDir dirB;
+  std::vector<std::string> aEntries, bRows;
+  std::map<std::string, std::string> aKeys, bKeys;
+};
+
+TEST_F(SyncEndToEnd, ReplacementPathLeavesOnlyTheSentVault) {
+  const QString code = sendFromA();
+  ASSERT_FALSE(code.isEmpty());
+  becomeB();
+
+  // Declined warning, wrong password, left conflict page: nothing changes.
+  SyncReceiveModal *declined = toPrompt(code, /*confirm=*/false);
+  EXPECT_EQ(declined->statusMessage(), S::of().syncImportCancelled());
+  EXPECT_FALSE(waitForDialog<PasswordBiometricDialog>(50));
+  declined->closeButton()->click();
+  nav().pop();
+  expectBUnchanged();
+
+  SyncReceiveModal *wrong = toPrompt(code);
+  EXPECT_EQ(wrong->statusMessage(), S::of().syncDownloadReady());
+  ASSERT_TRUE(sync_driver::typePassword("not alpha"));
+  sync_driver::waitImported(wrong);
+  EXPECT_EQ(wrong->errorMessage(), S::of().syncWrongPassword());
+  EXPECT_TRUE(wrong->downloadButton()->isEnabled());
+  expectBUnchanged();
+
+  // Pressing the button again downloads again; this time the conflict page is
+  // left.
+  startReceive(wrong, code);
+  for (AppDialog *d : AppDialog::openDialogs())
+    if (d->objectName() == "syncDataLossWarning")
+      d->done(AppDialog::kYes);
+  ASSERT_TRUE(sync_driver::typePassword("alpha"));
+  auto *conflicts = waitFor<ConflictResolutionPage>();
+  ASSERT_TRUE(conflicts);
+  nav().pop();
+  sync_driver::waitImported(wrong);
+  EXPECT_FALSE(wrong->isImporting());
+  EXPECT_FALSE(wrong->statusMessage());
+  EXPECT_FALSE(wrong->errorMessage());
+  expectBUnchanged();
+
+  // Confirmed: only A's vault remains, under A's key, and home is the only
+  // page.
+  startReceive(wrong, code);
+  for (AppDialog *d : AppDialog::openDialogs())
+    if (d->objectName() == "syncDataLossWarning")
+      d->done(AppDialog::kYes);
+  ASSERT_TRUE(sync_driver::typePassword("alpha"));
+  conflicts = waitFor<ConflictResolutionPage>();
+  ASSERT_TRUE(conflicts);
+  conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
+  conflicts->finish();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  EXPECT_EQ(message(), S::of().baseDatosImportada());
+  EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
+  EXPECT_EQ(keys().entries.at(kDerivedKey), aKeys.at(kDerivedKey));
+  EXPECT_EQ(entries(), aEntries);
+  EXPECT_EQ(DBHelper::instance().getAllTags().size(), 2u);
+  EXPECT_EQ(DBHelper::instance().getAllEntityTags().size(), 3u);
+  EXPECT_EQ(stores().notes.entries().size(), 1u);
+  EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
+}
+
+TEST_F(SyncEndToEnd, SameSaltImportsWithoutWarning) {
+  const QString code = sendFromA();
+  SyncReceiveModal *modal = syncPage()->showReceiveModal();
+  startReceive(modal, " " + code + "\n");
+  for (AppDialog *d : AppDialog::openDialogs())
+    EXPECT_NE(d->objectName(), "syncDataLossWarning");
+  ASSERT_TRUE(sync_driver::typePassword("alpha"));
+  // Nothing differs: written at once, no conflict page.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  EXPECT_EQ(entries(), aEntries);
+  EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
+}
+
+TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
+  const QString code = sendFromA();
+  becomeB();
+  SyncReceiveModal *modal = toPrompt(code);
+  ASSERT_TRUE(sync_driver::typePassword("alpha"));
+  auto *conflicts = waitFor<ConflictResolutionPage>();
+  ASSERT_TRUE(conflicts);
+  modal->done(AppDialog::kNoAnswer); // closed beneath the conflict page
+  conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
+  conflicts->finish();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return stores().credentials.entries().size() == 1; }, 5000));
+  EXPECT_EQ(entries(), aEntries);
+  EXPECT_EQ(stores().notes.entries().size(), 1u);
+  EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
+  EXPECT_TRUE(top<SyncOptionsPage>()); // no dialog left to end the import on
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "components/icon_button.h"
+#include "components/qr_code_view.h"
+#include "database/credentials_db_helper.h"
+#include "database/vault_file.h"
+#include "generated/l10n.h"
+#include "generated/own_texts.h"
+#include "support/dialog_host_fixture.h"
+#include "support/sync_driver.h"
+#include "support/test_relay.h"
+#include "support/vault_samples.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <qrcodegen.hpp>
+#include <zbar.h>
+
+using sync_driver::send;
+using sync_driver::startReceive;
+using Fault = TestRelay::Fault;
+
+namespace {
+
+using namespace zbar;
+
+// The texts a QR image decodes to, read back with zbar.
+QStringList decodeQr(const QImage &picture) {
+  QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+  // zbar wants the symbol dark on light, with no row padding.
+  QImage packed(gray.width(), gray.height(), QImage::Format_Grayscale8);
+  for (int y = 0; y < gray.height(); ++y)
+    memcpy(packed.scanLine(y), gray.constScanLine(y), size_t(gray.width()));
+  QByteArray pixels(reinterpret_cast<const char *>(packed.constBits()),
+                    qsizetype(gray.width()) * gray.height());
+  zbar_image_scanner_t *scanner = zbar_image_scanner_create();
+  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+  zbar_image_t *image = zbar_image_create();
+  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(image, unsigned(gray.width()), unsigned(gray.height()));
+  zbar_image_set_data(image, pixels.constData(), unsigned(pixels.size()), nullptr);
+  QStringList texts;
+  if (zbar_scan_image(scanner, image) > 0)
+    for (const zbar_symbol_t *s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s))
+      texts << QString::fromUtf8(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)));
+  zbar_image_destroy(image);
+  zbar_image_scanner_destroy(scanner);
+  return texts;
+}
+
+// The view on white, enlarged without smoothing, as a camera would see it.
+QImage shot(QrCodeView *view) {
+  QImage canvas(QrCodeView::kSide, QrCodeView::kSide, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  view->render(&canvas);
+  return canvas.scaled(canvas.size() * 3);
+}
+
+class SyncPageTest : public DialogHostFixture {
+protected:
+  void SetUp() override {
+    DialogHostFixture::SetUp();
+    createMasterKey("master");
+    vault_samples::fill(DBHelper::instance());
+    rowsBefore = vault_samples::rawRows(DBHelper::instance());
+    keysBefore = keys().entries;
+  }
+  SyncOptionsPage *page(const RelayConfig &config) {
+    auto *p = new SyncOptionsPage(config, &host);
+    p->resize(host.size());
+    p->show();
+    return p;
+  }
+  void expectNothingChanged() {
+    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+    EXPECT_EQ(keys().entries, keysBefore);
+  }
+  std::vector<std::string> rowsBefore;
+  std::map<std::string, std::string> keysBefore;
+};
+
+struct RelayCase {
+  const char *name;
+  TestRelay::Script script;
+  QString error;       // the whole error line, or
+  QString errorPrefix; // how it begins
+  bool tlsUnknownCa = false;
+};
+
+QString upErr(int status) {
+  return S::of().syncUploadError(QString::number(status));
+}
+QString downErr(int status) {
+  return S::of().syncDownloadError(QString::number(status));
+}
+QString net(const QString &why = {}) {
+  return S::of().syncNetworkError(why);
+}
+
+constexpr int kStallMs = 1000;
+constexpr qint64 kCap = 64 * 1024;
+const QString kStalled = net(QStringLiteral("the relay sent no data for 1 s"));
+const QString kTooLarge = net(QStringLiteral("the relay's answer is larger than 65536 bytes"));
+
+// Faults every request shares, with the line each dialog shows.
+std::vector<RelayCase> transportCases() {
+  return {
+      {"stall", {.fault = Fault::Stall}, kStalled, {}},
+      {"stall mid-body", {.fault = Fault::StallMidBody}, kStalled, {}},
+      {"drop", {.fault = Fault::Drop}, {}, net()},
+      {"drop mid-body", {.fault = Fault::DropMidBody}, {}, net()},
+      {"oversize", {.fault = Fault::Oversize, .oversizeBytes = 1 << 20}, kTooLarge, {}},
+      {"oversize without length", {.fault = Fault::OversizeStream, .oversizeBytes = 1 << 20}, kTooLarge, {}},
+      {"unknown CA", {}, {}, net(), true},
+  };
+}
+
+void expectLine(const RelayCase &c, const std::optional<QString> &line) {
+  ASSERT_TRUE(line.has_value());
+  if (!c.error.isEmpty())
+    EXPECT_EQ(*line, c.error);
+  else
+    EXPECT_TRUE(line->startsWith(c.errorPrefix) && line->size() > c.errorPrefix.size())
+        << line->toStdString();
+}
+
+} // namespace
+
+TEST_F(SyncPageTest, UploadAnswersTable) {
+  const S &s = S::of();
+  std::vector<RelayCase> cases = {
+      {"404", {.status = 404, .body = "{}"}, upErr(404), {}},
+      {"500", {.status = 500, .body = "oops", .contentType = "text/plain"}, upErr(500), {}},
+      {"200 without link", {.status = 200, .body = "{}"}, s.syncLinkError(), {}},
+      {"201 null link", {.status = 201, .body = "{\"download_url\":null}"}, s.syncLinkError(), {}},
+      {"200 empty link", {.status = 200, .body = "{\"download_url\":\"\"}"}, s.syncLinkError(), {}},
+      {"link not a text",
+       {.status = 200, .body = "{\"download_url\":42}"},
+       net("\"download_url\" is not a text"),
+       {}},
+      {"not JSON", {.status = 200, .body = "<html>"}, {}, net("the relay's answer is not JSON: ")},
+      {"JSON list", {.status = 200, .body = "[\"x\"]"}, net("the relay's answer is not a JSON object"), {}},
+      {"redirect", {.status = 302, .body = "", .location = "/elsewhere/"}, upErr(302), {}},
+  };
+  for (const RelayCase &c : transportCases())
+    cases.push_back(c);
+
+  for (const RelayCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRelay relay(c.tlsUnknownCa);
+    ASSERT_TRUE(relay.listening());
+    relay.script(c.script);
+    RelayConfig config = relay.config(kStallMs);
+    config.maxAnswerBytes = kCap;
+    if (c.tlsUnknownCa)
+      config.extraCaCertificates.clear();
+    SyncSendModal *modal = send(page(config), "master");
+    expectLine(c, modal->errorMessage());
+    EXPECT_FALSE(modal->downloadUrl());
+    EXPECT_FALSE(modal->codeBlock()->isVisible());
+    EXPECT_EQ(modal->statusLine()->text(), *modal->errorMessage());
+    EXPECT_TRUE(modal->statusLine()->showsError());
+    // No redirect followed, no retry of ours; Qt's HTTP layer itself sends a
+    // request once more when the connection closes before any answer.
+    EXPECT_LE(relay.requests.size(), c.script.fault == Fault::Drop ? 2 : 1);
+    modal->closeButton()->click();
+    expectNothingChanged();
+  }
+}
+
+TEST_F(SyncPageTest, DownloadAnswersTable) {
+  const S &s = S::of();
+  std::vector<RelayCase> cases = {
+      {"404", {.status = 404, .body = "{}"}, downErr(404), {}},
+      {"500", {.status = 500, .body = "{}"}, downErr(500), {}},
+      {"201 is not accepted", {.status = 201, .body = "{\"salt\":\"x\"}"}, downErr(201), {}},
+      {"redirect", {.status = 301, .body = "", .location = "/download/other"}, downErr(301), {}},
+      {"not JSON", {.status = 200, .body = "not json"}, s.syncInvalidFile(), {}},
+      {"JSON list", {.status = 200, .body = "[1]"}, s.syncInvalidFile(), {}},
+      {"JSON null", {.status = 200, .body = "null"}, s.syncInvalidCrypto(), {}},
+      {"no salt", {.status = 200, .body = "{\"iv\":\"x\"}"}, s.syncInvalidCrypto(), {}},
+      {"null salt", {.status = 200, .body = "{\"salt\":null}"}, s.syncInvalidCrypto(), {}},
+      {"salt not a text", {.status = 200, .body = "{\"salt\":7}"}, net("\"salt\" is not a text"), {}},
+      {"undecodable",
+       {.status = 200, .body = "{\"salt\":\"\xff\"}", .contentType = "application/json"},
+       {},
+       net()},
+  };
+  for (const RelayCase &c : transportCases())
+    cases.push_back(c);
+
+  for (const RelayCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRelay relay(c.tlsUnknownCa);
+    ASSERT_TRUE(relay.listening());
+    relay.script(c.script);
+    RelayConfig config = relay.config(kStallMs);
+    config.maxAnswerBytes = kCap;
+    if (c.tlsUnknownCa)
+      config.extraCaCertificates.clear();
+    SyncReceiveModal *modal = page(config)->showReceiveModal();
+    startReceive(modal, "  code  ");
+    expectLine(c, modal->errorMessage());
+    EXPECT_FALSE(modal->statusMessage());
+    EXPECT_TRUE(modal->downloadButton()->isEnabled());
+    EXPECT_EQ(modal->codeField()->text(), "  code  ");
+    EXPECT_FALSE(sync_driver::waitForDialog<PasswordBiometricDialog>(50));
+    if (!c.tlsUnknownCa) {
+      ASSERT_GE(relay.requests.size(), 1);
+      EXPECT_EQ(relay.requests[0].target, "/download/code");
+    }
+    modal->closeButton()->click();
+    expectNothingChanged();
+  }
+}
+
+TEST_F(SyncPageTest, SendShowsTheCodeAsTextAndQrAtLevelL) {
+  TestRelay relay;
+  SyncSendModal *modal = send(page(relay.config()), "master");
+  ASSERT_TRUE(modal->downloadUrl()) << modal->errorMessage().value_or("").toStdString();
+  ASSERT_EQ(relay.files.size(), 1);
+  const QString code = relay.files.firstKey();
+  EXPECT_EQ(modal->code(), code);
+  EXPECT_EQ(modal->codeLabel()->text(), code);
+  EXPECT_EQ(modal->codeLabel()->textFormat(), Qt::PlainText);
+  ASSERT_TRUE(modal->qrCode() && modal->qrCode()->code());
+  EXPECT_EQ(modal->qrCode()->code()->getErrorCorrectionLevel(), qrcodegen::QrCode::Ecc::LOW);
+  EXPECT_EQ(modal->qrCode()->code()->getVersion(), 1);
+  EXPECT_EQ(decodeQr(shot(modal->qrCode())), QStringList{code});
+  // The file on the relay is this vault's export.
+  auto opened = vault_file::parseEnvelope(relay.files.first().toStdString());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->salt, keysBefore.at(kSaltKey));
+
+  modal->copyButton()->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
+  expectNothingChanged();
+}
+
+TEST_F(SyncPageTest, QrOfLongAndOddTexts) {
+  // A link without "/download/" is its own code.
+  EXPECT_EQ(syncCodeFromLink("https://r.example/download/a/download/b7"), "b7");
+  EXPECT_EQ(syncCodeFromLink("plain-code"), "plain-code");
+  for (const QString &text : {QStringLiteral("ABC-123"), QStringLiteral("código ñ"), QString(300, 'k')}) {
+    QrCodeView view(text);
+    ASSERT_TRUE(view.code());
+    EXPECT_EQ(view.code()->getErrorCorrectionLevel(), qrcodegen::QrCode::Ecc::LOW);
+    EXPECT_EQ(decodeQr(shot(&view)).value(0), text);
+  }
+  // Longer than version 40 can hold at level L: a line of text, no symbol.
+  QrCodeView tooLong(QString(3000, QChar(0x4e00)));
+  EXPECT_FALSE(tooLong.code());
+  auto *line = tooLong.findChild<QLabel *>();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text(), OwnTexts::of().syncQrTooLong());
+}
+
+TEST_F(SyncPageTest, WrongPasswordUploadsNothing) {
+  TestRelay relay;
+  SyncSendModal *modal = send(page(relay.config()), "not the master");
+  EXPECT_EQ(modal->errorMessage(), S::of().syncExportError());
+  EXPECT_TRUE(relay.requests.isEmpty());
+}
+
+TEST_F(SyncPageTest, CancelledPromptLeavesAnEmptyLine) {
+  TestRelay relay;
+  SyncSendModal *modal = page(relay.config())->showSendModal();
+  auto *prompt = sync_driver::waitForDialog<PasswordBiometricDialog>();
+  ASSERT_TRUE(prompt);
+  prompt->cancelButton()->click();
+  QTest::qWait(50);
+  EXPECT_FALSE(modal->isLoading());
+  EXPECT_FALSE(modal->statusLine()->showsProgress());
+  EXPECT_TRUE(modal->statusLine()->text().isEmpty());
+  EXPECT_TRUE(relay.requests.isEmpty());
+}
+
+TEST_F(SyncPageTest, ClosingDuringTheUploadDropsItsResult) {
+  TestRelay relay;
+  relay.script({.delayMs = 300});
+  SyncSendModal *modal = page(relay.config())->showSendModal();
+  QPointer<SyncSendModal> guard(modal);
+  ASSERT_TRUE(sync_driver::typePassword("master"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.requests.size() == 1; }, 5000));
+  modal->closeButton()->click();
+  // The upload still completes on the relay; the closed dialog shows nothing.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return relay.files.size() == 1; }, 5000));
+  QTest::qWait(50);
+  EXPECT_TRUE(!guard || !guard->downloadUrl());
+}
+
+TEST_F(SyncPageTest, EmptyCodeAndPaste) {
+  TestRelay relay;
+  SyncReceiveModal *modal = page(relay.config())->showReceiveModal();
+  modal->codeField()->setText("   ");
+  modal->downloadButton()->click();
+  EXPECT_EQ(modal->errorMessage(), S::of().syncPasteCode());
+  EXPECT_TRUE(relay.requests.isEmpty());
+  QGuiApplication::clipboard()->setText(" k00001x \n");
+  modal->pasteAction()->trigger();
+  EXPECT_EQ(modal->codeField()->text(), " k00001x \n");
+  QGuiApplication::clipboard()->clear();
+  modal->pasteAction()->trigger();
+  EXPECT_EQ(modal->codeField()->text(), " k00001x \n");
+  EXPECT_TRUE(modal->codeField()->hasFocus());
+  QTest::keyClick(modal->codeField(), Qt::Key_Escape);
+  EXPECT_TRUE(modal->isClosed());
+}

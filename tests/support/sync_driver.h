@@ -1,0 +1,69 @@
+#pragma once
+
+#include "components/app_dialog.h"
+#include "components/password_biometric_dialog.h"
+#include "components/sync_status_message.h"
+#include "pages/sync_options_page.h"
+#include "pages/sync_receive_modal.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+// Drives the sync dialogs as a user would.
+namespace sync_driver {
+
+template <class D> D *waitForDialog(int ms = 5000) {
+  D *found = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (AppDialog *d : AppDialog::openDialogs())
+          if (auto *t = qobject_cast<D *>(d))
+            found = t;
+        return found != nullptr;
+      },
+      ms);
+  return found;
+}
+
+// Types the password into the open prompt and submits it; false when no
+// prompt came.
+inline bool typePassword(const QString &password) {
+  auto *prompt = waitForDialog<PasswordBiometricDialog>();
+  if (!prompt)
+    return false;
+  prompt->passwordField()->setText(password);
+  prompt->acceptButton()->click();
+  return true;
+}
+
+// Sends through `page` with `password`, until the dialog settles.
+inline SyncSendModal *send(SyncOptionsPage *page, const QString &password) {
+  SyncSendModal *modal = page->showSendModal();
+  if (!typePassword(password))
+    return modal;
+  (void)QTest::qWaitFor(
+      [&] { return !modal->isLoading() && (modal->errorMessage() || modal->downloadUrl()); }, 10000);
+  return modal;
+}
+
+// Presses the receive dialog's button with `code`; waits until the download
+// is over (the warning or the prompt may then be open).
+inline void startReceive(SyncReceiveModal *modal, const QString &code) {
+  modal->codeField()->setText(code);
+  modal->downloadButton()->click();
+  (void)QTest::qWaitFor([&] { return !modal->isDownloading(); }, 10000);
+}
+
+inline void waitImported(SyncReceiveModal *modal) {
+  QPointer<SyncReceiveModal> m(modal);
+  (void)QTest::qWaitFor([&] { return !m || m->isClosed() || !m->isImporting(); }, 10000);
+}
+
+} // namespace sync_driver
