@@ -1,5 +1,6 @@
 #include "components/entry_kind_view.h"
 
+#include "database/credentials_db_helper.h"
 #include "database/credential_model.h"
 #include "database/database_model.h"
 #include "database/note_model.h"
@@ -81,7 +82,12 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.store = [](AppStores &s) -> NotifyingStore & { return storeOf<R>(s); };
   v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
   v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
+  v.revision = [](const AppStores &s) { return storeOf<R>(s).revision(); };
   v.load = [](AppStores &s) { storeOf<R>(s).load(); };
+  v.loadFrom = [](AppStores &s, VaultLoad &load) {
+    auto &part = load.part<R>();
+    storeOf<R>(s).loadFrom(std::move(part.entries), part.error);
+  };
   v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
   v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };
   return v;
@@ -95,6 +101,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Credential::serviceName>,
           .subtitle = text<&Credential::username>,
           .sortKey = text<&Credential::serviceName>,
+          .sortField = field<&Credential::serviceName>,
           .searchFields = {field<&Credential::serviceName>, field<&Credential::username>,
                            field<&Credential::email>},
           .quickCopy = CopyDef{.id = "",
@@ -125,6 +132,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&DatabaseAccess::dbName>,
           .subtitle = text<&DatabaseAccess::host>,
           .sortKey = text<&DatabaseAccess::dbName>,
+          .sortField = field<&DatabaseAccess::dbName>,
           .searchFields = {field<&DatabaseAccess::dbName>, field<&DatabaseAccess::host>,
                            field<&DatabaseAccess::username>},
           .quickCopy = std::nullopt,
@@ -161,6 +169,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Note::title>,
           .subtitle = noteSubtitle,
           .sortKey = text<&Note::title>,
+          .sortField = field<&Note::title>,
           .searchFields = {field<&Note::title>, field<&Note::content>},
           .quickCopy =
               CopyDef{.id = "", .icon = Icon::Copy, .fieldName = "Contenido", .value = text<&Note::content>},
@@ -181,6 +190,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&ServerAccess::host>,
           .subtitle = text<&ServerAccess::username>,
           .sortKey = text<&ServerAccess::host>,
+          .sortField = field<&ServerAccess::host>,
           .searchFields = {field<&ServerAccess::host>, field<&ServerAccess::username>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_host",
@@ -211,6 +221,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Token::serviceName>,
           .subtitle = text<&Token::keyType>,
           .sortKey = text<&Token::serviceName>,
+          .sortField = field<&Token::serviceName>,
           .searchFields = {field<&Token::serviceName>, field<&Token::keyType>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_service",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/home_tabs.h"
 #include "utils/auth_service.h"
 
 #include <QList>
@@ -17,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
+class VaultPreload;
+struct VaultLoad;
 
 // The home screen: the vault's entries in five tabs, with search, sort,
 // grouping by tags, the add menu and the drawer. Sort, grouping and search
@@ -25,6 +28,10 @@ class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
   explicit HomeViewPage(QWidget *parent = nullptr);
+  // With the entries already being read (the sign-in's worker): the stores
+  // take them once they are in instead of loading themselves. The page owns
+  // `preload`.
+  explicit HomeViewPage(VaultPreload *preload, QWidget *parent = nullptr);
   ~HomeViewPage() override;
 
   int currentIndex() const { return currentIndex_; }
@@ -33,6 +40,8 @@ public:
   bool isSearching() const { return isSearching_; }
   bool groupByTags() const { return groupByTags_; }
   bool rememberPassword() const { return rememberPassword_; }
+  // The sign-in's load while it has not been handed to the stores.
+  VaultPreload *preload() const { return preload_; }
 
   // The tab's label key's text; the empty text for any other index.
   static QString sectionTitle(int index);
@@ -71,6 +80,9 @@ public:
 private:
   void initializeRememberPassword();
   void loadStores();
+  void takePreload();
+  // The stores take their parts in the order they load in.
+  void applyLoad(VaultLoad &load);
   void scheduleRebuild();
   void rebuild();
   void refreshTab(int index);
@@ -104,4 +116,6 @@ private:
   QList<bool> dirty_;
   bool rebuildPending_ = false;
   bool storesFollowed_ = false;
+  VaultPreload *preload_ = nullptr;
+  std::optional<EntryTagIndex> tagIndex_; // made again after any store change
 };

@@ -7,6 +7,8 @@
 #include "database/token_model.h"
 #include "providers/notifying_store.h"
 
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ public:
 
   // Notifies, reads the whole kind anew, notifies again.
   void load();
+  // The same with a list read elsewhere (all kinds at once, or on a
+  // worker): notifies, then takes the list and notifies again, or throws
+  // the read's error and keeps the old list.
+  void loadFrom(std::vector<R> entries, std::exception_ptr error);
   // Inserts the record's map and appends the record as given (without the
   // id the insert may have made).
   void add(const R &record);
@@ -39,9 +45,13 @@ public:
   std::optional<R> getById(const std::string &id) const;
   // Empties the list; the database is not touched.
   void clear();
+  // Moves on whenever elements may have changed places (load, add, delete,
+  // clear), so a view that keeps positions in the list can tell they are stale.
+  uint64_t revision() const { return revision_; }
 
 private:
   std::vector<R> entries_;
+  uint64_t revision_ = 0;
 };
 
 extern template class EntryProvider<Credential>;

@@ -23,8 +23,12 @@ public:
   explicit FieldDecryptor(SecureStore &storage) : storage_(storage) {}
   // The first call reads the key: "Master password not found." when none is stored.
   std::string decrypt(std::string_view text);
+  // The same into `out`, reusing its buffer; false when the text does not
+  // decrypt (`out` is then "").
+  bool decryptInto(std::string_view text, std::string &out);
 
 private:
+  void readKey();
   SecureStore &storage_;
   bool keyRead_ = false;
   std::unique_ptr<crypto::Aes256CtrKey> aes_; // empty when the stored key is unusable
