@@ -60,7 +60,8 @@ int signinRun(const QString &dir, int favorites) {
   login->loginButton()->click();
   HomeViewPage *home = nullptr;
   while (true) {
-    QApplication::processEvents(QEventLoop::AllEvents);
+    // Waits for the next event, as the window would, rather than spinning.
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!home)
       home = window.findChild<HomeViewPage *>();
     if (home && home->tab(kFavoritos)->count() == favorites &&
