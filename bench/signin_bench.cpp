@@ -77,9 +77,76 @@ int signinRun(const QString &dir, int favorites) {
   return 0;
 }
 
+// Paint events seen after the click: the first frame of the fade that shows
+// the rows, and the first frame of the list itself once the fade is over.
+class PaintWatch : public QObject {
+public:
+  PaintWatch(QWidget &window, QElapsedTimer &clock, int favorites)
+      : window_(window), clock_(clock), favorites_(favorites) {}
+  double inFade = -1, list = -1;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Paint || !clock_.isValid())
+      return false;
+    auto *home = window_.findChild<HomeViewPage *>();
+    Navigator *nav = window_.findChild<Navigator *>();
+    if (!home || !nav || home->tab(kFavoritos)->model()->cardCount() != favorites_)
+      return false;
+    const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (nav->isAnimating() && w && w->parentWidget() == nav && inFade < 0)
+      inFade = now; // the fade's snapshot, taken again with the rows
+    if (!nav->isAnimating() && watched == home->tab(kFavoritos)->list()->viewport() && list < 0)
+      list = now;
+    return false;
+  }
+
+private:
+  QWidget &window_;
+  QElapsedTimer &clock_;
+  int favorites_;
+};
+
+// The child in a real window (xcb, under Xvfb): the click on the sign-in
+// button to the frames that show the favourites. Prints both in ms.
+int windowRun(const QString &dir, int favorites) {
+  auto backend = std::make_unique<MemorySecureStore>();
+  takeHandedKeys(*backend);
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper::instance().setDirectory(dir);
+  Navigator::setAnimationsEnabled(true);
+  QWidget window;
+  prepareMainWindow(window);
+  MainApp root(window, {.trayAvailable = false,
+                        .exitProcess = [](int) {},
+                        .clock = {},
+                        .firstPage = [] { return new LoginPage; }});
+  root.start();
+  QElapsedTimer settleClock;
+  settleClock.start();
+  while (settleClock.elapsed() < 500)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  auto *login = window.findChild<LoginPage *>();
+  login->passwordController()->setText(QString::fromStdString(kMasterPassword));
+  QElapsedTimer clock;
+  PaintWatch watch(window, clock, favorites);
+  qApp->installEventFilter(&watch);
+  clock.start();
+  login->loginButton()->click();
+  while (watch.list < 0 && clock.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("%.3f %.3f\n", watch.inFade, watch.list);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "--window") {
+    QApplication app(argc, argv);
+    return windowRun(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  }
   if (argc == 4 && std::string(argv[1]) == "--cold") {
     QCoreApplication app(argc, argv);
     return coldRun(argv[2], QString::fromLocal8Bit(argv[3]));
