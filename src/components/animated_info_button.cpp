@@ -1,5 +1,7 @@
 #include "components/animated_info_button.h"
 
+#include "components/keyboard_focus.h"
+
 #include "components/app_icons.h"
 #include "utils/app_sizes.h"
 
@@ -54,8 +56,9 @@ AnimatedInfoButton::AnimatedInfoButton(std::function<void()> onPressed, const QS
                                        const QColor &color, QWidget *parent)
     : QWidget(parent), onPressed_(std::move(onPressed)), trigger_(trigger), color_(color) {
   setToolTip(tooltip);
-  setAccessibleName(tooltip);
+  nameFromToolTip(this);
   setFocusPolicy(Qt::StrongFocus);
+  FocusRing::install(this, FocusRing::Shape::Ellipse, 0, QMarginsF(2, 2, 2, 2));
   setCursor(Qt::PointingHandCursor);
   setFixedSize(sizeHint());
 

@@ -1,6 +1,7 @@
 #include "components/app_dialog.h"
 
 #include "components/custom_card.h"
+#include "components/keyboard_focus.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
 
@@ -123,6 +124,7 @@ QPushButton *AppDialog::addAction(const QString &text, std::function<void()> onP
   auto *button = new QPushButton(text, card_);
   button->setProperty("variant", "text");
   button->setCursor(Qt::PointingHandCursor);
+  FocusRing::install(button, FocusRing::Shape::Rounded, 20);
   if (!icon.isNull()) {
     button->setIcon(icon);
     button->setIconSize(QSize(18, 18));
@@ -151,6 +153,10 @@ void AppDialog::setActionsSpread(bool spread) {
       actionRow_->addStretch(1);
     actionRow_->addWidget(actions_[i]);
   }
+}
+
+void AppDialog::setDefaultAction(QPushButton *button) {
+  default_ = button;
 }
 
 void AppDialog::applyTheme() {
@@ -239,6 +245,16 @@ void AppDialog::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Escape && dismissible_) {
     done(kNoAnswer);
     return;
+  }
+  const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                     (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (enter) {
+    QPointer<QAbstractButton> target = default_.data();
+    if (auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        focused && isAncestorOf(focused))
+      target = focused;
+    if (target && target->isEnabled() && target->isVisible())
+      target->click();
   }
   event->accept(); // nothing typed in a dialog reaches the page below
 }

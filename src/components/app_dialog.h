@@ -2,12 +2,12 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 // A modal dialog inside the window: a scrim over the page it was opened
@@ -35,6 +35,11 @@ public:
   QPushButton *addAction(const QString &text, std::function<void()> onPressed, const QIcon &icon = {});
   // The actions at the two ends of the row instead of together at its end.
   void setActionsSpread(bool spread);
+  // The affirmative action Enter presses (when enabled) wherever the focus
+  // is in the dialog, except on another button, which Enter presses instead.
+  // Destructive dialogs set none: there Enter does nothing. None by default.
+  void setDefaultAction(QPushButton *button);
+  QPushButton *defaultAction() const { return default_; }
 
   // Shows it and moves the focus into it.
   void open();
@@ -74,5 +79,6 @@ private:
   QVBoxLayout *content_;
   QHBoxLayout *actionRow_;
   QList<QPushButton *> actions_;
+  QPointer<QPushButton> default_;
   bool spread_ = false;
 };

@@ -1,6 +1,7 @@
 #include "components/circle_icon_button.h"
 
 #include "components/custom_card.h"
+#include "components/keyboard_focus.h"
 #include "utils/app_sizes.h"
 #include "utils/app_style.h"
 
@@ -17,9 +18,11 @@ CircleIconButton::CircleIconButton(AppIcons::Icon icon, const QString &tooltip,
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   setToolTip(tooltip);
-  setAccessibleName(tooltip);
+  nameFromToolTip(this);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(sizeHint());
+  FocusRing::install(this, FocusRing::Shape::Ellipse, 0,
+                     QMarginsF(kShadowRoom - 2, kShadowRoom - 2, kShadowRoom - 2, kShadowRoom));
   connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
     if (onPressed)
       onPressed();

@@ -1,10 +1,12 @@
 #include "components/custom_button.h"
 
 #include "components/custom_card.h"
+#include "components/keyboard_focus.h"
 #include "utils/app_sizes.h"
 #include "utils/app_style.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -16,6 +18,8 @@ CustomButton::CustomButton(const QString &text, std::function<void()> onPressed,
     : QPushButton(text, parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
+  FocusRing::install(this, FocusRing::Shape::Rounded, AppSizes::kRaisedButtonRadius + 1,
+                     QMarginsF(kSide - 1, kTop - 1, kSide - 1, kBottom - 1));
   setOnPressed(std::move(onPressed));
   connect(this, &QPushButton::clicked, this, [this] {
     if (onPressed_)
@@ -43,6 +47,18 @@ QSize CustomButton::sizeHint() const {
 
 QSize CustomButton::minimumSizeHint() const {
   return QSize(64 + 2 * kSide, AppSizes::kButtonHeight + kTop + kBottom);
+}
+
+void CustomButton::keyPressEvent(QKeyEvent *event) {
+  // Enter on a focused button presses it, as Space does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isEnabled())
+      click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void CustomButton::enterEvent(QEnterEvent *event) {

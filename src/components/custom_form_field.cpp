@@ -1,6 +1,7 @@
 #include "components/custom_form_field.h"
 
 #include "components/app_icons.h"
+#include "components/keyboard_focus.h"
 #include "generated/l10n.h"
 #include "utils/app_sizes.h"
 #include "utils/app_style.h"
@@ -152,7 +153,9 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
     toggle_->setFixedSize(36, 36);
     toggle_->setIconSize(QSize(AppSizes::kIconSize, AppSizes::kIconSize));
     toggle_->setCursor(Qt::PointingHandCursor);
-    toggle_->setFocusPolicy(Qt::NoFocus);
+    toggle_->setObjectName("fieldVisibilityToggle");
+    toggle_->setFocusPolicy(Qt::TabFocus);
+    FocusRing::install(toggle_, FocusRing::Shape::Ellipse);
     connect(toggle_, &QToolButton::clicked, this, &CustomFormField::toggleObscured);
     rowLayout->addWidget(toggle_);
   }
@@ -187,6 +190,8 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &CustomFormField::updateDisplay);
   if (params_.form)
     params_.form->addField(this);
+  if (params_.submits)
+    setSubmits(params_.submits);
   updateDisplay();
   updateLabelPosition(false);
 }
@@ -228,6 +233,10 @@ void CustomFormField::setLabel(const QString &label) {
   update();
 }
 
+void CustomFormField::setSubmits(QAbstractButton *button) {
+  linkSubmit(edit_, button);
+}
+
 void CustomFormField::toggleObscured() {
   obscured_ = !obscured_;
   updateDisplay();
@@ -239,6 +248,7 @@ void CustomFormField::updateDisplay() {
   if (toggle_) {
     toggle_->setIcon(AppIcons::icon(hidden ? AppIcons::Icon::Eye : AppIcons::Icon::EyeOff,
                                     AppTheme::current().onSurface, AppSizes::kIconSize));
+    toggle_->setAccessibleName(hidden ? S::of().mostrarContrasena() : S::of().ocultarContrasena());
   }
   const QString err = shownError();
   error_->setText(err);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
@@ -85,6 +86,8 @@ public:
     KeyboardType keyboardType = KeyboardType::Text;
     FieldValidator validator{};
     Form *form = nullptr; // the enclosing form, if any
+    // Enter in the field presses this button (nothing while it is disabled).
+    QAbstractButton *submits = nullptr;
   };
 
   explicit CustomFormField(Params params, QWidget *parent = nullptr);
@@ -102,6 +105,10 @@ public:
 
   TextController *controller() const { return controller_; }
   FieldEdit *editor() const { return edit_; }
+  // Enter in the field presses `button` (nothing while it is disabled); null
+  // lets Enter go on to the page or dialog.
+  void setSubmits(QAbstractButton *button);
+  QToolButton *visibilityToggle() const { return toggle_; }
   const QString &label() const { return params_.label; }
   // A new label (the language changed).
   void setLabel(const QString &label);

@@ -34,6 +34,8 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, ConfirmDial
   reject_ = addAction(
       S::of().rechazar(), [this] { done(kNo); }, AppIcons::icon(AppIcons::Icon::Close, accent, 18));
   setActionsSpread(true);
+  // Destructive: Enter confirms nothing, the field's included.
+  setDefaultAction(nullptr);
 }
 
 void ConfirmDialog::confirm() {

@@ -4,10 +4,13 @@
 #include "components/custom_menu_itmes.h"
 #include "components/entity_list_model.h"
 #include "components/entry_kind_view.h"
+#include "components/keyboard_focus.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -134,6 +137,8 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   const bool favourite = index.data(EntityListModel::FavoriteRole).toBool();
   const auto kind = static_cast<EntityKind>(index.data(EntityListModel::KindRole).toInt());
   const bool hovered = hoverIndex_ == index;
+  const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+  const bool keyboardFocus = view && FocusRing::shown(view) && view->currentIndex() == index;
 
   // The card: a tonal surface with a soft shadow.
   const QRectF card = cardRect(row);
@@ -145,6 +150,8 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setBrush(alpha(th.primary, 0.06));
     p->drawRoundedRect(card, kRadius, kRadius);
   }
+  if (keyboardFocus)
+    FocusRing::paint(*p, card.adjusted(-1, -1, 1, 1), FocusRing::Shape::Rounded, kRadius + 1);
 
   // Leading icon on a tinted disc.
   const QRectF disc(card.left() + 12, card.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
@@ -200,7 +207,9 @@ EntityCardList::EntityCardList(EntityListModel *model, CardBuilder cardFor, QWid
   setItemDelegate(delegate_);
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::NoSelection);
-  setFocusPolicy(Qt::NoFocus);
+  // The list takes the focus; the arrows move between its cards.
+  setFocusPolicy(Qt::StrongFocus);
+  FocusRing::track(this);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalScrollBar()->setSingleStep(24);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -308,6 +317,134 @@ QString EntityCardList::toolTipAt(const QPoint &pos) const {
   if (row && EntityCardDelegate::partAt(rect, row->hasQuickCopy, pos) == EntityCardDelegate::Part::Star)
     return row->isFavorite ? S::of().quitarFavoritos() : S::of().marcarFavorito();
   return {};
+}
+
+int EntityCardList::cardFrom(int row, int step) const {
+  const int n = model_->rowCount();
+  for (int r = row; r >= 0 && r < n; r += step) {
+    const EntityRow *e = model_->rowAt(model_->index(r));
+    if (e && e->type == EntityRow::Type::Card)
+      return r;
+  }
+  return -1;
+}
+
+int EntityCardList::focusedCard() const {
+  const EntityRow *row = model_->rowAt(currentIndex());
+  return row && row->type == EntityRow::Type::Card ? currentIndex().row() : -1;
+}
+
+void EntityCardList::setFocusedCard(int row) {
+  int r = cardFrom(qMax(0, row), 1);
+  if (r < 0)
+    r = cardFrom(qMin(row, model_->rowCount() - 1), -1);
+  if (r < 0)
+    return;
+  const QModelIndex index = model_->index(r);
+  setCurrentIndex(index);
+  scrollTo(index);
+  viewport()->update();
+  if (hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    ev.setChild(r);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+void EntityCardList::openFocusedCard() {
+  const EntityRow *row = model_->rowAt(model_->index(focusedCard()));
+  if (!row)
+    return;
+  const EntityCard card = cardFor_(*row);
+  if (card.onTap)
+    card.onTap();
+}
+
+QMenu *EntityCardList::openFocusedMenu() {
+  const int r = focusedCard();
+  const EntityRow *row = model_->rowAt(model_->index(r));
+  if (!row)
+    return nullptr;
+  scrollTo(model_->index(r));
+  const QRect rect = partRect(r, EntityCardDelegate::Part::Menu);
+  QMenu *menu = showEntityMenu(this, cardFor_(*row), viewport()->mapToGlobal(rect.bottomRight()));
+  emit menuOpened(menu);
+  return menu;
+}
+
+void EntityCardList::copyFocusedCard() {
+  const EntityRow *row = model_->rowAt(model_->index(focusedCard()));
+  if (!row)
+    return;
+  const EntityCard card = cardFor_(*row);
+  if (card.onCopy)
+    card.onCopy();
+}
+
+void EntityCardList::focusInEvent(QFocusEvent *event) {
+  QListView::focusInEvent(event);
+  if (focusedCard() < 0)
+    setFocusedCard(0);
+}
+
+void EntityCardList::keyPressEvent(QKeyEvent *event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int current = focusedCard();
+  auto step = [&](int r) {
+    if (r >= 0)
+      setFocusedCard(r);
+    event->accept();
+  };
+  switch (event->key()) {
+  case Qt::Key_Down:
+    if (mods == Qt::NoModifier)
+      return step(current < 0 ? cardFrom(0, 1) : cardFrom(current + 1, 1));
+    break;
+  case Qt::Key_Up:
+    if (mods == Qt::NoModifier)
+      return step(current < 0 ? cardFrom(0, 1) : cardFrom(current - 1, -1));
+    break;
+  case Qt::Key_Home:
+    if (mods == Qt::NoModifier)
+      return step(cardFrom(0, 1));
+    break;
+  case Qt::Key_End:
+    if (mods == Qt::NoModifier)
+      return step(cardFrom(model_->rowCount() - 1, -1));
+    break;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    if (mods == Qt::NoModifier) {
+      event->accept();
+      return openFocusedCard();
+    }
+    break;
+  case Qt::Key_Menu:
+    event->accept();
+    openFocusedMenu();
+    return;
+  case Qt::Key_F10:
+    if (mods == Qt::ShiftModifier) {
+      event->accept();
+      openFocusedMenu();
+      return;
+    }
+    break;
+  case Qt::Key_C:
+    if (mods == Qt::ControlModifier) {
+      event->accept();
+      return copyFocusedCard();
+    }
+    break;
+  default:
+    break;
+  }
+  // Page keys scroll as they do; anything else (Tab, shortcuts) goes on.
+  if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    QListView::keyPressEvent(event);
+    return;
+  }
+  event->ignore();
 }
 
 bool EntityCardList::viewportEvent(QEvent *event) {

@@ -74,6 +74,15 @@ public:
   // The star's tool tip over a star, else nothing.
   QString toolTipAt(const QPoint &viewportPos) const;
 
+  // The keyboard's card: the current row when it is a card, else -1.
+  int focusedCard() const;
+  // Makes `row` (or the nearest card after it) the keyboard's card.
+  void setFocusedCard(int row);
+  // What the keys run on the focused card: Enter, Menu / Shift+F10, Ctrl+C.
+  void openFocusedCard();
+  QMenu *openFocusedMenu();
+  void copyFocusedCard();
+
 signals:
   void menuOpened(QMenu *menu);
 
@@ -84,9 +93,13 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void leaveEvent(QEvent *event) override;
   bool viewportEvent(QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
 
 private:
   const EntityRow *cardRowAt(const QPoint &pos, QRect *rect = nullptr) const;
+  // The next card row from `row` in `step` direction, or -1.
+  int cardFrom(int row, int step) const;
 
   EntityListModel *model_;
   EntityCardDelegate *delegate_;

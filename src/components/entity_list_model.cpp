@@ -108,8 +108,9 @@ QVariant EntityListModel::data(const QModelIndex &index, int role) const {
     return {};
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::AccessibleTextRole:
     return r->title;
+  case Qt::AccessibleTextRole:
+    return r->subtitle.isEmpty() ? r->title : r->title + QStringLiteral(", ") + r->subtitle;
   case TypeRole:
     return static_cast<int>(r->type);
   case KindRole:

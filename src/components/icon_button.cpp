@@ -1,5 +1,6 @@
 #include "components/icon_button.h"
 
+#include "components/keyboard_focus.h"
 #include "utils/app_style.h"
 
 #include <QPainter>
@@ -7,10 +8,11 @@
 IconButton::IconButton(AppIcons::Icon icon, const QString &toolTip, QWidget *parent)
     : QAbstractButton(parent), icon_(icon) {
   setToolTip(toolTip);
-  setAccessibleName(toolTip);
+  nameFromToolTip(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setFixedSize(sizeHint());
+  FocusRing::install(this, FocusRing::Shape::Ellipse, 0, QMarginsF(2, 2, 2, 2));
 }
 
 void IconButton::setIconShape(AppIcons::Icon icon) {

@@ -15,6 +15,7 @@ LogoutDialog::LogoutDialog(QWidget *context, std::function<void()> onConfirm)
     if (onConfirm)
       onConfirm();
   });
+  setDefaultAction(confirm_);
   retranslate();
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
           &LogoutDialog::retranslate);

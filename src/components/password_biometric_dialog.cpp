@@ -1,6 +1,7 @@
 #include "components/password_biometric_dialog.h"
 
 #include "components/circular_progress.h"
+#include "components/keyboard_focus.h"
 #include "platform/biometrics.h"
 #include "utils/app_style.h"
 #include "utils/encryption_helper.h"
@@ -52,7 +53,8 @@ void notice(QWidget *context, const QString &title, const QString &text) {
   dialog->setObjectName("passwordNotice");
   dialog->setTitle(title);
   dialog->setText(text);
-  dialog->addAction(PasswordBiometricDialog::kAccept, [dialog] { dialog->done(AppDialog::kYes); });
+  dialog->setDefaultAction(
+      dialog->addAction(PasswordBiometricDialog::kAccept, [dialog] { dialog->done(AppDialog::kYes); }));
   dialog->open();
 }
 
@@ -123,7 +125,6 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   content()->addSpacing(12);
   field_ = passwordEdit(card());
   content()->addWidget(field_);
-  connect(field_, &QLineEdit::returnPressed, this, &PasswordBiometricDialog::onSubmit);
 
   error_ = new QLabel(card());
   error_->setObjectName("fieldErrorText");
@@ -133,6 +134,8 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
 
   cancel_ = addAction(kCancel, [this] { done(kNoAnswer); });
   accept_ = addAction(kAccept, [this] { onSubmit(); });
+  setDefaultAction(accept_);
+  linkSubmit(field_, accept_);
   redraw();
 }
 
@@ -269,7 +272,8 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     }
   };
   input->addAction(kCancel, [input] { input->done(AppDialog::kNoAnswer); });
-  input->addAction(kAccept, submit);
-  connect(field, &QLineEdit::returnPressed, input, submit);
+  QPushButton *accept = input->addAction(kAccept, submit);
+  input->setDefaultAction(accept);
+  linkSubmit(field, accept);
   input->open();
 }

@@ -5,6 +5,7 @@
 #include "components/custom_button.h"
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
+#include "components/keyboard_focus.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "pages/home_view_page.h"
@@ -96,6 +97,7 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   checkBox_ = new QCheckBox(checkRow);
   checkBox_->setObjectName("createNoAsk");
   checkBox_->setCursor(Qt::PointingHandCursor);
+  FocusRing::install(checkBox_, FocusRing::Shape::Rounded, 4);
   connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) { noAskPassword_ = on; });
   checkLayout->addWidget(checkBox_);
   checkText_ = new QLabel(checkRow);
@@ -115,6 +117,8 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   saveButton_->setObjectName("createSave");
   saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   card->addWidget(saveButton_);
+  repeatField_->setSubmits(saveButton_);
+  focusOnShow(this, passwordField_);
 
   column->addWidget(card);
   column->addStretch(1);
@@ -141,6 +145,7 @@ void CreatePasswordScreen::retranslate() {
   passwordField_->setLabel(S::of().password());
   repeatField_->setLabel(S::of().repetirContrasena());
   checkText_->setText(S::of().noSolicitarContrasena());
+  checkBox_->setAccessibleName(S::of().noSolicitarContrasena());
   saveButton_->setText(S::of().guardar());
 }
 

@@ -6,6 +6,7 @@
 #include "components/custom_button.h"
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
+#include "components/keyboard_focus.h"
 #include "database/credentials_db_helper.h"
 #include "database/vault_preload.h"
 #include "generated/l10n.h"
@@ -123,6 +124,9 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   button_->setObjectName("loginButton");
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   card->addWidget(button_);
+  // Enter in the field signs in like the button (and not while a check runs).
+  field_->setSubmits(button_);
+  focusOnShow(this, field_);
 
   column->addWidget(card);
   column->addSpacing(80);
@@ -194,6 +198,8 @@ void LoginPage::confirmReset() {
   dialog->setText(kResetText);
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   dialog->addAction(S::of().confirmar(), [dialog] { dialog->done(AppDialog::kYes); });
+  // Destructive: no default, Enter does nothing.
+  dialog->setDefaultAction(nullptr);
   QPointer<LoginPage> self(this);
   connect(dialog, &AppDialog::finished, this, [self](int answer) {
     if (self && answer == AppDialog::kYes)

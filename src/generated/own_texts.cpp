@@ -1,0 +1,21 @@
+#include "generated/own_texts.h"
+
+#include "generated/intl/message_lookup.h"
+
+namespace {
+[[maybe_unused]] bool english() {
+  return intl::languagePart(intl::defaultLocale()) == u"en";
+}
+} // namespace
+
+const OwnTexts &OwnTexts::of() {
+  static const OwnTexts texts;
+  return texts;
+}
+
+#define QUORV_MESSAGE(key, es, en)                                                                           \
+  QString OwnTexts::key() const {                                                                            \
+    return QString::fromUtf8(english() ? en : es);                                                           \
+  }
+#include "generated/intl/own_messages.def"
+#undef QUORV_MESSAGE
