@@ -157,8 +157,8 @@ void report(const Figures &f, int perKind) {
   std::printf("switch to the Todos tab, first rows laid out, median: %.2f ms\n", f.todosMedian);
   std::printf("search keystroke, slowest: %.2f ms\n", f.keyMax);
   std::printf("search keystroke, model and view laid out, median: %.2f ms\n", f.withLayout);
-  std::printf("sort on the Todos tab (Alfa and Date, both ways), median: %.2f ms, max %.2f ms\n", f.sortMedian,
-              f.sortMax);
+  std::printf("sort on the Todos tab (Alfa and Date, both ways), median: %.2f ms, max %.2f ms\n",
+              f.sortMedian, f.sortMax);
   std::printf("group by tags on the Todos tab (links read again after a store change or not), median: "
               "%.2f ms, max %.2f ms\n",
               f.groupMedian, f.groupMax);

@@ -5,6 +5,7 @@
 #include "bench_vault.h"
 #include "components/custom_button.h"
 #include "components/custom_form_field.h"
+#include "components/text_controller.h"
 #include "database/credentials_db_helper.h"
 #include "main_app.h"
 #include "pages/home_tabs.h"
@@ -13,7 +14,6 @@
 #include "platform/secure_store.h"
 #include "utils/encryption_helper.h"
 #include "utils/navigator.h"
-#include "components/text_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,8 +190,7 @@ int main(int argc, char **argv) {
     std::vector<double> signins, colds;
     for (int i = 0; i < 3; ++i) {
       colds.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
-      signins.push_back(
-          inFreshProcess({"--signin", dir.path(), QString::number(favorites)}, salt, key));
+      signins.push_back(inFreshProcess({"--signin", dir.path(), QString::number(favorites)}, salt, key));
     }
     const double signin = median(signins), cold = median(colds);
     std::printf("%d entries (seeded in %.0f ms): sign-in to the favourites' model filled %.1f ms, "

@@ -1,7 +1,7 @@
 #include "components/entry_kind_view.h"
 
-#include "database/credentials_db_helper.h"
 #include "database/credential_model.h"
+#include "database/credentials_db_helper.h"
 #include "database/database_model.h"
 #include "database/note_model.h"
 #include "database/server_model.h"

@@ -307,7 +307,8 @@ struct LoadStopped {};
 } // namespace
 
 template <class R>
-std::vector<R> DBHelper::readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop) {
+std::vector<R> DBHelper::readKind(SQLite::Database &db, FieldDecryptor &cipher,
+                                  const std::atomic<bool> *stop) {
   const KindInfo &info = R::info();
   std::vector<R> out;
   // Sized up front: growing a list of records costs more than counting.

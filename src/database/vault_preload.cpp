@@ -55,7 +55,8 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
     }
     if (!shared->stop.load())
       // Queued: it runs on the UI thread, and not at all once this is gone.
-      QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { emit finished(); }, Qt::QueuedConnection);
   });
 }
 

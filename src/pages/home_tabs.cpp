@@ -36,7 +36,11 @@ template <class Key> void sortByKey(std::vector<EntryRef> &entries, std::vector<
 std::optional<uint32_t> codePointAt(std::string_view s, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(at);
-  const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  const size_t n = lead < 0x80           ? 1
+                   : (lead >> 5) == 0x6  ? 2
+                   : (lead >> 4) == 0xE  ? 3
+                   : (lead >> 3) == 0x1E ? 4
+                                         : 0;
   if (n == 0 || at + n > s.size())
     return std::nullopt;
   uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
@@ -324,7 +328,8 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
 bool EntryTagIndex::matches(const AppStores &stores) const {
   for (EntityKind k : kAllKinds) {
     const EntryKindView &view = entryKindView(k);
-    if (view.revision(stores) != revisions_[size_t(k)] || view.count(stores) + 1 != offsets_[size_t(k)].size())
+    if (view.revision(stores) != revisions_[size_t(k)] ||
+        view.count(stores) + 1 != offsets_[size_t(k)].size())
       return false;
   }
   return true;

@@ -98,8 +98,8 @@ namespace {
 // `iv` and `buf` are scratch space the caller may reuse between fields.
 // Nothing when the text does not decrypt.
 // The plain bytes of `text`, in `buf`; nothing when it does not decrypt.
-std::optional<std::string_view> decryptBytes(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
-                                             crypto::Bytes &buf) {
+std::optional<std::string_view> decryptBytes(crypto::Aes256CtrKey &aes, std::string_view text,
+                                             crypto::Bytes &iv, crypto::Bytes &buf) {
   if (text.size() < 24)
     return std::nullopt;
   if (!crypto::base64DecodeTo(text.substr(0, 24), iv) || iv.size() != 16 ||
