@@ -25,7 +25,7 @@ protected:
     db.insertCredential(Sample<Credential>::make("C1").toMap()); // a favourite
     db.insertNote(Sample<Note>::make("N1").toMap());
     db.insertServer(Sample<ServerAccess>::make("S1").toMap()); // a favourite
-    db.insertToken(Sample<Token>::make("T1").toMap());         // a favourite
+    db.insertToken(Sample<Token>::make("T1").toMap());
   }
   void TearDown() override {
     Navigator::setAnimationsEnabled(false);
@@ -73,9 +73,9 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
   EXPECT_TRUE(notified.isEmpty());
 
   other.exec("COMMIT");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (3)"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (2)"; }, 10000));
   EXPECT_EQ(notified, QStringList({"C", "C", "N", "N", "S", "S", "D", "D", "T", "T"}));
-  EXPECT_EQ(home->tab(kFavoritos)->model()->cardCount(), 3);
+  EXPECT_EQ(home->tab(kFavoritos)->model()->cardCount(), 2);
   EXPECT_FALSE(home->preload()) << "handed over and gone";
   EXPECT_EQ(root->state()->stores().notes.entries().at(0).title, "Wifi");
 }
@@ -99,7 +99,7 @@ TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKind
   EXPECT_EQ(message(), QString::fromStdString(expected));
   // The failing kind notified once and kept its (empty) list; the others loaded.
   EXPECT_EQ(notified, QStringList({"C", "N", "N", "S", "S", "D", "D", "T", "T"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (2)"; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, 3000));
   EXPECT_TRUE(root->state()->stores().credentials.entries().empty());
 }
 
