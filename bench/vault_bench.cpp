@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
   std::string file;
   const double exportMs = medianMs([&] { file = db.exportDatabaseToBytes(password).value(); });
   std::optional<ColumnMap> inner;
-  const double openMs = medianMs([&] { inner = db.importDatabaseFromBytes(file, password); });
+  const double openMs = medianMs([&] { inner = db.importDatabaseFromBytes(file, password).value().content; });
   std::vector<Credential> credentials;
   std::vector<DatabaseAccess> databases;
   std::vector<Note> notes;

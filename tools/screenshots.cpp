@@ -14,6 +14,7 @@
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "main_app.h"
+#include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -41,6 +42,39 @@
 #include <map>
 
 namespace {
+
+// The conflict page over the sample vault: its first credential changed in
+// the file, one entry of the file's own, the rest only local; the first tile
+// of each section open, one decision made, one password shown.
+void openConflictPage(QWidget *page) {
+  static std::vector<Credential> credentials;
+  static std::vector<Note> notes;
+  static std::unique_ptr<ImportConflictResult> result;
+  DBHelper &db = DBHelper::instance();
+  credentials = db.getCredentials();
+  if (!credentials.empty()) {
+    credentials[0].password = "n3w-pa55word";
+    credentials[0].modifiedAt = "2024-06-02T18:45:00.000";
+    credentials[0].modificationCount = credentials[0].modificationCount.value_or(0) + 1;
+    credentials.resize(1);
+  }
+  Note fresh;
+  fresh.id = "01HNOTEFROMTHEFILE0000000";
+  fresh.title = "Claves del router";
+  fresh.content = "admin / cambiar al llegar";
+  fresh.createdAt = "2024-05-20T09:30:00.000";
+  fresh.modifiedAt = "2024-05-20T09:30:00.000";
+  fresh.modificationCount = 0;
+  notes = {fresh};
+  result = std::make_unique<ImportConflictResult>(db.detectConflicts(credentials, {}, notes, {}, {}));
+  auto *conflicts = new ConflictResolutionPage(*result);
+  Navigator::of(page)->push(conflicts);
+  conflicts->expandFirstOfEachSection();
+  if (conflicts->model()->itemCount() > 0) {
+    conflicts->model()->decide(0, int(ConflictResolutionAction::overwriteWithImported));
+    conflicts->model()->toggleRevealed(0, 3);
+  }
+}
 
 // Every shared form element in its states, for checking the look.
 QWidget *componentsGallery() {
@@ -349,6 +383,7 @@ int main(int argc, char **argv) {
        }},
       {"home_sort", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openSortMenu(); }},
       {"home_drawer", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openDrawer(); }},
+      {"conflicts", [] { return new HomeViewPage; }, {}, [](QWidget *w) { openConflictPage(w); }},
   };
   int written = 0;
   for (const char *mode : {"claro", "oscuro"}) {

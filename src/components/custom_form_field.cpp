@@ -3,6 +3,7 @@
 #include "components/app_icons.h"
 #include "components/keyboard_focus.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "utils/app_sizes.h"
 #include "utils/app_style.h"
 
@@ -248,7 +249,7 @@ void CustomFormField::updateDisplay() {
   if (toggle_) {
     toggle_->setIcon(AppIcons::icon(hidden ? AppIcons::Icon::Eye : AppIcons::Icon::EyeOff,
                                     AppTheme::current().onSurface, AppSizes::kIconSize));
-    toggle_->setAccessibleName(hidden ? S::of().mostrarContrasena() : S::of().ocultarContrasena());
+    toggle_->setAccessibleName(hidden ? OwnTexts::of().mostrarContrasena() : OwnTexts::of().ocultarContrasena());
   }
   const QString err = shownError();
   error_->setText(err);

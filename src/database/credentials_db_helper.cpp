@@ -89,6 +89,11 @@ void DBHelper::openAndMigrate() {
     tx.commit();
   }
   db_ = std::move(db);
+  try {
+    finishPendingKeySwitch();
+  } catch (const std::exception &) {
+    // A key store that cannot be reached now is asked again at the next open.
+  }
 }
 
 void DBHelper::closeDatabase() {

@@ -7,6 +7,7 @@
 #include "database/server_model.h"
 #include "database/tag_model.h"
 #include "database/token_model.h"
+#include "database/vault_file.h"
 #include "platform/secure_store.h"
 #include "utils/encryption_helper.h"
 
@@ -135,15 +136,24 @@ public:
   void insertEntityTagFromMap(const ColumnMap &row);
 
   // The vault file. The password is checked here: a wrong one gives nothing
-  // (false). An import verifies and decrypts the file before it replaces the
-  // stored salt and key, and encrypts the local rows anew when the file's key
-  // differs; it gives the inner object, or nothing on cancel or any failure.
+  // (false). An import only opens the file: it verifies and decrypts it and
+  // stores nothing; ImportMergeSequence writes the entries and stores the
+  // file's key in one transaction.
   std::optional<std::string> exportDatabaseToBytes(const std::string &password);
   bool exportDatabase(const std::string &password);
-  std::optional<ColumnMap> importDatabaseRaw(const std::string &password);
-  std::optional<ColumnMap> importDatabaseFromBytes(std::string_view bytes, const std::string &password);
+  // The bytes of a file the user picks in the open dialog; nothing on cancel
+  // or a read error.
+  std::optional<std::string> chooseImportFile();
+  std::optional<OpenedVaultFile> importDatabaseRaw(const std::string &password);
+  std::optional<OpenedVaultFile> importDatabaseFromBytes(std::string_view bytes, const std::string &password);
 
-  // The import merge. detectConflicts writes nothing. applyImportDecisions
+  // Finishes or undoes an import's key switch that a crash or a failing key
+  // store interrupted: the rows are under the pending key exactly when the
+  // transaction that wrote them committed. Runs whenever the file is opened.
+  void finishPendingKeySwitch();
+
+  // The import merge. detectConflicts writes nothing; `againstEmptyVault`
+  // compares with no local entries at all (a vault about to be replaced). applyImportDecisions
   // takes the result, its decisions and the same list objects, and writes in
   // one transaction: its own, or `outer` when the caller holds one open (the
   // caller then commits, or rolls back by dropping it).
@@ -151,7 +161,7 @@ public:
                                        const std::vector<DatabaseAccess> &databases,
                                        const std::vector<Note> &notes,
                                        const std::vector<ServerAccess> &servers,
-                                       const std::vector<Token> &tokens);
+                                       const std::vector<Token> &tokens, bool againstEmptyVault = false);
   void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
                             const std::vector<Credential> &credentials,
                             const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
@@ -164,7 +174,10 @@ public:
 private:
   DBHelper();
   void openAndMigrate();
-  void switchMasterKey(const std::string &salt, const crypto::Bytes &key);
+  friend class ImportMergeSequence;
+  // Encrypts every encrypted column of the five kinds anew under `newKey`;
+  // a value that does not decrypt under `oldKey` stays as it is.
+  void reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &newKey);
   template <class R>
   void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
   template <class R>

@@ -186,11 +186,11 @@ ImportConflictResult DBHelper::detectConflicts(const std::vector<Credential> &cr
                                                const std::vector<DatabaseAccess> &databases,
                                                const std::vector<Note> &notes,
                                                const std::vector<ServerAccess> &servers,
-                                               const std::vector<Token> &tokens) {
+                                               const std::vector<Token> &tokens, bool againstEmptyVault) {
   const auto imported = std::tie(credentials, databases, notes, servers, tokens);
   ImportConflictResult result;
   forEachEntryKind([&]<class R>() {
-    const std::vector<R> local = getAll<R>();
+    const std::vector<R> local = againstEmptyVault ? std::vector<R>() : getAll<R>();
     detectKind<R>(local, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
   });
   return result;

@@ -105,6 +105,8 @@ public:
     return it == presence_.end() ? std::nullopt : std::optional(it->second);
   }
   size_t size() const { return conflicts_.size() + presence_.size(); }
+  size_t conflictCount() const { return conflicts_.size(); }
+  size_t presenceCount() const { return presence_.size(); }
 
 private:
   std::unordered_map<const void *, ConflictResolutionAction> conflicts_;

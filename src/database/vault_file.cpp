@@ -153,4 +153,19 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
   }
 }
 
+std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password) {
+  try {
+    auto envelope = parseEnvelope(bytes);
+    if (!envelope)
+      return std::nullopt;
+    crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope->salt);
+    auto inner = open(*envelope, key);
+    if (!inner)
+      return std::nullopt;
+    return OpenedVaultFile{std::move(*inner), std::move(envelope->salt), std::move(key)};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 } // namespace vault_file

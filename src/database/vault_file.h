@@ -7,6 +7,15 @@
 #include <string>
 #include <string_view>
 
+// A vault file that has been verified and decrypted: its inner object, and
+// the salt and derived key it opened under (which become the vault's own
+// only when an import commits).
+struct OpenedVaultFile {
+  ColumnMap content;
+  std::string salt;
+  crypto::Bytes key;
+};
+
 // The vault file's two JSON layers, without the database or the key store.
 namespace vault_file {
 
@@ -73,5 +82,10 @@ std::string build(std::string_view innerText, const std::string &salt, const cry
 // The inner object; nothing when the envelope is not authentic under the key,
 // does not decrypt, or hides no JSON object. Never throws.
 std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key);
+
+// The file's bytes opened with a password: nothing when they are no vault
+// file, or not authentic under the key of this password and the file's
+// salt. Never throws; stores nothing.
+std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password);
 
 } // namespace vault_file

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Puts back the salt and key that were stored before a switch; a value that
-// was absent is deleted again. Best effort: the caller reports the failure
-// that made it necessary.
-void restoreKeys(SecureStore &store, const std::optional<std::string> &salt,
-                 const std::optional<std::string> &key) {
-  try {
-    salt ? store.write(kSaltKey, *salt) : store.remove(kSaltKey);
-  } catch (const std::exception &) {
-  }
-  try {
-    key ? store.write(kDerivedKey, *key) : store.remove(kDerivedKey);
-  } catch (const std::exception &) {
-  }
-}
-
 // Appends `head`, then the rows of `sql` exactly as getAllTags and
 // getAllEntityTags give them (the same statements), without a map per row:
 // the export reads tens of thousands of links. Every quarter megabyte the
@@ -156,7 +141,7 @@ bool DBHelper::exportDatabase(const std::string &password) {
   }
 }
 
-std::optional<ColumnMap> DBHelper::importDatabaseRaw(const std::string &password) {
+std::optional<std::string> DBHelper::chooseImportFile() {
   try {
     auto path = fileDialogs().askOpenFile("json");
     if (!path || path->isEmpty())
@@ -167,60 +152,26 @@ std::optional<ColumnMap> DBHelper::importDatabaseRaw(const std::string &password
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
       return std::nullopt;
-    return importDatabaseFromBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                   password);
+    return bytes.toStdString();
   } catch (...) {
     return std::nullopt;
   }
 }
 
-std::optional<ColumnMap> DBHelper::importDatabaseFromBytes(std::string_view bytes,
-                                                           const std::string &password) {
-  try {
-    auto envelope = vault_file::parseEnvelope(bytes);
-    if (!envelope)
-      return std::nullopt;
-    crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope->salt);
-    auto inner = vault_file::open(*envelope, key);
-    if (!inner)
-      return std::nullopt;
-    // Only an authentic, readable file replaces the stored keys.
-    switchMasterKey(envelope->salt, key);
-    return inner;
-  } catch (...) {
+std::optional<OpenedVaultFile> DBHelper::importDatabaseRaw(const std::string &password) {
+  auto bytes = chooseImportFile();
+  if (!bytes)
     return std::nullopt;
-  }
+  return importDatabaseFromBytes(*bytes, password);
 }
 
-void DBHelper::switchMasterKey(const std::string &salt, const crypto::Bytes &key) {
-  SecureStore &store = secureStorage;
-  const std::optional<std::string> oldSalt = store.read(kSaltKey);
-  const std::optional<std::string> oldKeyText = store.read(kDerivedKey);
-  const std::string keyText = crypto::base64Encode(key);
+std::optional<OpenedVaultFile> DBHelper::importDatabaseFromBytes(std::string_view bytes,
+                                                                 const std::string &password) {
+  return vault_file::openWithPassword(bytes, password);
+}
 
-  auto writeKeys = [&] {
-    try {
-      store.write(kSaltKey, salt);
-      store.write(kDerivedKey, keyText);
-    } catch (...) {
-      restoreKeys(store, oldSalt, oldKeyText);
-      throw;
-    }
-  };
-
-  std::optional<crypto::Bytes> oldKey;
-  if (oldKeyText && !crypto::constantTimeEquals(*oldKeyText, keyText))
-    oldKey = crypto::base64Decode(*oldKeyText);
-  if (!oldKey || oldKey->size() != 32) {
-    // Same key, or none that could have encrypted anything: nothing to redo.
-    writeKeys();
-    return;
-  }
-
-  // The local rows were encrypted under the old key: encrypt them anew under
-  // the file's, all rows or none, with the keys written just before COMMIT.
+void DBHelper::reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &key) {
   SQLite::Database &db = database();
-  SQLite::Transaction tx(db);
   for (EntityKind kind : kAllKinds) {
     const KindInfo &info = kindInfo(kind);
     std::vector<std::string> columns;
@@ -251,7 +202,7 @@ void DBHelper::switchMasterKey(const std::string &salt, const crypto::Bytes &key
         std::optional<std::string> value;
         if (col.isText()) {
           // A value that does not decrypt under the old key stays as it is.
-          if (auto plain = EncryptionHelper::tryDecryptWithKey(*oldKey, col.getString())) {
+          if (auto plain = EncryptionHelper::tryDecryptWithKey(oldKey, col.getString())) {
             value = EncryptionHelper::encryptWithKey(key, *plain);
             changed = true;
           }
@@ -276,12 +227,5 @@ void DBHelper::switchMasterKey(const std::string &salt, const crypto::Bytes &key
       write.bind(static_cast<int>(columns.size() + 1), row.rowid);
       write.exec();
     }
-  }
-  writeKeys();
-  try {
-    tx.commit();
-  } catch (...) {
-    restoreKeys(store, oldSalt, oldKeyText);
-    throw;
   }
 }

@@ -3,7 +3,7 @@
 #include "generated/intl/message_lookup.h"
 
 namespace {
-[[maybe_unused]] bool english() {
+bool english() {
   return intl::languagePart(intl::defaultLocale()) == u"en";
 }
 } // namespace

@@ -6,9 +6,11 @@
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
 #include "components/keyboard_focus.h"
+#include "components/password_biometric_dialog.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "pages/home_view_page.h"
+#include "pages/import_flow.h"
 #include "pages/login_page.h"
 #include "platform/biometrics.h"
 #include "platform/preferences.h"
@@ -20,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,9 +37,6 @@ QWidget *titleBar(QWidget *parent) {
   return bar;
 }
 } // namespace
-
-const QString CreatePasswordScreen::kImportNotYet =
-    QStringLiteral("La importación de una base de datos todavía no está disponible.");
 
 CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
     : QWidget(parent), formKey(new Form(this)), secureStorage(defaultSecureStore()),
@@ -180,6 +181,52 @@ void CreatePasswordScreen::savePassword() {
 }
 
 void CreatePasswordScreen::importDatabase() {
-  // Importing from the creation page comes with the vault file's import.
-  SnackBar::show(kImportNotYet);
+  try {
+    DBHelper::instance().initDatabase();
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromUtf8(e.what()));
+    return;
+  }
+  QPointer<CreatePasswordScreen> self(this);
+  PasswordBiometricDialog::show(
+      this, true, HomeViewPage::kImportMessage,
+      [self](const QString &password) {
+        // The open dialog comes once the prompt has closed.
+        QTimer::singleShot(0, [self, password = password.toStdString()] {
+          if (self)
+            self->importWithPassword(password);
+        });
+      },
+      HomeViewPage::kImportTitle);
+}
+
+void CreatePasswordScreen::importWithPassword(const std::string &password) {
+  auto opened = DBHelper::instance().importDatabaseRaw(password);
+  if (!opened) {
+    SnackBar::show(HomeViewPage::kImportFailed);
+    return;
+  }
+  QPointer<CreatePasswordScreen> self(this);
+  ImportFlow::run(this, std::move(*opened), ImportMergeSequence::Mode::Merge,
+                  {.reloadStores = false,
+                   .onDone =
+                       [self] {
+                         if (!self)
+                           return;
+                         // The box is read now, and stored as creation stores it.
+                         const bool ticked = self->noAskPassword_;
+                         try {
+                           Preferences::setBool("remember_password", ticked);
+                         } catch (const std::exception &) {
+                         }
+                         if (Navigator *nav = Navigator::of(self)) {
+                           if (ticked)
+                             nav->replace(new HomeViewPage);
+                           else
+                             nav->replace(new LoginPage);
+                         }
+                         SnackBar::show(S::of().baseDatosImportada());
+                       },
+                   .onLeft = {},
+                   .onFailure = [](const QString &) { SnackBar::show(HomeViewPage::kImportFailed); }});
 }

@@ -17,8 +17,6 @@ class TextController;
 class CreatePasswordScreen : public QWidget {
   Q_OBJECT
 public:
-  static const QString kImportNotYet;
-
   explicit CreatePasswordScreen(QWidget *parent = nullptr);
 
   TextController *passwordController() const { return passwordController_; }
@@ -30,12 +28,16 @@ public:
   CircleIconButton *importButton() const { return importButton_; }
   bool noAskPassword() const { return noAskPassword_; }
 
+  // The import button: a vault file's entries and its password instead of a
+  // new master password.
+  void importDatabase();
+  void importWithPassword(const std::string &password);
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void savePassword();
-  void importDatabase();
   void retranslate();
 
   Form *formKey;

@@ -8,12 +8,14 @@
 #include "components/icon_button.h"
 #include "components/logout_dialog.h"
 #include "components/page_view.h"
+#include "components/password_biometric_dialog.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "database/vault_preload.h"
 #include "generated/l10n.h"
 #include "main_app.h"
 #include "pages/home_tabs.h"
+#include "pages/import_flow.h"
 #include "pages/page_routes.h"
 #include "pages/splash_screen.h"
 #include "platform/preferences.h"
@@ -362,12 +364,93 @@ void HomeViewPage::toggleCheckbox(bool value) {
   Preferences::setBool("remember_password", rememberPassword_);
 }
 
+const QString HomeViewPage::kExportTitle = QStringLiteral("Exportar base de datos");
+const QString HomeViewPage::kExportMessage = QStringLiteral("Autentícate para exportar tu base de datos.");
+const QString HomeViewPage::kExportDone = QStringLiteral("Base de datos exportada");
+const QString HomeViewPage::kExportFailed = QStringLiteral("Error al exportar la base de datos.");
+const QString HomeViewPage::kImportTitle = QStringLiteral("Importar base de datos");
+const QString HomeViewPage::kImportMessage = QStringLiteral("Autentícate para importar tu base de datos.");
+const QString HomeViewPage::kImportFileMessage =
+    QStringLiteral("El archivo no se abre con tu contraseña maestra. Ingresa la contraseña con la que se "
+                   "exportó.");
+const QString HomeViewPage::kImportFailed = QStringLiteral("Error al importar la base de datos.");
+const QString HomeViewPage::kImportDone = QStringLiteral("Base de datos importada correctamente");
+
 void HomeViewPage::exportDatabase() {
-  PageRoutes::notYet();
+  QPointer<HomeViewPage> self(this);
+  PasswordBiometricDialog::show(
+      this, true, kExportMessage,
+      [self](const QString &password) {
+        // After the prompt has closed: the save dialog must not open under it.
+        QTimer::singleShot(0, [self, password = password.toStdString()] {
+          const bool ok = DBHelper::instance().exportDatabase(password);
+          SnackBar::show(ok ? kExportDone : kExportFailed);
+        });
+      },
+      kExportTitle);
 }
 
 void HomeViewPage::importDatabase() {
-  PageRoutes::notYet();
+  QPointer<HomeViewPage> self(this);
+  PasswordBiometricDialog::show(
+      this, true, kImportMessage,
+      [self](const QString &password) {
+        QTimer::singleShot(0, [self, password = password.toStdString()] {
+          if (self)
+            self->importWithPassword(password);
+        });
+      },
+      kImportTitle);
+}
+
+void HomeViewPage::importWithPassword(const std::string &password) {
+  DBHelper &db = DBHelper::instance();
+  // The prompt only proves that someone is at the machine: the password must
+  // be the vault's before any file can replace it.
+  try {
+    if (!db.encryptionHelper.verifyPassword(password)) {
+      SnackBar::show(S::of().contrasenaIncorrecta());
+      return;
+    }
+  } catch (const std::exception &e) {
+    SnackBar::show(QString::fromUtf8(e.what()));
+    return;
+  }
+  auto bytes = db.chooseImportFile();
+  if (!bytes) {
+    SnackBar::show(kImportFailed);
+    return;
+  }
+  if (auto opened = vault_file::openWithPassword(*bytes, password)) {
+    runImport(std::move(*opened));
+    return;
+  }
+  // A file exported under another master password: ask for that one.
+  QPointer<HomeViewPage> self(this);
+  auto file = std::make_shared<std::string>(std::move(*bytes));
+  PasswordBiometricDialog::show(
+      this, false, kImportFileMessage,
+      [self, file](const QString &filePassword) {
+        QTimer::singleShot(0, [self, file, filePassword = filePassword.toStdString()] {
+          if (!self)
+            return;
+          auto opened = vault_file::openWithPassword(*file, filePassword);
+          if (!opened) {
+            SnackBar::show(kImportFailed);
+            return;
+          }
+          self->runImport(std::move(*opened));
+        });
+      },
+      kImportTitle);
+}
+
+void HomeViewPage::runImport(OpenedVaultFile file) {
+  ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
+                  {.reloadStores = true,
+                   .onDone = [] { SnackBar::show(kImportDone); },
+                   .onLeft = {},
+                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed); }});
 }
 
 void HomeViewPage::handleLogout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/home_tabs.h"
+#include "database/vault_file.h"
 #include "utils/auth_service.h"
 
 #include <QList>
@@ -27,6 +28,17 @@ struct VaultLoad;
 class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
+  // The export's and the import's fixed texts.
+  static const QString kExportTitle;
+  static const QString kExportMessage;
+  static const QString kExportDone;
+  static const QString kExportFailed;
+  static const QString kImportTitle;
+  static const QString kImportMessage;
+  static const QString kImportFileMessage; // the second prompt, for the file's password
+  static const QString kImportFailed;
+  static const QString kImportDone;
+
   explicit HomeViewPage(QWidget *parent = nullptr);
   // With the entries already being read (the sign-in's worker): the stores
   // take them once they are in instead of loading themselves. The page owns
@@ -57,9 +69,12 @@ public:
   void toggleGrouping();
   // The drawer's remember-password change, handed on to the settings page.
   void toggleCheckbox(bool value);
-  // The drawer's actions; export, import and sync open what later pages bring.
+  // The drawer's actions. Export and import ask for the master password;
+  // an import of a file made under another password asks for that one next.
   void exportDatabase();
   void importDatabase();
+  // The import once the prompt has handed over the password.
+  void importWithPassword(const std::string &password);
   void handleLogout();
   void openSync();
 
@@ -78,6 +93,7 @@ public:
   IconButton *groupButton() const { return groupButton_; }
 
 private:
+  void runImport(OpenedVaultFile file);
   void initializeRememberPassword();
   void loadStores();
   void takePreload();

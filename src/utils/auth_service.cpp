@@ -26,4 +26,5 @@ void AuthService::resetAuthPreferences() {
   storage_.remove(kSaltKey);
   storage_.remove(kDerivedKey);
   storage_.remove(kPlainKey);
+  storage_.remove(kPendingKeySwitch);
 }

@@ -77,6 +77,8 @@ bool EncryptionHelper::verifyPassword(const std::string &password) {
 }
 
 crypto::Bytes EncryptionHelper::storedKey() {
+  if (override_)
+    return *override_;
   auto stored = storage_.read(kDerivedKey);
   if (!stored)
     throw VaultError(kMasterPasswordNotFound);
@@ -148,6 +150,22 @@ void FieldDecryptor::readKey() {
   if (key)
     OPENSSL_cleanse(key->data(), key->size());
   keyRead_ = true;
+}
+
+FieldDecryptor::FieldDecryptor(SecureStore &storage, const crypto::Bytes &key) : storage_(storage) {
+  if (key.size() == 32)
+    aes_ = std::make_unique<crypto::Aes256CtrKey>(key);
+  keyRead_ = true;
+}
+
+FieldDecryptor EncryptionHelper::decryptor() {
+  return override_ ? FieldDecryptor(storage_, *override_) : FieldDecryptor(storage_);
+}
+
+void EncryptionHelper::clearKeyOverride() {
+  if (override_)
+    OPENSSL_cleanse(override_->data(), override_->size());
+  override_.reset();
 }
 
 std::string FieldDecryptor::decrypt(std::string_view text) {
@@ -266,5 +284,5 @@ std::string EncryptionHelper::encryptText(const std::string &text) {
 }
 
 std::string EncryptionHelper::decryptText(const std::string &text) {
-  return FieldDecryptor(storage_).decrypt(text);
+  return decryptor().decrypt(text);
 }

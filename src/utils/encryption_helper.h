@@ -13,6 +13,9 @@
 inline constexpr const char *kSaltKey = "SALT_FOR_PASSWORD";
 inline constexpr const char *kDerivedKey = "MASTER_PASSWORD_DERIVED";
 inline constexpr const char *kPlainKey = "MASTER_PASSWORD_PLAIN";
+// An import's new salt and key until its transaction is known to have
+// committed; start-up finishes or undoes it.
+inline constexpr const char *kPendingKeySwitch = "PENDING_KEY_SWITCH";
 inline constexpr const char *kMasterPasswordNotFound = "Master password not found.";
 
 // Decrypts many field cipher texts with one read of the stored key and one
@@ -21,6 +24,8 @@ inline constexpr const char *kMasterPasswordNotFound = "Master password not foun
 class FieldDecryptor {
 public:
   explicit FieldDecryptor(SecureStore &storage) : storage_(storage) {}
+  // Under the given key instead of the stored one.
+  FieldDecryptor(SecureStore &storage, const crypto::Bytes &key);
   // The first call reads the key: "Master password not found." when none is stored.
   std::string decrypt(std::string_view text);
   // The same into `out`, reusing its buffer; false when the text does not
@@ -95,9 +100,17 @@ public:
                                                           const crypto::Bytes &key);
 
   SecureStore &storage() { return storage_; }
-  FieldDecryptor decryptor() { return FieldDecryptor(storage_); }
+  FieldDecryptor decryptor();
+
+  // While set, every field operation works under this key instead of the
+  // stored one: an import writes under the file's key inside its transaction
+  // and stores that key only once the transaction has committed.
+  void setKeyOverride(const crypto::Bytes &key) { override_ = key; }
+  void clearKeyOverride();
+  bool hasKeyOverride() const { return override_.has_value(); }
 
 private:
   crypto::Bytes storedKey();
   SecureStore &storage_;
+  std::optional<crypto::Bytes> override_;
 };

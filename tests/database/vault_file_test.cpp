@@ -239,7 +239,7 @@ TEST_F(VaultFileTest, EmptyVaultExportsSevenEmptyLists) {
   ASSERT_TRUE(bytes);
   auto inner = db.importDatabaseFromBytes(*bytes, "master");
   ASSERT_TRUE(inner);
-  EXPECT_EQ(vault_file::dump(*inner),
+  EXPECT_EQ(vault_file::dump(inner->content),
             R"({"credentials":[],"databases":[],"notes":[],"tokens":[],"servers":[],)"
             R"("tags":[],"entity_tags":[]})");
 }
@@ -277,72 +277,27 @@ TEST_F(VaultFileTest, ExportWritesTheChosenFileAndImportReadsIt) {
   auto inner = db.importDatabaseRaw("master");
   EXPECT_EQ(dialogs.lastExtension, "json");
   ASSERT_TRUE(inner);
-  EXPECT_EQ(*inner, readLists(db));
+  EXPECT_EQ(inner->content, readLists(db));
 }
 
-// A file made under another password and salt: importing it makes that the
-// vault's master key, and every local entry still reads back unchanged.
-TEST_F(VaultFileTest, ImportUnderAnotherKeyKeepsEveryLocalEntryReadable) {
+// Opening a file stores nothing: the keys and rows stay as they were until
+// the merge commits (tested with the merge sequence).
+TEST_F(VaultFileTest, OpeningAFileUnderAnotherKeyStoresNothing) {
   const std::string file = otherVaultFile("file password", smallNote("from the file"));
-  const std::string fileSalt = keys().entries[kSaltKey], fileKey = keys().entries[kDerivedKey];
+  const std::string fileSalt = keys().entries[kSaltKey];
 
   createMasterKey("local password");
   vault_samples::fill(db);
-  const ColumnMap before = readLists(db);
+  const auto keysBefore = keys().entries;
   const auto rawBefore = vault_samples::rawRows(db);
 
-  auto inner = db.importDatabaseFromBytes(file, "file password");
-  ASSERT_TRUE(inner);
-  EXPECT_EQ((*inner)["notes"][0]["title"], "from the file");
-  EXPECT_EQ(keys().entries[kSaltKey], fileSalt);
-  EXPECT_EQ(keys().entries[kDerivedKey], fileKey);
-  EXPECT_EQ(readLists(db), before);
-  EXPECT_NE(vault_samples::rawRows(db), rawBefore); // encrypted anew
-  EXPECT_TRUE(db.exportDatabaseToBytes("file password"));
-  EXPECT_FALSE(db.exportDatabaseToBytes("local password"));
-}
-
-namespace {
-class FailingKeyWrite : public MemorySecureStore {
-public:
-  bool failKeyWrite = false;
-  void write(const std::string &key, const std::string &value) override {
-    if (failKeyWrite && key == kDerivedKey)
-      throw SecureStoreError("The secure key store is not available.");
-    MemorySecureStore::write(key, value);
-  }
-};
-} // namespace
-
-// A switch that fails half-way, at the key store or at COMMIT, leaves the
-// rows and both stored keys exactly as they were.
-TEST_F(VaultFileTest, FailedKeySwitchLeavesRowsAndKeysAsTheyWere) {
-  auto store = std::make_unique<FailingKeyWrite>();
-  FailingKeyWrite &failing = *store;
-  setDefaultSecureStoreBackend(std::move(store));
-  const std::string file = otherVaultFile("file password", smallNote("n"));
-
-  createMasterKey("local password");
-  vault_samples::fill(db);
-  const auto keysBefore = failing.entries;
-  const auto rawBefore = vault_samples::rawRows(db);
-
-  failing.failKeyWrite = true;
-  EXPECT_EQ(db.importDatabaseFromBytes(file, "file password"), std::nullopt);
-  EXPECT_EQ(failing.entries, keysBefore);
+  auto opened = db.importDatabaseFromBytes(file, "file password");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->content["notes"][0]["title"], "from the file");
+  EXPECT_EQ(opened->salt, fileSalt);
+  EXPECT_EQ(opened->key, EncryptionHelper::deriveKey("file password", fileSalt));
+  EXPECT_EQ(keys().entries, keysBefore);
   EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
-  failing.failKeyWrite = false;
-
-  {
-    // A reader on another connection keeps COMMIT from taking the file.
-    SQLite::Database reader(db.databasePath().toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Transaction hold(reader);
-    SQLite::Statement(reader, "SELECT COUNT(*) FROM credentials").executeStep();
-    EXPECT_EQ(db.importDatabaseFromBytes(file, "file password"), std::nullopt);
-    EXPECT_EQ(failing.entries, keysBefore);
-  }
-  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
-  EXPECT_TRUE(db.importDatabaseFromBytes(file, "file password")); // and it works once free
 }
 
 // Every one-byte change of a real file, and every other kind of bad file:
@@ -409,8 +364,9 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   ASSERT_TRUE(file);
   db.deleteDatabaseFile();
 
-  auto inner = db.importDatabaseFromBytes(*file, "master");
-  ASSERT_TRUE(inner);
+  auto opened = db.importDatabaseFromBytes(*file, "master");
+  ASSERT_TRUE(opened);
+  const ColumnMap *inner = &opened->content;
   auto listOf = [&]<class R>(const R *) {
     std::vector<R> out;
     for (const auto &map : (*inner)[R::info().fileList])

@@ -30,8 +30,8 @@ TEST(Catalogue, BothLanguagesHoldTheSameKeysAndArgumentMessages) {
 
   const QStringList &memberKeys = S::keys();
   const QSet<QString> members(memberKeys.begin(), memberKeys.end());
-  EXPECT_EQ(memberKeys.size(), 254);
-  EXPECT_EQ(members.size(), 254) << "a key is listed twice";
+  EXPECT_EQ(memberKeys.size(), 252);
+  EXPECT_EQ(members.size(), 252) << "a key is listed twice";
   EXPECT_EQ(keysOf(es), members);
   EXPECT_EQ(keysOf(en), members);
 

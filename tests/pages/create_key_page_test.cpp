@@ -84,12 +84,6 @@ TEST_F(CreatePasswordTest, UntickedLeadsToSignInNowAndAtTheNextStart) {
   ASSERT_TRUE(login);
   EXPECT_EQ(Preferences::getBool("remember_password"), false);
 
-  // The import comes later; for now it says so and changes nothing.
-  start([] { return new CreatePasswordScreen; });
-  QTest::mouseClick(top<CreatePasswordScreen>()->importButton(), Qt::LeftButton);
-  EXPECT_EQ(message(), CreatePasswordScreen::kImportNotYet);
-  EXPECT_TRUE(top<CreatePasswordScreen>());
-
   start();
   EXPECT_TRUE(waitFor<LoginPage>());
 }

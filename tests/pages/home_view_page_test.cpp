@@ -5,6 +5,7 @@
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "components/page_view.h"
+#include "components/password_biometric_dialog.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
@@ -19,6 +20,7 @@
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QClipboard>
@@ -495,6 +497,16 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
+  // Import and export ask for the master password first.
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(waiting.takeFirst(), Qt::LeftButton);
+    auto open = AppDialog::openDialogs(page->window());
+    ASSERT_EQ(open.size(), 1);
+    auto *prompt = qobject_cast<PasswordBiometricDialog *>(open.first());
+    ASSERT_TRUE(prompt);
+    prompt->cancelButton()->click();
+    EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
+  }
   for (QAbstractButton *row : waiting) {
     SnackBar::instance()->dismiss();
     QTest::mouseClick(row, Qt::LeftButton);

@@ -1,0 +1,233 @@
+#include "database/import_sequence.h"
+
+#include "database/credentials_db_helper.h"
+#include "database/entry_kinds.h"
+#include "utils/errors.h"
+
+#include <openssl/crypto.h>
+
+namespace {
+
+// Marks, inside the import's own transaction, which pending switch it
+// belongs to: the row exists exactly when that transaction committed.
+constexpr const char *kMarkerTable = "key_switch";
+
+template <class R> std::vector<R> entriesOf(const ColumnMap &content) {
+  std::vector<R> out;
+  auto it = content.find(R::info().fileList);
+  if (it == content.end() || it->is_null())
+    return out;
+  if (!it->is_array())
+    throw ConversionError(std::string("The file's \"") + R::info().fileList + "\" is not a list.");
+  out.reserve(it->size());
+  for (const ColumnMap &element : *it) {
+    if (!element.is_object())
+      throw ConversionError(std::string("An element of \"") + R::info().fileList + "\" is not a map.");
+    out.push_back(R::fromMap(element));
+  }
+  return out;
+}
+
+std::vector<const ColumnMap *> rowsOf(const ColumnMap &content, const char *list) {
+  std::vector<const ColumnMap *> out;
+  auto it = content.find(list);
+  if (it == content.end() || it->is_null())
+    return out;
+  if (!it->is_array())
+    throw ConversionError(std::string("The file's \"") + list + "\" is not a list.");
+  for (const ColumnMap &element : *it) {
+    if (!element.is_object())
+      throw ConversionError(std::string("An element of \"") + list + "\" is not a map.");
+    out.push_back(&element);
+  }
+  return out;
+}
+
+std::string hexToken() {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : crypto::randomBytes(16)) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+bool markerTableExists(SQLite::Database &db) {
+  SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  q.bind(1, kMarkerTable);
+  return q.executeStep();
+}
+
+std::optional<std::string> markerToken(SQLite::Database &db) {
+  if (!markerTableExists(db))
+    return std::nullopt;
+  SQLite::Statement q(db, std::string("SELECT token FROM ") + kMarkerTable);
+  if (!q.executeStep())
+    return std::nullopt;
+  return q.getColumn(0).getString();
+}
+
+// Clears the key override when the commit ends, however it ends, unless told
+// to keep it.
+struct OverrideGuard {
+  EncryptionHelper &helper;
+  bool keep = false;
+  ~OverrideGuard() {
+    if (!keep)
+      helper.clearKeyOverride();
+  }
+};
+
+} // namespace
+
+ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode)
+    : db_(db), file_(std::move(file)), mode_(mode) {
+  if (!file_.content.is_object())
+    throw ConversionError("The file's content is not a map.");
+  credentials_ = entriesOf<Credential>(file_.content);
+  databases_ = entriesOf<DatabaseAccess>(file_.content);
+  notes_ = entriesOf<Note>(file_.content);
+  tokens_ = entriesOf<Token>(file_.content);
+  servers_ = entriesOf<ServerAccess>(file_.content);
+  // Checked now, not after the user has decided every difference.
+  tags_ = rowsOf(file_.content, "tags");
+  links_ = rowsOf(file_.content, "entity_tags");
+  result_ =
+      db_.detectConflicts(credentials_, databases_, notes_, servers_, tokens_, mode_ == Mode::ReplaceLocal);
+}
+
+bool ImportMergeSequence::switchesKey() const {
+  const auto salt = db_.secureStorage.read(kSaltKey);
+  const auto key = db_.secureStorage.read(kDerivedKey);
+  return !salt || !key || *salt != file_.salt ||
+         !crypto::constantTimeEquals(*key, crypto::base64Encode(file_.key));
+}
+
+void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx) {
+  if (needsDecisions()) {
+    db_.applyImportDecisions(result_, decisions, credentials_, databases_, notes_, servers_, tokens_, &tx);
+    return;
+  }
+  // Nothing differs: every entry is written again, in the file's order of
+  // kinds and entries.
+  for (const auto &e : credentials_)
+    db_.upsertCredential(e);
+  for (const auto &e : databases_)
+    db_.upsertDatabase(e);
+  for (const auto &e : notes_)
+    db_.upsertNote(e);
+  for (const auto &e : tokens_)
+    db_.upsertToken(e);
+  for (const auto &e : servers_)
+    db_.upsertServer(e);
+}
+
+void ImportMergeSequence::commit(const ImportDecisions &decisions) {
+  if (committed_)
+    throw std::logic_error("An import is committed once.");
+  committed_ = true;
+
+  SecureStore &store = db_.secureStorage;
+  SQLite::Database &db = db_.database();
+  // A switch an earlier run left half-done is settled before this one starts.
+  db_.finishPendingKeySwitch();
+
+  const std::optional<std::string> oldKeyText = store.read(kDerivedKey);
+  const bool switching = switchesKey();
+  std::optional<crypto::Bytes> oldKey;
+  if (switching && oldKeyText)
+    oldKey = crypto::base64Decode(*oldKeyText);
+
+  // Every write below encrypts under the file's key; the stored key changes
+  // only once the transaction has committed.
+  db_.encryptionHelper.setKeyOverride(file_.key);
+  OverrideGuard guard{db_.encryptionHelper};
+  std::string token;
+  bool pendingWritten = false;
+  try {
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    if (mode_ == Mode::ReplaceLocal) {
+      for (const char *table :
+           {"entity_tags", "tags", "credentials", "notes", "tokens", "servers", "databases"})
+        db.exec(std::string("DELETE FROM ") + table);
+    } else if (oldKey && oldKey->size() == 32) {
+      db_.reencryptRows(*oldKey, file_.key);
+    }
+    writeEntries(decisions, tx);
+    for (const ColumnMap *row : tags_)
+      db_.insertTagFromMap(*row);
+    for (const ColumnMap *row : links_)
+      db_.insertEntityTagFromMap(*row);
+
+    if (switching) {
+      token = hexToken();
+      db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kMarkerTable + " (token TEXT NOT NULL)");
+      db.exec(std::string("DELETE FROM ") + kMarkerTable);
+      SQLite::Statement mark(db, std::string("INSERT INTO ") + kMarkerTable + " (token) VALUES (?)");
+      mark.bind(1, token);
+      mark.exec();
+      ColumnMap pending = {{"token", token}, {"salt", file_.salt}, {"key", crypto::base64Encode(file_.key)}};
+      store.write(kPendingKeySwitch, pending.dump());
+      pendingWritten = true;
+    }
+    tx.commit();
+  } catch (...) {
+    // The transaction has been rolled back, unless COMMIT failed after the
+    // file took it: the marker tells which.
+    bool tookIt = false;
+    if (pendingWritten) {
+      try {
+        tookIt = markerToken(db) == token;
+      } catch (...) {
+      }
+    }
+    if (!tookIt) {
+      if (pendingWritten) {
+        try {
+          store.remove(kPendingKeySwitch);
+        } catch (...) { // start-up removes it: no marker matches
+        }
+      }
+      throw;
+    }
+  }
+
+  if (!switching)
+    return;
+  try {
+    db_.finishPendingKeySwitch();
+  } catch (...) {
+    // The rows are under the new key but the key store did not take it yet:
+    // this session keeps reading under it, and the next start finishes.
+    guard.keep = true;
+    throw VaultError("The imported key could not be stored; it is stored at the next start.");
+  }
+}
+
+void DBHelper::finishPendingKeySwitch() {
+  SQLite::Database &db = database();
+  const auto pending = secureStorage.read(kPendingKeySwitch);
+  const auto marker = markerToken(db);
+  if (pending) {
+    ColumnMap p = ColumnMap::parse(*pending, nullptr, false);
+    const bool wellFormed = p.is_object() && p.value("token", ColumnMap()).is_string() &&
+                            p.value("salt", ColumnMap()).is_string() &&
+                            p.value("key", ColumnMap()).is_string();
+    if (wellFormed && marker && *marker == p["token"].get<std::string>()) {
+      // The import committed: its key becomes the vault's. The plain copy
+      // would hand over the old password.
+      secureStorage.write(kSaltKey, p["salt"].get<std::string>());
+      secureStorage.write(kDerivedKey, p["key"].get<std::string>());
+      secureStorage.remove(kPlainKey);
+    }
+    // Otherwise the import never committed: the old key stays.
+    secureStorage.remove(kPendingKeySwitch);
+  } else if (marker) {
+    // The keys were stored and the pending entry removed; only the plain
+    // copy and the marker may be left.
+    secureStorage.remove(kPlainKey);
+  }
+  if (markerTableExists(db))
+    db.exec(std::string("DROP TABLE ") + kMarkerTable);
+}

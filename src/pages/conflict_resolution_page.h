@@ -1,0 +1,163 @@
+#pragma once
+
+#include "database/entry_model.h"
+#include "database/import_merge.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CustomButton;
+class IconButton;
+class QLabel;
+class QListView;
+class QMenu;
+
+// One text row of an expanded tile: a field of a one-sided entry, or a field
+// compared between the local and the imported entry.
+struct ConflictFieldRow {
+  QString label;
+  QString local;    // the one-sided entry's value, or the local one
+  QString imported; // conflicts only
+  bool differs = false;
+  bool secret = false; // masked until revealed
+};
+
+enum class ConflictSection { Conflicts, LocalOnly, ImportedOnly };
+
+// Every difference of an ImportConflictResult as rows of one list: section
+// headers, kind sub-headers, a tile per item, gaps. Tiles are described
+// lazily: nothing about an item is computed before it is painted.
+class ConflictListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum class RowType { Section, Kind, Tile, Gap };
+  // A decision as the page keeps it: -1 none, else the action's value.
+  struct Item {
+    ConflictSection section;
+    EntityKind kind;
+    const void *key;      // the ConflictRecord, or the one-sided entry
+    const void *local;    // the entry shown (a conflict's local one)
+    const void *imported; // a conflict's imported entry, else null
+    int decision = -1;
+    bool expanded = false;
+    uint32_t revealed = 0; // one bit per field row
+  };
+  struct Row {
+    RowType type;
+    ConflictSection section;
+    EntityKind kind;
+    int item = -1;
+  };
+
+  explicit ConflictListModel(const ImportConflictResult &result, QObject *parent = nullptr);
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+
+  const Row &row(int r) const { return rows_[size_t(r)]; }
+  Item &item(int i) { return items_[size_t(i)]; }
+  const Item &item(int i) const { return items_[size_t(i)]; }
+  int itemCount() const { return int(items_.size()); }
+  // The model row of item `i`.
+  int rowOfItem(int i) const { return itemRow_[size_t(i)]; }
+
+  QString title(const Item &item) const;
+  std::vector<ConflictFieldRow> fieldRows(const Item &item) const;
+  int fieldRowCount(const Item &item) const;
+
+  // Records a decision; false when it was already the item's.
+  void decide(int itemIndex, int decision);
+  void decideAll(ConflictSection section, int decision);
+  void setExpanded(int itemIndex, bool expanded);
+  void toggleRevealed(int itemIndex, int fieldRow);
+
+  bool allDecisionsMade() const;
+  size_t conflictDecisions() const { return conflictDecided_; }
+  size_t presenceDecisions() const { return presenceDecided_; }
+  // The decision map, keyed by the result's own records.
+  std::shared_ptr<ImportDecisions> decisions() const;
+
+signals:
+  void decisionsChanged();
+
+private:
+  void changedItem(int itemIndex);
+
+  std::vector<Item> items_;
+  std::vector<Row> rows_;
+  std::vector<int> itemRow_;
+  size_t conflictTotal_ = 0, presenceTotal_ = 0;
+  size_t conflictDecided_ = 0, presenceDecided_ = 0;
+};
+
+// Paints the rows and answers presses on tile heads, choice buttons and
+// reveal toggles.
+class ConflictTileDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit ConflictTileDelegate(ConflictListModel *model, QObject *parent = nullptr);
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+  // Where a tile's parts lie inside its row rectangle.
+  struct Layout {
+    QRect card, head;
+    std::vector<QRect> fieldRows;
+    std::vector<QRect> reveal; // per field row; empty rect when not secret
+    std::vector<QRect> buttons;
+  };
+  Layout layout(const QRect &rect, const ConflictListModel::Item &item) const;
+
+private:
+  ConflictListModel *model_;
+};
+
+// The page on which every difference of an import gets a decision. Closes
+// with a std::shared_ptr<ImportDecisions> when finished, with nothing when
+// left (back arrow or Escape).
+class ConflictResolutionPage : public QWidget {
+  Q_OBJECT
+public:
+  explicit ConflictResolutionPage(const ImportConflictResult &result, QWidget *parent = nullptr);
+
+  // "dd MMM yyyy, hh:mm a" in the interface language; the text unchanged
+  // when it is no ISO 8601 date and time.
+  static QString formatDate(const QString &text);
+
+  bool allDecisionsMade() const { return model_->allDecisionsMade(); }
+  void applyBulkAction(ConflictResolutionAction action);
+  void applyBulkPresenceLocal(PresenceResolutionAction action);
+  void applyBulkPresenceImported(PresenceResolutionAction action);
+  void finish();
+  // Expands the first tile of every section (the screenshots).
+  void expandFirstOfEachSection();
+
+  ConflictListModel *model() const { return model_; }
+  QListView *view() const { return view_; }
+  CustomButton *finishButton() const { return finish_; }
+  IconButton *bulkButton(int i) const { return bulk_[i]; }
+  QMenu *openBulkMenu(int i);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void retranslate();
+  void updatePinnedHeader();
+
+  ConflictListModel *model_;
+  QListView *view_;
+  QLabel *pinned_;
+  CustomButton *finish_;
+  IconButton *bulk_[3] = {};
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<ImportDecisions>)

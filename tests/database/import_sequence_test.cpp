@@ -1,0 +1,315 @@
+#include "database/credentials_db_helper.h"
+#include "database/entry_kinds.h"
+#include "database/import_sequence.h"
+#include "database/vault_file.h"
+#include "support/test_env.h"
+#include "support/vault_samples.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the reads give, as the export would carry it.
+ColumnMap contentOf(DBHelper &db) {
+  ColumnMap inner = ColumnMap::object();
+  auto add = [&](const char *name, const auto &entries) {
+    inner[name] = ColumnMap::array();
+    for (const auto &e : entries)
+      inner[name].push_back(e.toMap());
+  };
+  add("credentials", db.getCredentials());
+  add("databases", db.getDatabases());
+  add("notes", db.getNotes());
+  add("tokens", db.getTokens());
+  add("servers", db.getServers());
+  inner["tags"] = ColumnMap(db.getAllTags());
+  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
+  return inner;
+}
+
+ColumnMap fileNote(const std::string &id, const std::string &title) {
+  return {{"id", id},
+          {"title", title},
+          {"content", "del archivo"},
+          {"tags", "viaje"},
+          {"is_favorite", 0},
+          {"created_at", "2024-02-01T09:00:00.000"},
+          {"modified_at", "2024-02-01T09:00:00.000"},
+          {"modification_count", 0}};
+}
+
+// Every decision the page could give: keep what is local, add what is new,
+// overwrite conflicts.
+ImportDecisions keepAndAddAll(const ImportConflictResult &result) {
+  ImportDecisions d;
+  forEachEntryKind([&]<class R>() {
+    for (const auto &c : result.of<R>().conflicts)
+      d.set(c, ConflictResolutionAction::overwriteWithImported);
+    for (const R &e : result.of<R>().localOnly)
+      d.set(e, PresenceResolutionAction::keep);
+    for (const R &e : result.of<R>().importedOnly)
+      d.set(e, PresenceResolutionAction::add);
+  });
+  return d;
+}
+
+class FailingPendingWrite : public MemorySecureStore {
+public:
+  bool fail = false;
+  void write(const std::string &key, const std::string &value) override {
+    if (fail && key == kPendingKeySwitch)
+      throw SecureStoreError("The secure key store is not available.");
+    MemorySecureStore::write(key, value);
+  }
+};
+
+} // namespace
+
+enum class Caller { Home, Creation, Sync, SyncReplacing };
+enum class Outcome { NothingDiffers, Differences, LeftThePage, FailingWrite };
+
+struct SequenceCase {
+  const char *name;
+  Caller caller;
+  Outcome outcome;
+};
+
+class ImportSequenceTest : public VaultFixture, public ::testing::WithParamInterface<SequenceCase> {
+protected:
+  DBHelper &db = DBHelper::instance();
+
+  void SetUp() override {
+    VaultFixture::SetUp();
+    auto store = std::make_unique<FailingPendingWrite>();
+    failing_ = store.get();
+    keys_ = store.get();
+    setDefaultSecureStoreBackend(std::move(store));
+  }
+
+  // A file under its own password and salt.
+  OpenedVaultFile fileWith(const ColumnMap &inner, const std::string &password = "file password") {
+    const std::string salt = crypto::base64Encode(crypto::randomBytes(16));
+    const std::string bytes =
+        vault_file::build(vault_file::dump(inner), salt, EncryptionHelper::deriveKey(password, salt));
+    auto opened = vault_file::openWithPassword(bytes, password);
+    EXPECT_TRUE(opened);
+    return std::move(*opened);
+  }
+
+  FailingPendingWrite *failing_ = nullptr;
+};
+
+TEST_P(ImportSequenceTest, WritesAllOrNothing) {
+  const SequenceCase c = GetParam();
+  const bool creation = c.caller == Caller::Creation;
+  const bool replacing = c.caller == Caller::SyncReplacing;
+  if (!creation) {
+    createMasterKey("local password");
+    vault_samples::fill(db);
+    keys().entries[kPlainKey] = "local password";
+  }
+  const ColumnMap localBefore = contentOf(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+  const auto keysBefore = keys().entries;
+  db.database().exec("CREATE TRIGGER refuse BEFORE INSERT ON tokens WHEN NEW.id = 't-bad' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+  OpenedVaultFile file;
+  if (c.outcome == Outcome::NothingDiffers) {
+    if (creation) {
+      // An empty vault and a file without entries: only its tags come in.
+      file = fileWith({{"tags", {{{"id", "t-solo"}, {"name", "solo"}}}}});
+    } else {
+      // The vault's own export, under its own key.
+      OpenedVaultFile own{localBefore, keys().entries[kSaltKey],
+                          *crypto::base64Decode(keys().entries[kDerivedKey])};
+      file = std::move(own);
+    }
+  } else {
+    ColumnMap inner = {
+        {"notes", {fileNote("n-file", "del archivo")}},
+        {"tags", {{{"id", "t-viaje"}, {"name", "viaje"}}}},
+        {"entity_tags", {{{"entity_id", "n-file"}, {"tag_id", "t-viaje"}, {"entity_type", "note"}}}}};
+    if (c.outcome == Outcome::FailingWrite)
+      // The database refuses this token, after the note has been written.
+      inner["tokens"] = {{{"id", "t-bad"},
+                          {"service_name", "s"},
+                          {"key_type", "k"},
+                          {"token_value", "v"},
+                          {"created_at", "2024-01-01T00:00:00.000"},
+                          {"modified_at", "2024-01-01T00:00:00.000"}}};
+    file = fileWith(inner);
+  }
+  const std::string fileSalt = file.salt;
+  const std::string fileKey = crypto::base64Encode(file.key);
+
+  {
+    ImportMergeSequence sequence(db, std::move(file),
+                                 replacing ? ImportMergeSequence::Mode::ReplaceLocal
+                                           : ImportMergeSequence::Mode::Merge);
+    EXPECT_EQ(sequence.needsDecisions(), c.outcome != Outcome::NothingDiffers);
+    if (replacing) {
+      forEachEntryKind([&]<class R>() { EXPECT_TRUE(sequence.result().of<R>().localOnly.empty()); });
+    }
+    EXPECT_EQ(vault_samples::rawRows(db), rawBefore) << "comparing writes nothing";
+    EXPECT_EQ(keys().entries, keysBefore);
+
+    if (c.outcome == Outcome::LeftThePage) {
+      // The page was left: the sequence ends without commit.
+    } else if (c.outcome == Outcome::FailingWrite) {
+      EXPECT_THROW(sequence.commit(keepAndAddAll(sequence.result())), SQLite::Exception);
+    } else {
+      sequence.commit(keepAndAddAll(sequence.result()));
+    }
+  }
+
+  if (c.outcome == Outcome::LeftThePage || c.outcome == Outcome::FailingWrite) {
+    EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+    EXPECT_EQ(keys().entries, keysBefore);
+    EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
+    EXPECT_EQ(contentOf(db), localBefore);
+    return;
+  }
+
+  EXPECT_FALSE(keys().entries.count(kPendingKeySwitch));
+  EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
+  if (c.outcome == Outcome::NothingDiffers && !creation) {
+    EXPECT_EQ(keys().entries, keysBefore) << "the same key: nothing switched, the plain copy stays";
+    EXPECT_EQ(contentOf(db), localBefore);
+    return;
+  }
+  EXPECT_EQ(keys().entries[kSaltKey], fileSalt);
+  EXPECT_EQ(keys().entries[kDerivedKey], fileKey);
+  EXPECT_FALSE(keys().entries.count(kPlainKey)) << "it would hand over the old password";
+
+  const ColumnMap after = contentOf(db);
+  if (creation && c.outcome == Outcome::NothingDiffers) {
+    EXPECT_EQ(after["tags"], ColumnMap::parse(R"([{"id":"t-solo","name":"solo"}])"));
+    return;
+  }
+  // The file's note with its tag and link, under the new key.
+  if (!creation && !replacing) {
+    // Every local entry reads back unchanged, though encrypted anew.
+    for (const char *list : {"credentials", "databases", "tokens", "servers"})
+      EXPECT_EQ(after[list], localBefore[list]) << list;
+    EXPECT_EQ(after["notes"].size(), localBefore["notes"].size() + 1);
+    EXPECT_NE(vault_samples::rawRows(db), rawBefore);
+  } else {
+    for (const char *list : {"credentials", "databases", "tokens", "servers"})
+      EXPECT_TRUE(after[list].empty()) << list;
+    EXPECT_EQ(after["notes"].size(), 1u);
+  }
+  const ColumnMap &note = after["notes"].back();
+  EXPECT_EQ(note["title"], "del archivo");
+  EXPECT_EQ(note["tags"], "viaje");
+  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, ImportSequenceTest,
+    ::testing::Values(SequenceCase{"HomeNothingDiffers", Caller::Home, Outcome::NothingDiffers},
+                      SequenceCase{"HomeDifferences", Caller::Home, Outcome::Differences},
+                      SequenceCase{"HomeLeftThePage", Caller::Home, Outcome::LeftThePage},
+                      SequenceCase{"HomeFailingWrite", Caller::Home, Outcome::FailingWrite},
+                      SequenceCase{"CreationNothingDiffers", Caller::Creation, Outcome::NothingDiffers},
+                      SequenceCase{"CreationDifferences", Caller::Creation, Outcome::Differences},
+                      SequenceCase{"CreationLeftThePage", Caller::Creation, Outcome::LeftThePage},
+                      SequenceCase{"CreationFailingWrite", Caller::Creation, Outcome::FailingWrite},
+                      SequenceCase{"SyncNothingDiffers", Caller::Sync, Outcome::NothingDiffers},
+                      SequenceCase{"SyncDifferences", Caller::Sync, Outcome::Differences},
+                      SequenceCase{"SyncReplacingDifferences", Caller::SyncReplacing, Outcome::Differences},
+                      SequenceCase{"SyncReplacingLeftThePage", Caller::SyncReplacing, Outcome::LeftThePage},
+                      SequenceCase{"SyncReplacingFailingWrite", Caller::SyncReplacing,
+                                   Outcome::FailingWrite}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file whose lists have the wrong shape fails before anything is compared
+// or written, whatever the caller.
+TEST_F(ImportSequenceTest, WrongShapesFailBeforeAnythingIsWritten) {
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+  const ColumnMap bad[] = {
+      {{"notes", "not a list"}},
+      {{"notes", {42}}},
+      {{"notes", {{{"title", 5}}}}},
+      {{"tags", {"not a map"}}},
+      {{"entity_tags", ColumnMap::object()}},
+  };
+  for (const ColumnMap &inner : bad) {
+    EXPECT_THROW(ImportMergeSequence(db, fileWith(inner)), ConversionError) << inner.dump();
+    EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+  }
+  // Absent and null lists are empty ones: nothing differs, nothing is written.
+  ImportMergeSequence empty(db, fileWith({{"notes", nullptr}, {"tags", nullptr}}));
+  EXPECT_TRUE(empty.needsDecisions()) << "the local entries are missing from the file";
+}
+
+// The key store failing at the pending entry, and COMMIT failing under a
+// reader's lock: both leave the rows and the keys as they were.
+TEST_F(ImportSequenceTest, FailuresAroundTheKeySwitchLeaveRowsAndKeys) {
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+  const auto keysBefore = keys().entries;
+  const ColumnMap inner = {{"notes", {fileNote("n-file", "del archivo")}}};
+
+  failing_->fail = true;
+  {
+    ImportMergeSequence s(db, fileWith(inner));
+    EXPECT_THROW(s.commit(keepAndAddAll(s.result())), SecureStoreError);
+  }
+  failing_->fail = false;
+  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+  EXPECT_EQ(keys().entries, keysBefore);
+
+  {
+    SQLite::Database reader(db.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Transaction hold(reader);
+    SQLite::Statement(reader, "SELECT COUNT(*) FROM credentials").executeStep();
+    ImportMergeSequence s(db, fileWith(inner));
+    EXPECT_ANY_THROW(s.commit(keepAndAddAll(s.result())));
+    EXPECT_EQ(keys().entries, keysBefore);
+  }
+  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+  EXPECT_EQ(keys().entries, keysBefore);
+  EXPECT_EQ(contentOf(db)["notes"].size(), 1u);
+}
+
+// What start-up finds after a kill at each point of a switch.
+TEST_F(ImportSequenceTest, StartUpFinishesOrUndoesAPendingSwitch) {
+  createMasterKey("local password");
+  keys().entries[kPlainKey] = "local password";
+  const auto keysBefore = keys().entries;
+  const ColumnMap pending = {{"token", "abc"}, {"salt", "NEWSALT"}, {"key", "NEWKEY"}};
+  auto reopen = [&] {
+    db.closeDatabase();
+    static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+    db.initDatabase();
+  };
+
+  // Killed before COMMIT: the pending entry has no marker; the old key stays.
+  keys().entries[kPendingKeySwitch] = pending.dump();
+  reopen();
+  EXPECT_EQ(keys().entries, keysBefore);
+
+  // Killed after COMMIT, before the keys were stored.
+  keys().entries[kPendingKeySwitch] = pending.dump();
+  db.database().exec("CREATE TABLE key_switch (token TEXT NOT NULL)");
+  db.database().exec("INSERT INTO key_switch VALUES ('abc')");
+  reopen();
+  EXPECT_EQ(keys().entries[kSaltKey], "NEWSALT");
+  EXPECT_EQ(keys().entries[kDerivedKey], "NEWKEY");
+  EXPECT_FALSE(keys().entries.count(kPlainKey));
+  EXPECT_FALSE(keys().entries.count(kPendingKeySwitch));
+  EXPECT_EQ(db.database().execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name = 'key_switch'").getInt(),
+            0);
+
+  // A marker of another switch does not make a stale pending entry count.
+  keys().entries[kPendingKeySwitch] = ColumnMap{{"token", "zzz"}, {"salt", "S"}, {"key", "K"}}.dump();
+  db.database().exec("CREATE TABLE key_switch (token TEXT NOT NULL)");
+  db.database().exec("INSERT INTO key_switch VALUES ('abc')");
+  reopen();
+  EXPECT_EQ(keys().entries[kSaltKey], "NEWSALT");
+  EXPECT_FALSE(keys().entries.count(kPendingKeySwitch));
+}
