@@ -4,9 +4,15 @@
 #pragma once
 
 #include "database/credentials_db_helper.h"
+#include "platform/secure_store.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -111,6 +117,102 @@ inline double ms(const std::function<void()> &fn) {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// A vault of `perKind` entries per kind in one transaction, two tags each,
+// all under the master password below.
+inline const std::string kMasterPassword = "bench master password";
+inline void seedVault(DBHelper &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
+  db.encryptionHelper.storeMasterPassword(kMasterPassword);
+  const std::vector<std::string> tagIds = insertTags(db);
+  std::vector<SeededEntry> entries;
+  db.database().exec("BEGIN");
+  for (int i = 0; i < perKind; ++i)
+    insertOneOfEach(db, favoriteEvery > 0 && i % favoriteEvery == 0, date, &entries);
+  linkTags(db, entries, tagIds);
+  db.database().exec("COMMIT");
+}
+
+// Runs this program again as a fresh process with `args` (the child prints
+// one number, its figure in ms) and gives that figure. The child finds the
+// keys in QUORV_BENCH_SALT and QUORV_BENCH_KEY.
+inline double inFreshProcess(const QStringList &args, const std::string &salt, const std::string &key) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUORV_BENCH_SALT", QString::fromStdString(salt));
+  env.insert("QUORV_BENCH_KEY", QString::fromStdString(key));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), args);
+  if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+    std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
+    std::exit(1);
+  }
+  return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+// In the child: the keys its parent handed over, in an in-memory key store.
+template <class Store> void takeHandedKeys(Store &store) {
+  store.entries["SALT_FOR_PASSWORD"] = std::getenv("QUORV_BENCH_SALT");
+  store.entries["MASTER_PASSWORD_DERIVED"] = std::getenv("QUORV_BENCH_KEY");
+}
+
+// What a full load reads, without decryption, maps or records: each kind's
+// rows, the tag rows and every link once. Gives the rows and bytes seen.
+inline size_t plainScan(SQLite::Database &db, bool entriesOnly = false) {
+  size_t rows = 0, bytes = 0;
+  auto scan = [&](SQLite::Statement &q) {
+    std::vector<std::string> row(static_cast<size_t>(q.getColumnCount()));
+    while (q.executeStep()) {
+      for (int i = 0; i < q.getColumnCount(); ++i) {
+        SQLite::Column c = q.getColumn(i);
+        row[size_t(i)].assign(c.getText(), static_cast<size_t>(c.getBytes()));
+        bytes += row[size_t(i)].size();
+      }
+      ++rows;
+    }
+  };
+  for (EntityKind k : kAllKinds) {
+    const KindInfo &info = kindInfo(k);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < info.columns.size(); ++i)
+      sql += (i ? ", " : "") + std::string(info.columns[i].name);
+    SQLite::Statement q(db, sql + " FROM " + info.table);
+    scan(q);
+  }
+  if (!entriesOnly) {
+    SQLite::Statement tags(db, "SELECT id, name FROM tags");
+    scan(tags);
+    SQLite::Statement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+    scan(links);
+  }
+  return rows + bytes;
+}
+
+inline volatile size_t coldSink;
+
+// A fresh process opens the vault in `dir` and prints how long its first full
+// load (or the plain scan) takes.
+inline int coldRun(const std::string &what, const QString &dir) {
+  auto backend = std::make_unique<MemorySecureStore>();
+  takeHandedKeys(*backend);
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper &db = DBHelper::instance();
+  db.setDirectory(dir);
+  db.initDatabase();
+  size_t n = 0;
+  const double t = ms([&] {
+    if (what == "load") {
+      VaultLoad load = db.loadAll();
+      n = load.credentials.entries.size() + load.databases.entries.size() + load.notes.entries.size() +
+          load.servers.entries.size() + load.tokens.entries.size();
+    } else {
+      n = plainScan(db.database());
+    }
+  });
+  coldSink = n;
+  std::printf("%.3f\n", t);
+  return 0;
 }
 
 } // namespace bench

@@ -1,7 +1,7 @@
-// The home screen over a vault of 10,000 entries (2,000 per kind, two tags
-// each), offscreen: a keystroke in the search field until the Todos tab's
-// list model holds the filtered rows, sorting and grouping by tags on the
-// same tab.
+// The home screen over vaults of 10,000 and 50,000 entries (two tags each),
+// offscreen: switching to the Todos tab, a keystroke in the search field until
+// the tab's list model holds the filtered rows, sorting and grouping by tags
+// on the same tab.
 #include "bench_vault.h"
 #include "components/entity_card.h"
 #include "database/credentials_db_helper.h"
@@ -33,18 +33,6 @@ std::string date() {
   return buf;
 }
 
-void seed() {
-  DBHelper &db = DBHelper::instance();
-  db.encryptionHelper.storeMasterPassword("bench master password");
-  const std::vector<std::string> tagIds = insertTags(db);
-  std::vector<SeededEntry> entries;
-  db.database().exec("BEGIN");
-  for (int i = 0; i < kPerKind; ++i)
-    insertOneOfEach(db, /*fav=*/i % 10 == 0, date, &entries);
-  linkTags(db, entries, tagIds);
-  db.database().exec("COMMIT");
-}
-
 void key(QWidget *w, int k, const QString &text) {
   QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
   QApplication::sendEvent(w, &press);
@@ -57,17 +45,20 @@ void settle() {
     QApplication::processEvents();
 }
 
-} // namespace
+struct Figures {
+  size_t loaded = 0;
+  double openMs = 0;
+  int shownRows = 0;
+  double keyMax = 0, keyMedian = 0, withLayout = 0;
+  double sortMedian = 0, sortMax = 0, groupMedian = 0, groupMax = 0, todosMedian = 0;
+};
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+// One vault of `perKind` entries per kind: the home screen over it.
+Figures measure(int perKind) {
   QTemporaryDir dir;
-  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-  QApplication app(argc, argv);
-  setDefaultSecureStoreBackend(std::make_unique<MemorySecureStore>());
   DBHelper::instance().setDirectory(dir.path());
-  seed();
-  Navigator::setAnimationsEnabled(false);
+  seedVault(DBHelper::instance(), perKind, date);
+  Figures f;
 
   QWidget window;
   prepareMainWindow(window);
@@ -75,18 +66,29 @@ int main(int argc, char **argv) {
                         .exitProcess = [](int) {},
                         .clock = {},
                         .firstPage = [] { return new HomeViewPage; }});
-  const double openMs = ms([&] {
+  f.openMs = ms([&] {
     root.start();
     settle(); // the stores load after the first frame
   });
   auto *home = window.findChild<HomeViewPage *>();
   AppStores &stores = root.state()->stores();
-  const size_t loaded = stores.credentials.entries().size() + stores.notes.entries().size() +
-                        stores.servers.entries().size() + stores.databases.entries().size() +
-                        stores.tokens.entries().size();
-  home->onNavBarTap(kTodos);
-  settle();
+  f.loaded = stores.credentials.entries().size() + stores.notes.entries().size() +
+             stores.servers.entries().size() + stores.databases.entries().size() +
+             stores.tokens.entries().size();
   HomeTabView *todos = home->tab(kTodos);
+
+  // Switching to the Todos tab from the favourites, until its first rows
+  // are laid out.
+  std::vector<double> switching;
+  for (int round = 0; round < 5; ++round) {
+    home->onNavBarTap(kFavoritos);
+    settle();
+    switching.push_back(ms([&] {
+      home->onNavBarTap(kTodos);
+      todos->list()->doItemsLayout();
+    }));
+  }
+  settle();
 
   // Keystrokes: words typed letter by letter, the field emptied between them.
   home->onSearchIconPressed();
@@ -109,7 +111,7 @@ int main(int argc, char **argv) {
     }
   }
   key(field, 0, QStringLiteral("a"));
-  const int shownRows = todos->model()->rowCount();
+  f.shownRows = todos->model()->rowCount();
   home->onCloseSearch();
   settle();
 
@@ -122,20 +124,64 @@ int main(int argc, char **argv) {
 
   std::vector<double> grouping;
   for (int round = 0; round < 5; ++round) {
-    grouping.push_back(ms([&] { home->toggleGrouping(); })); // on: regroups the 10,000 entries
+    grouping.push_back(ms([&] { home->toggleGrouping(); })); // on: regroups every entry
+    home->toggleGrouping();
+  }
+  // A store change makes the links be read again: the first grouping after it.
+  std::vector<double> regrouping;
+  for (int round = 0; round < 3; ++round) {
+    stores.notes.toggleFavorite(*stores.notes.entries()[0].id);
+    settle();
+    regrouping.push_back(ms([&] { home->toggleGrouping(); }));
     home->toggleGrouping();
   }
 
-  std::printf("entries in the stores: %zu (%d per kind, 2 tags each, %d tags)\n", loaded, kPerKind, kTags);
-  std::printf("home screen open, stores loaded: %.1f ms\n", openMs);
-  std::printf("rows on the Todos tab for the search text \"a\": %d\n", shownRows);
-  std::printf("search keystroke, slowest of %zu: %.2f ms\n", keystroke.size(),
-              *std::max_element(keystroke.begin(), keystroke.end()));
-  std::printf("search keystroke, model and view laid out, median: %.2f ms\n", median(withLayout));
+  f.keyMax = *std::max_element(keystroke.begin(), keystroke.end());
+  f.keyMedian = median(keystroke);
+  f.withLayout = median(withLayout);
+  f.sortMedian = median(sorting);
+  f.sortMax = *std::max_element(sorting.begin(), sorting.end());
+  f.groupMedian = median(grouping);
+  f.groupMax = std::max(*std::max_element(grouping.begin(), grouping.end()),
+                        *std::max_element(regrouping.begin(), regrouping.end()));
+  f.todosMedian = median(switching);
+  f.groupMedian = std::max(f.groupMedian, median(regrouping));
+  window.close();
+  return f;
+}
+
+void report(const Figures &f, int perKind) {
+  std::printf("entries in the stores: %zu (%d per kind, 2 tags each, %d tags)\n", f.loaded, perKind, kTags);
+  std::printf("home screen open, stores loaded: %.1f ms\n", f.openMs);
+  std::printf("rows on the Todos tab for the search text \"a\": %d\n", f.shownRows);
+  std::printf("switch to the Todos tab, first rows laid out, median: %.2f ms\n", f.todosMedian);
+  std::printf("search keystroke, slowest: %.2f ms\n", f.keyMax);
+  std::printf("search keystroke, model and view laid out, median: %.2f ms\n", f.withLayout);
   std::printf("sort on the Todos tab (Alfa and Date, both ways), median: %.2f ms, max %.2f ms\n",
-              median(sorting), *std::max_element(sorting.begin(), sorting.end()));
-  std::printf("group by tags on the Todos tab, median: %.2f ms, max %.2f ms\n", median(grouping),
-              *std::max_element(grouping.begin(), grouping.end()));
-  std::printf("search keystroke median ms: %.2f\n", median(keystroke));
+              f.sortMedian, f.sortMax);
+  std::printf("group by tags on the Todos tab (links read again after a store change or not), median: "
+              "%.2f ms, max %.2f ms\n",
+              f.groupMedian, f.groupMax);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QApplication app(argc, argv);
+  setDefaultSecureStoreBackend(std::make_unique<MemorySecureStore>());
+  Navigator::setAnimationsEnabled(false);
+
+  const Figures small = measure(kPerKind);
+  report(small, kPerKind);
+  const Figures large = measure(5 * kPerKind);
+  report(large, 5 * kPerKind);
+  std::printf("at 50000 (targets): search keystroke %.2f ms (8), sort %.2f ms and grouping %.2f ms (50), "
+              "Todos tab %.2f ms (30)\n",
+              large.keyMedian, large.sortMedian, large.groupMedian, large.todosMedian);
+  std::printf("search keystroke median ms: %.2f\n", small.keyMedian);
+  std::printf("search keystroke median ms at 50000: %.2f\n", large.keyMedian);
   return 0;
 }

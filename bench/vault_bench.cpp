@@ -1,7 +1,8 @@
 // A vault of 10,000 entries (2,000 per kind, two tags each) in a temporary
 // folder, with the in-memory key store behind the process-wide cached handle.
 // Measures the inserts, a full load of the five kinds against a plain scan of
-// the same rows without decryption, and the key store reads of one load.
+// the same rows without decryption, warm and in a fresh process, and the key
+// store reads of one load.
 #include "bench_vault.h"
 #include "database/credentials_db_helper.h"
 #include "platform/secure_store.h"
@@ -36,6 +37,8 @@ volatile size_t sink;
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--cold")
+    return coldRun(argv[2], QString::fromLocal8Bit(argv[3]));
   QTemporaryDir dir;
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
@@ -57,46 +60,32 @@ int main(int argc, char **argv) {
 
   size_t loaded = 0;
   auto fullLoad = [&] {
+    VaultLoad load = db.loadAll();
+    loaded = load.credentials.entries.size() + load.databases.entries.size() + load.notes.entries.size() +
+             load.servers.entries.size() + load.tokens.entries.size();
+  };
+  // The five loads one by one, as a single kind's reload reads it.
+  auto kindLoads = [&] {
     loaded = db.getCredentials().size() + db.getDatabases().size() + db.getNotes().size() +
              db.getServers().size() + db.getTokens().size();
   };
-  // What a load reads, without decryption, maps or records: each kind's
-  // rows, the tag rows and the kind's links. entriesOnly leaves out the last two.
-  auto plainScan = [&](bool entriesOnly) {
-    size_t rows = 0, bytes = 0;
-    auto scan = [&](SQLite::Statement &q) {
-      std::vector<std::string> row(static_cast<size_t>(q.getColumnCount()));
-      while (q.executeStep()) {
-        for (int i = 0; i < q.getColumnCount(); ++i) {
-          SQLite::Column c = q.getColumn(i);
-          row[i].assign(c.getText(), static_cast<size_t>(c.getBytes()));
-          bytes += row[i].size();
-        }
-        ++rows;
-      }
-    };
-    for (EntityKind k : kAllKinds) {
-      const KindInfo &info = kindInfo(k);
-      std::string sql = "SELECT ";
-      for (size_t i = 0; i < info.columns.size(); ++i)
-        sql += (i ? ", " : "") + std::string(info.columns[i].name);
-      SQLite::Statement q(db.database(), sql + " FROM " + info.table);
-      scan(q);
-      if (entriesOnly)
-        continue;
-      SQLite::Statement tags(db.database(), "SELECT id, name FROM tags");
-      scan(tags);
-      SQLite::Statement links(
-          db.database(), "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
-      links.bind(1, info.entityType);
-      scan(links);
-    }
-    sink = rows + bytes;
-  };
+  auto plain = [&](bool entriesOnly) { sink = plainScan(db.database(), entriesOnly); };
 
   const double loadMs = medianMs(fullLoad);
-  const double scanMs = medianMs([&] { plainScan(false); });
-  const double entryScanMs = medianMs([&] { plainScan(true); });
+  const double kindLoadsMs = medianMs(kindLoads);
+  const double scanMs = medianMs([&] { plain(false); });
+  const double entryScanMs = medianMs([&] { plain(true); });
+
+  // The first load after opening, and the plain scan, each in a fresh
+  // process (its caches, its heap and its code all cold), taken in turns.
+  const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
+  const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
+  std::vector<double> coldLoads, coldScans;
+  for (int i = 0; i < 5; ++i) {
+    coldLoads.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
+    coldScans.push_back(inFreshProcess({"--cold", "scan", dir.path()}, salt, key));
+  }
+  const double coldLoadMs = median(coldLoads), coldScanMs = median(coldScans);
 
   static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
   const int readsBefore = keys->reads;
@@ -150,16 +139,20 @@ int main(int argc, char **argv) {
   std::printf("insert 10,000 entries (one statement each): %.1f ms (%.1f us per entry)\n", insertMs,
               insertMs * 1000.0 / static_cast<double>(entries.size()));
   std::printf("the same inserts inside one transaction: %.1f ms\n", batchedMs);
-  std::printf("full load, getCredentials and its four twins: %.2f ms\n", loadMs);
+  std::printf("full load, the five kinds with the links read once: %.2f ms\n", loadMs);
+  std::printf("getCredentials and its four twins one by one: %.2f ms\n", kindLoadsMs);
   std::printf("plain scan of the entry rows alone: %.2f ms (load/that: %.2f)\n", entryScanMs,
               loadMs / entryScanMs);
-  std::printf("plain scan of the same rows (entries, tags, links), no decryption: %.2f ms\n", scanMs);
+  std::printf("plain scan of the same rows (entries, tags, links once), no decryption: %.2f ms\n", scanMs);
+  std::printf("cold, in a fresh process, median of 5: full load %.2f ms, plain scan %.2f ms\n", coldLoadMs,
+              coldScanMs);
   std::printf("key store backend reads of one full load (cold cache): %d\n", loadReads);
   std::printf("vault file export: %.2f ms (%zu bytes)\n", exportMs, file.size());
   std::printf("re-import: open and decrypt %.2f ms, convert and detect %.2f ms; differences: %s\n", openMs,
               detectMs, differs ? "some" : "none");
   std::printf("merge writing all %zu entries again unchanged, one transaction: %.1f ms\n", loaded, mergeMs);
   std::printf("ratio export/load: %.2f\n", exportMs / loadMs);
-  std::printf("ratio load/scan: %.2f\n", loadMs / scanMs);
+  std::printf("ratio load/scan cold: %.2f (target 1.5 or less)\n", coldLoadMs / coldScanMs);
+  std::printf("ratio load/scan: %.2f (target 1.5 or less)\n", loadMs / scanMs);
   return 0;
 }

@@ -213,7 +213,12 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.store = [](AppStores &s) -> NotifyingStore & { return storeOf<R>(s); };
   v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
   v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
+  v.revision = [](const AppStores &s) { return storeOf<R>(s).revision(); };
   v.load = [](AppStores &s) { storeOf<R>(s).load(); };
+  v.loadFrom = [](AppStores &s, VaultLoad &load) {
+    auto &part = load.part<R>();
+    storeOf<R>(s).loadFrom(std::move(part.entries), part.error);
+  };
   v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
   v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };
   v.lookup = [](const AppStores &s, const std::string &id) -> std::shared_ptr<const EntryCommon> {
@@ -239,6 +244,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Credential::serviceName>,
           .subtitle = text<&Credential::username>,
           .sortKey = text<&Credential::serviceName>,
+          .sortField = field<&Credential::serviceName>,
           .searchFields = {field<&Credential::serviceName>, field<&Credential::username>,
                            field<&Credential::email>},
           .quickCopy = CopyDef{.id = "",
@@ -269,6 +275,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&DatabaseAccess::dbName>,
           .subtitle = text<&DatabaseAccess::host>,
           .sortKey = text<&DatabaseAccess::dbName>,
+          .sortField = field<&DatabaseAccess::dbName>,
           .searchFields = {field<&DatabaseAccess::dbName>, field<&DatabaseAccess::host>,
                            field<&DatabaseAccess::username>},
           .quickCopy = std::nullopt,
@@ -305,6 +312,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Note::title>,
           .subtitle = noteSubtitle,
           .sortKey = text<&Note::title>,
+          .sortField = field<&Note::title>,
           .searchFields = {field<&Note::title>, field<&Note::content>},
           .quickCopy =
               CopyDef{.id = "",
@@ -331,6 +339,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&ServerAccess::host>,
           .subtitle = text<&ServerAccess::username>,
           .sortKey = text<&ServerAccess::host>,
+          .sortField = field<&ServerAccess::host>,
           .searchFields = {field<&ServerAccess::host>, field<&ServerAccess::username>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_host",
@@ -361,6 +370,7 @@ const std::array<EntryKindView, 5> &views() {
           .title = text<&Token::serviceName>,
           .subtitle = text<&Token::keyType>,
           .sortKey = text<&Token::serviceName>,
+          .sortField = field<&Token::serviceName>,
           .searchFields = {field<&Token::serviceName>, field<&Token::keyType>},
           .quickCopy = std::nullopt,
           .menu = {{.id = "copy_service",

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct AppStores;
+struct VaultLoad;
 class NotifyingStore;
 
 // One copy action of a card: its menu row and how the copy is confirmed.
@@ -103,6 +104,7 @@ struct EntryKindView {
   QString (*title)(const EntryCommon &) = nullptr;
   QString (*subtitle)(const EntryCommon &) = nullptr;
   QString (*sortKey)(const EntryCommon &) = nullptr;
+  const std::string &(*sortField)(const EntryCommon &) = nullptr; // the sort key as stored
   std::vector<const std::string &(*)(const EntryCommon &)> searchFields = {};
   std::optional<CopyDef> quickCopy = std::nullopt;
   std::vector<CopyDef> menu = {};
@@ -112,8 +114,11 @@ struct EntryKindView {
   NotifyingStore &(*store)(AppStores &) = nullptr;
   size_t (*count)(const AppStores &) = nullptr;
   const EntryCommon &(*at)(const AppStores &, size_t) = nullptr;
+  uint64_t (*revision)(const AppStores &) = nullptr;
   // Throw what the store throws.
   void (*load)(AppStores &) = nullptr;
+  // The store takes its kind's part of a full load (which it empties).
+  void (*loadFrom)(AppStores &, VaultLoad &) = nullptr;
   void (*remove)(AppStores &, const std::string &id) = nullptr;
   void (*toggleFavorite)(AppStores &, const std::string &id) = nullptr;
   // A copy of the store's entry with the id, or null.

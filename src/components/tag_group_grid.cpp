@@ -2,7 +2,6 @@
 
 #include "components/custom_card.h"
 #include "components/entry_kind_view.h"
-#include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
 #include "utils/shown_text.h"
@@ -29,13 +28,6 @@ constexpr int kSpacing = 16;
 QColor alpha(QColor c, double a) {
   c.setAlphaF(static_cast<float>(a));
   return c;
-}
-
-std::string linkKey(const std::string &entityType, const std::string &id) {
-  std::string k = entityType;
-  k += '\0';
-  k += id;
-  return k;
 }
 
 // A group's tile: its name and, in a tinted disc, its number of entries.
@@ -158,35 +150,6 @@ TagGroups groupEntitiesByTags(const std::vector<EntryKey> &items, const TagsOf &
       add(tag, key);
   }
   return groups;
-}
-
-TagLinkIndex TagLinkIndex::read() {
-  DBHelper &db = DBHelper::instance();
-  std::unordered_map<std::string, QString> names;
-  for (const ColumnMap &tag : db.getAllTags())
-    names.emplace(entry_detail::textForm(tag["id"]),
-                  QString::fromStdString(entry_detail::textForm(tag["name"])));
-  TagLinkIndex index;
-  for (const ColumnMap &link : db.getAllEntityTags()) { // in the order the links were made
-    auto name = names.find(entry_detail::textForm(link["tag_id"]));
-    if (name == names.end())
-      continue;
-    index
-        .byEntity_[linkKey(entry_detail::textForm(link["entity_type"]),
-                           entry_detail::textForm(link["entity_id"]))]
-        .push_back(name->second);
-  }
-  return index;
-}
-
-std::vector<QString> TagLinkIndex::tagsOf(const EntryKey &key) const {
-  auto it = byEntity_.find(linkKey(entryKindView(key.kind).entityType, key.id));
-  return it == byEntity_.end() ? std::vector<QString>() : it->second;
-}
-
-TagsOf TagLinkIndex::lookup() && {
-  auto shared = std::make_shared<TagLinkIndex>(std::move(*this));
-  return [shared](const EntryKey &key) { return shared->tagsOf(key); };
 }
 
 // ---------------------------------------------------------------------------
@@ -357,9 +320,15 @@ TagGroupGrid::TagGroupGrid(QWidget *parent) : QWidget(parent) {
 
 void TagGroupGrid::setItems(const std::vector<EntryKey> &items, const TagsOf &tagsOf, GroupSheet::RowOf rowOf,
                             EntityCardList::CardBuilder cardFor, const QString &emptyLabel) {
+  setGroups(groupEntitiesByTags(items, tagsOf, S::of().sinEtiquetas()), std::move(rowOf), std::move(cardFor),
+            emptyLabel);
+}
+
+void TagGroupGrid::setGroups(TagGroups groups, GroupSheet::RowOf rowOf, EntityCardList::CardBuilder cardFor,
+                             const QString &emptyLabel) {
   rowOf_ = std::move(rowOf);
   cardFor_ = std::move(cardFor);
-  groups_ = groupEntitiesByTags(items, tagsOf, S::of().sinEtiquetas());
+  groups_ = std::move(groups);
   if (groups_.empty()) {
     message_->setText(S::of().noHayElementos(emptyLabel));
     stack_->setCurrentWidget(message_);

@@ -28,20 +28,6 @@ using TagsOf = std::function<std::vector<QString>(const EntryKey &)>;
 TagGroups groupEntitiesByTags(const std::vector<EntryKey> &items, const TagsOf &tagsOf,
                               const QString &untaggedName);
 
-// Every entry's tag names, from one read of the tags and one of the links:
-// no query per entry. A link whose tag is gone names nothing.
-class TagLinkIndex {
-public:
-  // Throws what DBHelper throws.
-  static TagLinkIndex read();
-  std::vector<QString> tagsOf(const EntryKey &key) const;
-  // The index as a lookup function (it moves into it).
-  TagsOf lookup() &&;
-
-private:
-  std::unordered_map<std::string, std::vector<QString>> byEntity_;
-};
-
 // The modal sheet of one group: a blurred, dimmed page behind, a draggable
 // panel with the group's cards. It follows the stores: its owner hands it
 // fresh rows whenever they change.
@@ -101,6 +87,9 @@ public:
   // tiles and shows `error` instead when there were none.
   void setItems(const std::vector<EntryKey> &items, const TagsOf &tagsOf, GroupSheet::RowOf rowOf,
                 EntityCardList::CardBuilder cardFor, const QString &emptyLabel);
+  // The same with the groups already made.
+  void setGroups(TagGroups groups, GroupSheet::RowOf rowOf, EntityCardList::CardBuilder cardFor,
+                 const QString &emptyLabel);
   void showError(const QString &error);
   // Where the sheet opens: the page it covers (the window when unset).
   void setSheetHost(QWidget *host) { host_ = host; }

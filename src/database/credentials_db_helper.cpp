@@ -1,5 +1,7 @@
 #include "database/credentials_db_helper.h"
 
+#include "database/entry_kinds.h"
+#include "database/id_index.h"
 #include "platform/app_paths.h"
 #include "utils/errors.h"
 #include "utils/ulid.h"
@@ -279,16 +281,24 @@ R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<
     const ColumnInfo &col = info.columns[i];
     SQLite::Column c = row.getColumn(static_cast<int>(i));
     const int type = c.getType();
+    // Texts go into the map's own strings: the record takes each one over,
+    // so a row costs no allocation beyond the texts it keeps.
+    auto text = [&]() -> std::string & {
+      if (!values[i].is_string())
+        values[i] = std::string();
+      return values[i].get_ref<std::string &>();
+    };
     if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && type == SQLite::Null)) {
-      values[i] = columnValue(c, type);
+      if (type == SQLite::TEXT)
+        text().assign(c.getText(), static_cast<size_t>(c.getBytes()));
+      else
+        values[i] = columnValue(c, type);
       continue;
     }
     if (type != SQLite::TEXT)
       entry_detail::typeError(col.name, columnValue(c, type));
-    auto plain = cipher.tryDecrypt(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
-    if (!plain)
+    if (!cipher.decryptInto(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())), text()))
       undecryptable.push_back(col.name);
-    values[i] = plain ? std::move(*plain) : std::string();
   }
   R r = entry_detail::fromValues<R>([&](size_t i, const char *) { return &values[i]; });
   r.undecryptable = std::move(undecryptable);
@@ -307,59 +317,180 @@ std::string_view textOf(const SQLite::Column &c) {
 }
 } // namespace
 
-template <class R> void DBHelper::fillTags(std::vector<R> &records, const char *entityType) {
-  // One pass over the kind's links instead of one query per entry, joined
-  // with the tags here: a link whose tag is gone names nothing. Rowid order
-  // keeps the order in which the links were made.
+namespace {
+
+// One kind's records as the links reach them: the first record with each id,
+// and the tag names joined so far.
+struct KindLinks {
+  const char *entityType = nullptr;
+  IdIndex byId;
+  std::vector<std::string> joined;
+  std::vector<char> linked;
+
+  template <class R> void index(const std::vector<R> &records, const char *type) {
+    entityType = type;
+    byId = IdIndex(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].id)
+        byId.insert(*records[i].id, static_cast<uint32_t>(i));
+    joined.resize(records.size());
+    linked.resize(records.size());
+  }
+
+  void add(std::string_view entityId, const std::string &tagName) {
+    const uint32_t entry = byId.at(entityId);
+    if (entry == IdIndex::kNone)
+      return;
+    std::string &names = joined[entry];
+    if (linked[entry])
+      names += ", ";
+    names += tagName;
+    linked[entry] = 1;
+  }
+
+  // The links win over the "tags" column, unless they name nothing.
+  template <class R> void apply(std::vector<R> &records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      R &r = records[i];
+      if (!r.id)
+        continue;
+      const uint32_t first = byId.at(*r.id);
+      std::string &names = joined[first];
+      if (names.empty())
+        continue;
+      if (first == i)
+        r.tags = std::move(names);
+      else
+        r.tags = names;
+    }
+  }
+};
+
+// Joins the tags into the kinds' records: one read of the tags and one pass
+// over the links in the order they were made. A link whose tag is gone names
+// nothing; one whose entry is gone is passed over. For one kind only its
+// links are read.
+void joinLinks(SQLite::Database &db, const std::vector<KindLinks *> &kinds) {
   TextMap tagNames;
-  SQLite::Statement tags(database(), "SELECT id, name FROM tags");
+  SQLite::Statement tags(db, "SELECT id, name FROM tags");
   while (tags.executeStep())
     tagNames.emplace(tags.getColumn(0).getString(), tags.getColumn(1).getString());
 
-  std::unordered_map<std::string_view, size_t> byId; // the first record with each id
-  for (size_t i = 0; i < records.size(); ++i)
-    if (records[i].id)
-      byId.emplace(*records[i].id, i);
-  std::vector<std::string> joined(records.size());
-  std::vector<bool> linked(records.size());
-
-  SQLite::Statement links(database(),
-                          "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
-  links.bind(1, entityType);
+  if (kinds.size() == 1) {
+    SQLite::Statement links(db,
+                            "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
+    links.bind(1, kinds.front()->entityType);
+    while (links.executeStep()) {
+      auto tag = tagNames.find(textOf(links.getColumn(1)));
+      if (tag != tagNames.end())
+        kinds.front()->add(textOf(links.getColumn(0)), tag->second);
+    }
+    return;
+  }
+  SQLite::Statement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
   while (links.executeStep()) {
-    auto entry = byId.find(textOf(links.getColumn(0)));
-    if (entry == byId.end())
+    const std::string_view type = textOf(links.getColumn(2));
+    KindLinks *kind = nullptr;
+    for (KindLinks *k : kinds)
+      if (type == k->entityType)
+        kind = k;
+    if (!kind)
       continue;
     auto tag = tagNames.find(textOf(links.getColumn(1)));
-    if (tag == tagNames.end())
-      continue;
-    std::string &names = joined[entry->second];
-    if (linked[entry->second])
-      names += ", ";
-    names += tag->second;
-    linked[entry->second] = true;
-  }
-  for (R &r : records) {
-    if (!r.id)
-      continue;
-    const std::string &names = joined[byId.at(*r.id)];
-    // The links win over the "tags" column, unless they name nothing.
-    if (!names.empty())
-      r.tags = names;
+    if (tag != tagNames.end())
+      kind->add(textOf(links.getColumn(0)), tag->second);
   }
 }
 
-template <class R> std::vector<R> DBHelper::getAll() {
+// Thrown on the worker when its load is no longer wanted.
+struct LoadStopped {};
+
+} // namespace
+
+template <class R>
+std::vector<R> DBHelper::readKind(SQLite::Database &db, FieldDecryptor &cipher,
+                                  const std::atomic<bool> *stop) {
   const KindInfo &info = R::info();
   std::vector<R> out;
-  SQLite::Statement q(database(), selectColumns(info));
-  FieldDecryptor cipher = encryptionHelper.decryptor();
+  // Sized up front: growing a list of records costs more than counting.
+  out.reserve(
+      static_cast<size_t>(db.execAndGet(std::string("SELECT COUNT(*) FROM ") + info.table).getInt64()));
+  SQLite::Statement q(db, selectColumns(info));
   std::vector<ColumnMap> values;
-  while (q.executeStep())
+  while (q.executeStep()) {
+    if (stop && stop->load(std::memory_order_relaxed))
+      throw LoadStopped();
     out.push_back(readRow<R>(q, cipher, values));
-  if (!out.empty())
-    fillTags(out, info.entityType);
+  }
   return out;
+}
+
+template <class R> std::vector<R> DBHelper::getAll() {
+  FieldDecryptor cipher = encryptionHelper.decryptor();
+  std::vector<R> out = readKind<R>(database(), cipher, nullptr);
+  if (!out.empty()) {
+    KindLinks links;
+    links.index(out, R::info().entityType);
+    joinLinks(database(), {&links});
+    links.apply(out);
+  }
+  return out;
+}
+
+VaultLoad DBHelper::loadAll() {
+  FieldDecryptor cipher = encryptionHelper.decryptor();
+  return readVault(database(), cipher);
+}
+
+VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop) {
+  VaultLoad load;
+  std::vector<KindLinks> links(5);
+  std::vector<KindLinks *> linked;
+  try {
+    size_t k = 0;
+    // A kind that fails keeps its error; the others go on.
+    forEachEntryKind([&]<class R>() {
+      auto &part = load.part<R>();
+      try {
+        part.entries = readKind<R>(db, cipher, stop);
+      } catch (const LoadStopped &) {
+        throw;
+      } catch (...) {
+        part.error = std::current_exception();
+      }
+      if (!part.entries.empty()) {
+        links[k].index(part.entries, R::info().entityType);
+        linked.push_back(&links[k]);
+      }
+      ++k;
+    });
+  } catch (const LoadStopped &) {
+    return VaultLoad();
+  }
+  if (linked.empty())
+    return load;
+  try {
+    joinLinks(db, linked);
+  } catch (...) {
+    // As each kind's own read would: every kind with entries fails.
+    const std::exception_ptr error = std::current_exception();
+    forEachEntryKind([&]<class R>() {
+      auto &part = load.part<R>();
+      if (!part.entries.empty()) {
+        part.entries = std::vector<R>();
+        part.error = error;
+      }
+    });
+    return load;
+  }
+  size_t k = 0;
+  forEachEntryKind([&]<class R>() {
+    auto &part = load.part<R>();
+    if (!part.entries.empty())
+      links[k].apply(part.entries);
+    ++k;
+  });
+  return load;
 }
 
 Credential DBHelper::getCredentialById(const std::string &id) {

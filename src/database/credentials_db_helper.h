@@ -13,11 +13,41 @@
 
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+// The five kinds as one full load gives them: each kind's records with their
+// tags, or the error that stopped that kind (the other kinds still load).
+struct VaultLoad {
+  template <class R> struct Part {
+    std::vector<R> entries;
+    std::exception_ptr error;
+  };
+  Part<Credential> credentials;
+  Part<DatabaseAccess> databases;
+  Part<Note> notes;
+  Part<ServerAccess> servers;
+  Part<Token> tokens;
+
+  template <class R> Part<R> &part() {
+    if constexpr (std::is_same_v<R, Credential>)
+      return credentials;
+    else if constexpr (std::is_same_v<R, DatabaseAccess>)
+      return databases;
+    else if constexpr (std::is_same_v<R, Note>)
+      return notes;
+    else if constexpr (std::is_same_v<R, ServerAccess>)
+      return servers;
+    else
+      return tokens;
+  }
+};
 
 // The one store object of the process: owns the only connection to
 // "app_database.db", its schema, and every entry and tag operation.
@@ -73,6 +103,14 @@ public:
   Credential getCredentialById(const std::string &id);
   // The same read; none when no row has the id.
   std::optional<Credential> findCredentialById(const std::string &id);
+
+  // All five kinds at once, as each getAll gives them, with the tags and
+  // the links read once for all. readVault does it on any connection (a
+  // worker's own) with the given decryptor; `stop`, when set, ends it early
+  // with an empty result.
+  VaultLoad loadAll();
+  static VaultLoad readVault(SQLite::Database &db, FieldDecryptor &cipher,
+                             const std::atomic<bool> *stop = nullptr);
 
   template <class M> int64_t insertCredential(M &&map) { return insert<Credential>(std::forward<M>(map)); }
   template <class M> int64_t insertDatabase(M &&map) { return insert<DatabaseAccess>(std::forward<M>(map)); }
@@ -161,9 +199,9 @@ private:
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);
   template <class R>
-  R readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
-  // Sets each record's tags to its linked tag names joined with ", ".
-  template <class R> void fillTags(std::vector<R> &records, const char *entityType);
+  static R readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
+  template <class R>
+  static std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
 
   QString directory_;
   std::unique_ptr<SQLite::Database> db_;

@@ -2,6 +2,8 @@
 
 #include "components/entry_kind_view.h"
 #include "components/tag_group_grid.h"
+#include "database/credentials_db_helper.h"
+#include "database/id_index.h"
 #include "main_app.h"
 #include "pages/page_routes.h"
 #include "utils/snack_bar.h"
@@ -10,6 +12,8 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -26,6 +30,58 @@ template <class Key> void sortByKey(std::vector<EntryRef> &entries, std::vector<
   for (size_t i : order)
     sorted.push_back(entries[i]);
   entries = std::move(sorted);
+}
+
+// The code point starting at s[at], or none for a broken sequence.
+std::optional<uint32_t> codePointAt(std::string_view s, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(at);
+  const size_t n = lead < 0x80           ? 1
+                   : (lead >> 5) == 0x6  ? 2
+                   : (lead >> 4) == 0xE  ? 3
+                   : (lead >> 3) == 0x1E ? 4
+                                         : 0;
+  if (n == 0 || at + n > s.size())
+    return std::nullopt;
+  uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80)
+      return std::nullopt;
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  return cp;
+}
+
+// UTF-8 texts compared by their UTF-16 code units, as QString::compare does
+// it, without converting them. The two orders differ only where a code point
+// beyond U+FFFF (a surrogate pair) meets one from U+E000 to U+FFFF.
+int compareUtf16(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < n && a[i] == b[i])
+    ++i;
+  if (i == n)
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+  if (ca >= 0x80 && cb >= 0x80) {
+    size_t start = i;
+    while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80)
+      --start;
+    const auto pa = codePointAt(a, start), pb = codePointAt(b, start);
+    if (pa && pb) {
+      // The first two UTF-16 units of each, as one number.
+      const auto units = [](uint32_t cp) -> uint32_t {
+        if (cp < 0x10000)
+          return cp << 16;
+        cp -= 0x10000;
+        return ((0xD800 + (cp >> 10)) << 16) | (0xDC00 + (cp & 0x3FF));
+      };
+      const uint32_t ua = units(*pa), ub = units(*pb);
+      if (ua != ub)
+        return ua < ub ? -1 : 1;
+    }
+  }
+  return ca < cb ? -1 : 1;
 }
 
 // A failing store operation is reported instead of passing unseen.
@@ -93,14 +149,12 @@ bool matchesSearch(const EntryRef &entry, const QString &searchQuery) {
 void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
   if (sortOption.startsWith(QLatin1String("Alfa"))) {
     const bool asc = sortOption.endsWith(QLatin1String("Asc"));
-    std::vector<QString> keys;
+    std::vector<std::string_view> keys;
     keys.reserve(entries.size());
     for (const EntryRef &e : entries)
-      keys.push_back(e.view->sortKey(*e.entry));
-    // QString::compare: UTF-16 code units, not locale-aware.
-    sortByKey(entries, std::move(keys), [asc](const QString &a, const QString &b) {
-      return asc ? QString::compare(a, b, Qt::CaseSensitive) < 0
-                 : QString::compare(b, a, Qt::CaseSensitive) < 0;
+      keys.push_back(e.view->sortField(*e.entry));
+    sortByKey(entries, std::move(keys), [asc](std::string_view a, std::string_view b) {
+      return asc ? compareUtf16(a, b) < 0 : compareUtf16(b, a) < 0;
     });
   } else if (sortOption.startsWith(QLatin1String("Date"))) {
     const bool newestFirst = sortOption.endsWith(QLatin1String("Desc"));
@@ -120,53 +174,194 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
 std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
                                  const QString &sortOption) {
   const SearchQuery query(searchQuery);
+  size_t total = 0;
+  for (EntityKind kind : tab.kinds)
+    total += entryKindView(kind).count(stores);
   std::vector<EntryRef> all;
+  all.reserve(total);
   for (EntityKind kind : tab.kinds) {
     const EntryKindView &view = entryKindView(kind);
-    std::vector<EntryRef> part;
+    const size_t first = all.size();
     const size_t n = view.count(stores);
-    part.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const EntryCommon &e = view.at(stores, i);
       if (tab.favoritesOnly && !e.isFavorite)
         continue;
       if (view.matches(e, query))
-        part.push_back({&view, &e});
+        all.push_back({&view, &e, static_cast<uint32_t>(i)});
     }
-    if (!tab.sortTogether)
+    if (!tab.sortTogether && !sortOption.startsWith(QLatin1String("None"))) {
+      std::vector<EntryRef> part(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
       sortEntries(part, sortOption);
-    all.insert(all.end(), part.begin(), part.end());
+      std::copy(part.begin(), part.end(), all.begin() + static_cast<std::ptrdiff_t>(first));
+    }
   }
   if (tab.sortTogether)
     sortEntries(all, sortOption);
   return all;
 }
 
-std::vector<EntityRow> tabRows(const HomeTab &tab, const std::vector<EntryRef> &entries) {
-  std::vector<EntityRow> rows;
+std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &tab,
+                                                                const std::vector<EntryRef> &entries) {
+  std::vector<RowRef> rows;
+  std::vector<QString> texts;
   if (entries.empty() && !tab.showEmptySections)
-    return rows;
+    return {};
   rows.reserve(entries.size() + 2 * tab.sections.size());
   for (EntityKind kind : tab.sections) {
     const EntryKindView &view = entryKindView(kind);
     const size_t before = rows.size();
-    if (tab.headings)
-      rows.push_back(EntityRow::heading(view.headingText()));
+    if (tab.headings) {
+      rows.push_back({EntityRow::Type::Heading, kind, static_cast<uint32_t>(texts.size())});
+      texts.push_back(view.headingText());
+    }
     bool any = false;
     for (const EntryRef &e : entries) {
       if (e.view != &view)
         continue;
       any = true;
-      rows.push_back(EntityRow::card(view, *e.entry));
+      rows.push_back({EntityRow::Type::Card, kind, e.index});
     }
     if (!any) {
-      if (tab.showEmptySections)
-        rows.push_back(EntityRow::empty(S::of().noHayElementos(view.headingText())));
-      else
+      if (tab.showEmptySections) {
+        rows.push_back({EntityRow::Type::Empty, kind, static_cast<uint32_t>(texts.size())});
+        texts.push_back(S::of().noHayElementos(view.headingText()));
+      } else {
         rows.resize(before); // the section is left out
+      }
     }
   }
-  return rows;
+  return {std::move(rows), std::move(texts)};
+}
+
+EntityListModel::EntryAt storeEntries(const AppStores &stores) {
+  std::array<uint64_t, 5> revisions{};
+  for (EntityKind kind : kAllKinds)
+    revisions[size_t(kind)] = entryKindView(kind).revision(stores);
+  const AppStores *s = &stores;
+  return [s, revisions](EntityKind kind, uint32_t index) -> const EntryCommon * {
+    const EntryKindView &view = entryKindView(kind);
+    if (view.revision(*s) != revisions[size_t(kind)] || index >= view.count(*s))
+      return nullptr;
+    return &view.at(*s, index);
+  };
+}
+
+EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
+  EntryTagIndex index;
+  SQLite::Database &db = DBHelper::instance().database();
+  std::vector<std::string> tagIds;
+  SQLite::Statement tags(db, "SELECT id, name FROM tags");
+  while (tags.executeStep()) {
+    tagIds.push_back(tags.getColumn(0).getString());
+    index.names_.push_back(QString::fromUtf8(tags.getColumn(1).getText()));
+  }
+  IdIndex tagNumbers(tagIds.size());
+  for (size_t i = 0; i < tagIds.size(); ++i)
+    tagNumbers.insert(tagIds[i], static_cast<uint32_t>(i));
+
+  // Per kind: the first entry with each id, and the others with it in a chain.
+  constexpr uint32_t kNone = IdIndex::kNone;
+  struct Kind {
+    IdIndex first;
+    std::vector<uint32_t> next;
+    std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
+  };
+  std::array<Kind, 5> kinds;
+  static const std::string kNoId;
+  for (EntityKind k : kAllKinds) {
+    const EntryKindView &view = entryKindView(k);
+    Kind &kind = kinds[size_t(k)];
+    const size_t n = view.count(stores);
+    kind.first = IdIndex(n);
+    kind.next.assign(n, kNone);
+    for (size_t i = 0; i < n; ++i) {
+      const EntryCommon &e = view.at(stores, i);
+      const std::string_view id = e.id ? std::string_view(*e.id) : std::string_view(kNoId);
+      if (!kind.first.insert(id, uint32_t(i))) {
+        const uint32_t head = kind.first.at(id);
+        kind.next[i] = kind.next[head];
+        kind.next[head] = static_cast<uint32_t>(i);
+      }
+    }
+    index.revisions_[size_t(k)] = view.revision(stores);
+  }
+
+  SQLite::Statement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+  const auto text = [&](int column) {
+    SQLite::Column c = links.getColumn(column);
+    return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
+  };
+  while (links.executeStep()) {
+    const std::string_view type = text(2);
+    Kind *kind = nullptr;
+    for (EntityKind k : kAllKinds)
+      if (type == entryKindView(k).entityType)
+        kind = &kinds[size_t(k)];
+    if (!kind)
+      continue;
+    const uint32_t tag = tagNumbers.at(text(1));
+    if (tag == kNone)
+      continue; // its tag is gone
+    for (uint32_t i = kind->first.at(text(0)); i != kNone; i = kind->next[i])
+      kind->links.emplace_back(i, tag);
+  }
+
+  // Each kind's links by entry, in the order they were made.
+  for (EntityKind k : kAllKinds) {
+    Kind &kind = kinds[size_t(k)];
+    std::vector<uint32_t> &offsets = index.offsets_[size_t(k)];
+    std::vector<uint32_t> &out = index.tags_[size_t(k)];
+    offsets.assign(kind.next.size() + 1, 0);
+    for (const auto &[entry, tag] : kind.links)
+      ++offsets[entry + 1];
+    for (size_t i = 1; i < offsets.size(); ++i)
+      offsets[i] += offsets[i - 1];
+    out.resize(kind.links.size());
+    std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (const auto &[entry, tag] : kind.links)
+      out[fill[entry]++] = tag;
+  }
+  return index;
+}
+
+bool EntryTagIndex::matches(const AppStores &stores) const {
+  for (EntityKind k : kAllKinds) {
+    const EntryKindView &view = entryKindView(k);
+    if (view.revision(stores) != revisions_[size_t(k)] ||
+        view.count(stores) + 1 != offsets_[size_t(k)].size())
+      return false;
+  }
+  return true;
+}
+
+TagGroups EntryTagIndex::group(const std::vector<EntryRef> &entries, const QString &untaggedName) const {
+  TagGroups groups;
+  // Group numbers by tag number; the untagged group shares a tag of its name.
+  std::vector<int> groupOf(names_.size() + 1, -1);
+  size_t untagged = names_.size();
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == untaggedName)
+      untagged = i;
+  auto add = [&](size_t nameNo, const QString &name, const EntryRef &e) {
+    int &g = groupOf[nameNo];
+    if (g < 0) {
+      g = static_cast<int>(groups.size());
+      groups.push_back({name, {}});
+    }
+    groups[size_t(g)].second.push_back(e.key());
+  };
+  for (const EntryRef &e : entries) {
+    const size_t k = size_t(e.view->kind);
+    const std::vector<uint32_t> &offsets = offsets_[k];
+    const uint32_t from = e.index + 1 < offsets.size() ? offsets[e.index] : 0;
+    const uint32_t to = e.index + 1 < offsets.size() ? offsets[e.index + 1] : 0;
+    if (from == to)
+      add(untagged, untaggedName, e);
+    for (uint32_t t = from; t < to; ++t)
+      add(tags_[k][t], names_[tags_[k][t]], e);
+  }
+  return groups;
 }
 
 std::optional<EntityRow> entryRow(const AppStores &stores, const EntryKey &key) {
@@ -236,26 +431,28 @@ HomeTabView::HomeTabView(const HomeTab &tab, QWidget *parent) : QWidget(parent),
 }
 
 void HomeTabView::rebuild(const AppStores &stores, const QString &searchQuery, const QString &sortOption,
-                          bool groupByTags) {
+                          bool groupByTags, std::optional<EntryTagIndex> *tagIndex) {
   const std::vector<EntryRef> entries = tabEntries(tab_, stores, searchQuery, sortOption);
   count_ = static_cast<int>(entries.size());
   if (groupByTags) {
-    std::vector<EntryKey> keys;
-    keys.reserve(entries.size());
-    for (const EntryRef &e : entries)
-      keys.push_back(e.key());
     const AppStores *s = &stores;
     auto rowOf = [s](const EntryKey &key) { return entryRow(*s, key); };
     auto cardFor = [this](const EntityRow &row) { return entryCard(this, row.key()); };
     try {
-      grid_->setItems(keys, TagLinkIndex::read().lookup(), rowOf, cardFor, QString::fromUtf8(tab_.emptyWord));
+      std::optional<EntryTagIndex> own;
+      std::optional<EntryTagIndex> &index = tagIndex ? *tagIndex : own;
+      if (!index || !index->matches(stores))
+        index = EntryTagIndex::read(stores);
+      grid_->setGroups(index->group(entries, S::of().sinEtiquetas()), rowOf, cardFor,
+                       QString::fromUtf8(tab_.emptyWord));
     } catch (const std::exception &e) {
       grid_->showError(QString::fromUtf8(e.what()));
     }
     stack_->setCurrentWidget(grid_);
     return;
   }
-  model_->setRows(tabRows(tab_, entries));
+  auto [refs, texts] = tabRowRefs(tab_, entries);
+  model_->setRowRefs(std::move(refs), std::move(texts), storeEntries(stores));
   if (entries.empty() && tab_.wholeEmptyText) {
     centred_->setText(S::of().noHayElementos(tab_.labelText()));
     stack_->setCurrentWidget(centred_);

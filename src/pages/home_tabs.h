@@ -3,23 +3,28 @@
 #include "components/app_icons.h"
 #include "components/entity_card.h"
 #include "components/entity_list_model.h"
+#include "components/tag_group_grid.h"
 #include "generated/l10n.h"
 
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct AppStores;
 struct EntryKindView;
 class QLabel;
 class QStackedLayout;
-class TagGroupGrid;
 
-// An entry of a tab's list while it is being built.
+// An entry of a tab's list while it is being built, with its position in
+// its kind's store list.
 struct EntryRef {
   const EntryKindView *view;
   const EntryCommon *entry;
+  uint32_t index = 0;
   EntryKey key() const;
 };
 
@@ -57,9 +62,34 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption);
 std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
                                  const QString &sortOption);
 
-// The list's rows for those entries: sections with headings and empty
-// texts as the tab says. Empty when the tab shows no list rows at all.
-std::vector<EntityRow> tabRows(const HomeTab &tab, const std::vector<EntryRef> &entries);
+// The list's rows for those entries, by reference: sections with headings
+// and empty texts (the texts come second) as the tab says. No rows when the
+// tab shows no list rows at all.
+std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &tab,
+                                                                const std::vector<EntryRef> &entries);
+
+// The card rows' entries in the stores' lists as they are now; null for a
+// position once its list has changed.
+EntityListModel::EntryAt storeEntries(const AppStores &stores);
+
+// Every entry's tag names by its position in its store list: one read of the
+// tags and one of the links, as typed values. Made again once a store has
+// changed.
+class EntryTagIndex {
+public:
+  // Throws what the database throws.
+  static EntryTagIndex read(const AppStores &stores);
+  // Whether the stores' lists are still those it was made from.
+  bool matches(const AppStores &stores) const;
+  // Groups in the order their first entry is met; see groupEntitiesByTags.
+  TagGroups group(const std::vector<EntryRef> &entries, const QString &untaggedName) const;
+
+private:
+  std::vector<QString> names_; // by tag number
+  // Per kind: the tags of entry i are tags_[offsets_[i]] up to tags_[offsets_[i + 1]].
+  std::array<std::vector<uint32_t>, 5> offsets_, tags_;
+  std::array<uint64_t, 5> revisions_{};
+};
 
 // The card of an entry, its actions reaching the kind's store under
 // `context`; a card of an entry that is gone does nothing.
@@ -73,8 +103,9 @@ public:
   HomeTabView(const HomeTab &tab, QWidget *parent = nullptr);
 
   // Builds again from the stores and the home screen's three values.
+  // Grouping reads the tags from `tagIndex`, made when it is empty or stale.
   void rebuild(const AppStores &stores, const QString &searchQuery, const QString &sortOption,
-               bool groupByTags);
+               bool groupByTags, std::optional<EntryTagIndex> *tagIndex = nullptr);
   // The number of entries the tab lists.
   int count() const { return count_; }
   const HomeTab &tab() const { return tab_; }

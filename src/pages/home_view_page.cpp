@@ -13,6 +13,7 @@
 #include "components/password_biometric_dialog.h"
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
+#include "database/vault_preload.h"
 #include "generated/l10n.h"
 #include "generated/own_texts.h"
 #include "main_app.h"
@@ -76,7 +77,11 @@ void crossFade(QWidget *area, QWidget *incoming) {
 
 } // namespace
 
-HomeViewPage::HomeViewPage(QWidget *parent) : QWidget(parent) {
+HomeViewPage::HomeViewPage(QWidget *parent) : HomeViewPage(nullptr, parent) {}
+
+HomeViewPage::HomeViewPage(VaultPreload *preload, QWidget *parent) : QWidget(parent), preload_(preload) {
+  if (preload_)
+    preload_->setParent(this);
   setObjectName("homeViewPage");
   AppTheme::setSurface(this, "surface");
   auto *column = new QVBoxLayout(this);
@@ -281,14 +286,49 @@ void HomeViewPage::loadStores() {
   if (!storesFollowed_) {
     storesFollowed_ = true;
     for (EntityKind kind : kAllKinds)
-      connect(&entryKindView(kind).store(*stores), &NotifyingStore::changed, this,
-              &HomeViewPage::scheduleRebuild);
+      connect(&entryKindView(kind).store(*stores), &NotifyingStore::changed, this, [this] {
+        tagIndex_.reset();
+        scheduleRebuild();
+      });
+    connect(&stores->tags, &NotifyingStore::changed, this, [this] { tagIndex_.reset(); });
   }
-  // In this order, none waiting for another; a failing one says so.
+  if (preload_) {
+    if (preload_->isFinished())
+      takePreload();
+    else
+      connect(preload_, &VaultPreload::finished, this, &HomeViewPage::takePreload, Qt::UniqueConnection);
+    return;
+  }
+  VaultLoad load;
+  try {
+    load = DBHelper::instance().loadAll();
+  } catch (...) {
+    // The file did not open: each store fails with it, as its own load would.
+    const std::exception_ptr error = std::current_exception();
+    load.credentials.error = load.notes.error = load.servers.error = load.databases.error =
+        load.tokens.error = error;
+  }
+  applyLoad(load);
+}
+
+void HomeViewPage::takePreload() {
+  if (!preload_ || !preload_->isFinished())
+    return;
+  VaultLoad load = preload_->take();
+  preload_->deleteLater();
+  preload_ = nullptr;
+  applyLoad(load);
+}
+
+void HomeViewPage::applyLoad(VaultLoad &load) {
+  AppStores *stores = AppStores::of(this);
+  if (!stores)
+    return;
+  // In this order, each notifying as its own load does; a failing one says so.
   for (EntityKind kind : {EntityKind::Credential, EntityKind::Note, EntityKind::Server, EntityKind::Database,
                           EntityKind::Token}) {
     try {
-      entryKindView(kind).load(*stores);
+      entryKindView(kind).loadFrom(*stores, load);
     } catch (const std::exception &e) {
       SnackBar::show(QString::fromUtf8(e.what()));
     }
@@ -330,6 +370,9 @@ void HomeViewPage::rebuild() {
   drawer()->setRememberPassword(rememberPassword_);
   groupButton_->setIconShape(groupByTags_ ? Icon::Grid : Icon::Label);
   groupButton_->setToolTip(groupByTags_ ? S::of().verPorCategorias() : S::of().agruparPorEtiquetas());
+  // Entries that arrive while the page fades in show in the fade itself.
+  if (Navigator *nav = Navigator::of(this))
+    nav->refreshEntering(this);
 }
 
 void HomeViewPage::refreshTab(int index) {
@@ -337,7 +380,7 @@ void HomeViewPage::refreshTab(int index) {
   HomeTabView *t = tabs_.value(index);
   if (!stores || !t)
     return;
-  t->rebuild(*stores, searchQuery_, sortOption_, groupByTags_);
+  t->rebuild(*stores, searchQuery_, sortOption_, groupByTags_, &tagIndex_);
   t->grid()->setSheetHost(this);
   dirty_[index] = false;
 }

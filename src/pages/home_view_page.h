@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/home_tabs.h"
 #include "database/vault_file.h"
 #include "utils/auth_service.h"
 
@@ -18,6 +19,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
+class VaultPreload;
+struct VaultLoad;
 
 // The home screen: the vault's entries in five tabs, with search, sort,
 // grouping by tags, the add menu and the drawer. Sort, grouping and search
@@ -37,6 +40,10 @@ public:
   static const QString kImportDone;
 
   explicit HomeViewPage(QWidget *parent = nullptr);
+  // With the entries already being read (the sign-in's worker): the stores
+  // take them once they are in instead of loading themselves. The page owns
+  // `preload`.
+  explicit HomeViewPage(VaultPreload *preload, QWidget *parent = nullptr);
   ~HomeViewPage() override;
 
   int currentIndex() const { return currentIndex_; }
@@ -45,6 +52,8 @@ public:
   bool isSearching() const { return isSearching_; }
   bool groupByTags() const { return groupByTags_; }
   bool rememberPassword() const { return rememberPassword_; }
+  // The sign-in's load while it has not been handed to the stores.
+  VaultPreload *preload() const { return preload_; }
 
   // The tab's label key's text; the empty text for any other index.
   static QString sectionTitle(int index);
@@ -93,6 +102,9 @@ private:
   void runImport(OpenedVaultFile file);
   void initializeRememberPassword();
   void loadStores();
+  void takePreload();
+  // The stores take their parts in the order they load in.
+  void applyLoad(VaultLoad &load);
   void scheduleRebuild();
   void rebuild();
   void refreshTab(int index);
@@ -128,4 +140,6 @@ private:
   QList<bool> dirty_;
   bool rebuildPending_ = false;
   bool storesFollowed_ = false;
+  VaultPreload *preload_ = nullptr;
+  std::optional<EntryTagIndex> tagIndex_; // made again after any store change
 };

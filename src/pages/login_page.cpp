@@ -8,6 +8,7 @@
 #include "components/custom_form_field.h"
 #include "components/keyboard_focus.h"
 #include "database/credentials_db_helper.h"
+#include "database/vault_preload.h"
 #include "generated/l10n.h"
 #include "pages/home_view_page.h"
 #include "pages/splash_screen.h"
@@ -174,7 +175,8 @@ void LoginPage::login() {
       AppLockService::instance().unlock();
       DBHelper::instance().initDatabase();
       finish();
-      NavigationHelper::pushReplacementFast(this, new HomeViewPage);
+      // The entries are read on a worker while the home screen fades in.
+      NavigationHelper::pushReplacementFast(this, new HomeViewPage(VaultPreload::start()));
       return;
     }
     const auto wait = lockout_.recordWrong();

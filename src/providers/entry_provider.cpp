@@ -7,12 +7,23 @@
 template <class R> void EntryProvider<R>::load() {
   notifyListeners();
   entries_ = DBHelper::instance().getAll<R>();
+  ++revision_;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::loadFrom(std::vector<R> entries, std::exception_ptr error) {
+  notifyListeners();
+  if (error)
+    std::rethrow_exception(error);
+  entries_ = std::move(entries);
+  ++revision_;
   notifyListeners();
 }
 
 template <class R> void EntryProvider<R>::add(const R &record) {
   DBHelper::instance().insert<R>(record.toMap());
   entries_.push_back(record);
+  ++revision_;
   notifyListeners();
 }
 
@@ -53,6 +64,7 @@ template <class R> void EntryProvider<R>::replaceInList(const R &record) {
 template <class R> void EntryProvider<R>::remove(const std::string &id) {
   DBHelper::instance().remove<R>(id);
   std::erase_if(entries_, [&](const R &e) { return e.id == id; });
+  ++revision_;
   notifyListeners();
 }
 
@@ -82,6 +94,7 @@ template <class R> std::optional<R> EntryProvider<R>::getById(const std::string 
 
 template <class R> void EntryProvider<R>::clear() {
   entries_ = std::vector<R>();
+  ++revision_;
   notifyListeners();
 }
 

@@ -8,6 +8,8 @@
 #include "providers/notifying_store.h"
 
 #include <functional>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ public:
 
   // Notifies, reads the whole kind anew, notifies again.
   void load();
+  // The same with a list read elsewhere (all kinds at once, or on a
+  // worker): notifies, then takes the list and notifies again, or throws
+  // the read's error and keeps the old list.
+  void loadFrom(std::vector<R> entries, std::exception_ptr error);
   // Inserts the record's map and appends the record as given (without the
   // id the insert may have made).
   void add(const R &record);
@@ -46,10 +52,14 @@ public:
   std::optional<R> getById(const std::string &id) const;
   // Empties the list; the database is not touched.
   void clear();
+  // Moves on whenever elements may have changed places (load, add, delete,
+  // clear), so a view that keeps positions in the list can tell they are stale.
+  uint64_t revision() const { return revision_; }
 
 private:
   void replaceInList(const R &record);
   std::vector<R> entries_;
+  uint64_t revision_ = 0;
 };
 
 extern template class EntryProvider<Credential>;

@@ -98,9 +98,9 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
 
 namespace {
 // `iv` and `buf` are scratch space the caller may reuse between fields.
-// Nothing when the text does not decrypt.
-std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
-                                        crypto::Bytes &buf) {
+// The plain bytes of `text`, in `buf`; nothing when it does not decrypt.
+std::optional<std::string_view> decryptBytes(crypto::Aes256CtrKey &aes, std::string_view text,
+                                             crypto::Bytes &iv, crypto::Bytes &buf) {
   if (text.size() < 24)
     return std::nullopt;
   if (!crypto::base64DecodeTo(text.substr(0, 24), iv) || iv.size() != 16 ||
@@ -114,7 +114,15 @@ std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_v
   for (size_t i = buf.size() - n; i < buf.size(); ++i)
     if (buf[i] != n)
       return std::nullopt;
-  return crypto::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size() - n));
+  return std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size() - n);
+}
+
+std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
+                                        crypto::Bytes &buf) {
+  const auto plain = decryptBytes(aes, text, iv, buf);
+  if (!plain)
+    return std::nullopt;
+  return crypto::sanitizeUtf8(*plain);
 }
 } // namespace
 
@@ -129,6 +137,18 @@ std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Byt
 
 std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
   return tryDecryptWithKey(key, text).value_or("");
+}
+
+void FieldDecryptor::readKey() {
+  auto stored = storage_.read(kDerivedKey);
+  if (!stored)
+    throw VaultError(kMasterPasswordNotFound);
+  auto key = crypto::base64Decode(*stored);
+  if (key && key->size() == 32)
+    aes_ = std::make_unique<crypto::Aes256CtrKey>(*key);
+  if (key)
+    OPENSSL_cleanse(key->data(), key->size());
+  keyRead_ = true;
 }
 
 FieldDecryptor::FieldDecryptor(SecureStore &storage, const crypto::Bytes &key) : storage_(storage) {
@@ -148,26 +168,35 @@ void EncryptionHelper::clearKeyOverride() {
 }
 
 std::string FieldDecryptor::decrypt(std::string_view text) {
-  return tryDecrypt(text).value_or("");
+  std::string out;
+  decryptInto(text, out);
+  return out;
 }
 
 std::optional<std::string> FieldDecryptor::tryDecrypt(std::string_view text) {
-  if (!keyRead_) {
-    auto stored = storage_.read(kDerivedKey);
-    if (!stored)
-      throw VaultError(kMasterPasswordNotFound);
-    auto key = crypto::base64Decode(*stored);
-    if (key && key->size() == 32)
-      aes_ = std::make_unique<crypto::Aes256CtrKey>(*key);
-    if (key)
-      OPENSSL_cleanse(key->data(), key->size());
-    keyRead_ = true;
-  }
-  if (text.empty())
-    return std::string();
-  if (!aes_)
+  std::string out;
+  if (!decryptInto(text, out))
     return std::nullopt;
-  return decryptUnder(*aes_, text, iv_, buf_);
+  return out;
+}
+
+bool FieldDecryptor::decryptInto(std::string_view text, std::string &out) {
+  if (!keyRead_)
+    readKey();
+  if (text.empty()) { // "" stays "": it was never encrypted
+    out.clear();
+    return true;
+  }
+  const auto plain = aes_ ? decryptBytes(*aes_, text, iv_, buf_) : std::nullopt;
+  if (!plain) {
+    out.clear();
+    return false;
+  }
+  if (std::all_of(plain->begin(), plain->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    out.assign(*plain); // plain ASCII, the common case
+  else
+    out = crypto::sanitizeUtf8(*plain);
+  return true;
 }
 
 namespace {

@@ -31,8 +31,12 @@ public:
   // As decrypt, but nothing for a text that does not decrypt (or when the
   // stored key is unusable); "" stays "".
   std::optional<std::string> tryDecrypt(std::string_view text);
+  // The same into `out`, reusing its buffer; false when the text does not
+  // decrypt (`out` is then "").
+  bool decryptInto(std::string_view text, std::string &out);
 
 private:
+  void readKey();
   SecureStore &storage_;
   bool keyRead_ = false;
   std::unique_ptr<crypto::Aes256CtrKey> aes_; // empty when the stored key is unusable

@@ -129,6 +129,13 @@ bool Navigator::isAnimating() const {
   return animation_ && animation_->state() == QAbstractAnimation::Running;
 }
 
+void Navigator::refreshEntering(QWidget *page) {
+  if (!page || page != entering_ || !isAnimating())
+    return;
+  overlay_->moving = page->grab();
+  overlay_->update();
+}
+
 bool Navigator::canAnimate() const {
   return gAnimationsEnabled && isVisible() && width() > 0 && height() > 0;
 }
@@ -187,8 +194,10 @@ void Navigator::change(std::size_t keep, QWidget *page, RouteTransition transiti
     routes_.pop_back();
   }
   addRoute(page, transition, receiver, std::move(onResult));
-  if (animated)
+  if (animated) {
     animate(transition, true, below, page->grab());
+    entering_ = page;
+  }
   emit pagesChanged();
   dispose(std::move(removed), {});
 }
@@ -239,6 +248,7 @@ void Navigator::finishTransition() {
     animation_->deleteLater();
     animation_ = nullptr;
   }
+  entering_ = nullptr;
   overlay_->hide();
   overlay_->below = QPixmap();
   overlay_->moving = QPixmap();

@@ -57,6 +57,9 @@ public:
   QWidget *top() const;
   QList<QWidget *> pages() const;
   bool isAnimating() const;
+  // While `page` comes in, its snapshot in the transition is taken again
+  // (it has changed since the transition began).
+  void refreshEntering(QWidget *page);
 
   // Transitions on or off (off renders every change at once).
   static void setAnimationsEnabled(bool enabled);
@@ -92,4 +95,5 @@ private:
   TransitionOverlay *overlay_;
   QVariantAnimation *animation_ = nullptr;
   std::vector<Route> routes_;
+  QPointer<QWidget> entering_; // the page the running transition brings in
 };

@@ -270,3 +270,67 @@ TEST_F(EntryPersistence, AFullLoadReadsTheKeyStoreOnce) {
   db().getNotes();
   EXPECT_EQ(keys().reads - before, 1);
 }
+
+namespace {
+template <class R> std::vector<std::string> described(const std::vector<R> &records) {
+  std::vector<std::string> out;
+  for (const R &r : records)
+    out.push_back(r.toMap().dump());
+  return out;
+}
+} // namespace
+
+// The load of all five kinds gives exactly what each kind's own read gives:
+// tags joined per kind in link order, a gone tag naming nothing, the column
+// kept where no link names anything; a kind that cannot be read fails alone.
+TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
+  createMasterKey();
+  db().insertCredential(Sample<Credential>::make("C1").toMap());
+  db().insertCredential(Sample<Credential>::make("C2").toMap());
+  db().insertDatabase(Sample<DatabaseAccess>::make("D1").toMap());
+  db().insertNote(Sample<Note>::make("N1").toMap());
+  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
+  db().insertToken(Sample<Token>::make("T1").toMap());
+  db().insertTag("zeta");
+  db().insertTag("alpha");
+  db().insertTag("gone");
+  auto tags = db().getAllTags();
+  db().addTagToEntity("C1", tags[1]["id"], "credential");
+  db().addTagToEntity("C1", tags[0]["id"], "credential");
+  db().addTagToEntity("C1", tags[0]["id"], "note"); // the same id under another kind
+  db().addTagToEntity("N1", tags[2]["id"], "note");
+  db().addTagToEntity("T1", tags[0]["id"], "token");
+  db().addTagToEntity("T1", tags[2]["id"], "token");
+  db().addTagToEntity("X9", tags[0]["id"], "server"); // an entry that is gone
+  db().deleteTag(tags[2]["id"]);
+
+  VaultLoad load = db().loadAll();
+  EXPECT_EQ(described(load.credentials.entries), described(db().getCredentials()));
+  EXPECT_EQ(described(load.databases.entries), described(db().getDatabases()));
+  EXPECT_EQ(described(load.notes.entries), described(db().getNotes()));
+  EXPECT_EQ(described(load.servers.entries), described(db().getServers()));
+  EXPECT_EQ(described(load.tokens.entries), described(db().getTokens()));
+  EXPECT_EQ(load.credentials.entries.at(0).tags, "alpha, zeta");
+  EXPECT_EQ(load.notes.entries.at(0).tags, "home") << "only a gone tag: the column";
+  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
+  for (auto *error : {&load.credentials.error, &load.databases.error, &load.notes.error, &load.servers.error,
+                      &load.tokens.error})
+    EXPECT_FALSE(*error);
+
+  db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S1'");
+  load = db().loadAll();
+  ASSERT_TRUE(load.servers.error);
+  EXPECT_TRUE(load.servers.entries.empty());
+  EXPECT_THROW(std::rethrow_exception(load.servers.error), ConversionError);
+  EXPECT_EQ(load.credentials.entries.size(), 2u) << "the other kinds still load";
+  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
+
+  keys().entries.clear();
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  load = db().loadAll();
+  try {
+    std::rethrow_exception(load.notes.error);
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "Master password not found.");
+  }
+}

@@ -1,0 +1,205 @@
+// Sign-in over vaults of 10,000 and 50,000 entries (two tags each), offscreen
+// with the page transition playing: from a successful password check to the
+// home screen's list model filled for its first tab, beside the first full
+// load of a fresh process. Each figure is taken in a fresh process.
+#include "bench_vault.h"
+#include "components/custom_button.h"
+#include "components/custom_form_field.h"
+#include "components/text_controller.h"
+#include "database/credentials_db_helper.h"
+#include "main_app.h"
+#include "pages/home_tabs.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "platform/secure_store.h"
+#include "utils/encryption_helper.h"
+#include "utils/navigator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bench;
+
+std::string fixedDate() {
+  return "2024-03-01T10:15:30.123456";
+}
+
+// The child: signs in on the sign-in page and waits until the favourites
+// tab's model holds its rows. Prints the time from the end of the password
+// check (the click minus the check's own time, measured just before).
+int signinRun(const QString &dir, int favorites) {
+  auto backend = std::make_unique<MemorySecureStore>();
+  takeHandedKeys(*backend);
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper::instance().setDirectory(dir);
+  Navigator::setAnimationsEnabled(true);
+
+  QWidget window;
+  prepareMainWindow(window);
+  MainApp root(window, {.trayAvailable = false,
+                        .exitProcess = [](int) {},
+                        .clock = {},
+                        .firstPage = [] { return new LoginPage; }});
+  root.start();
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents();
+  auto *login = window.findChild<LoginPage *>();
+  login->passwordController()->setText(QString::fromStdString(kMasterPassword));
+
+  EncryptionHelper helper(defaultSecureStore());
+  const double checkMs = ms([&] { (void)helper.verifyPassword(kMasterPassword); });
+
+  QElapsedTimer clock;
+  clock.start();
+  login->loginButton()->click();
+  HomeViewPage *home = nullptr;
+  while (true) {
+    // Waits for the next event, as the window would, rather than spinning.
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!home)
+      home = window.findChild<HomeViewPage *>();
+    if (home && home->tab(kFavoritos)->count() == favorites &&
+        home->tab(kFavoritos)->model()->cardCount() == favorites)
+      break;
+    if (clock.elapsed() > 60000) {
+      std::fprintf(stderr, "the favourites never arrived\n");
+      return 1;
+    }
+  }
+  const double totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  std::printf("%.3f\n", totalMs - checkMs);
+  return 0;
+}
+
+// Paint events seen after the click: the first frame of the fade that shows
+// the rows, and the first frame of the list itself once the fade is over.
+class PaintWatch : public QObject {
+public:
+  PaintWatch(QWidget &window, QElapsedTimer &clock, int favorites)
+      : window_(window), clock_(clock), favorites_(favorites) {}
+  double inFade = -1, list = -1;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Paint || !clock_.isValid())
+      return false;
+    auto *home = window_.findChild<HomeViewPage *>();
+    Navigator *nav = window_.findChild<Navigator *>();
+    if (!home || !nav || home->tab(kFavoritos)->model()->cardCount() != favorites_)
+      return false;
+    const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (nav->isAnimating() && w && w->parentWidget() == nav && inFade < 0)
+      inFade = now; // the fade's snapshot, taken again with the rows
+    if (!nav->isAnimating() && watched == home->tab(kFavoritos)->list()->viewport() && list < 0)
+      list = now;
+    return false;
+  }
+
+private:
+  QWidget &window_;
+  QElapsedTimer &clock_;
+  int favorites_;
+};
+
+// The child in a real window (xcb, under Xvfb): the click on the sign-in
+// button to the frames that show the favourites. Prints both in ms.
+int windowRun(const QString &dir, int favorites) {
+  auto backend = std::make_unique<MemorySecureStore>();
+  takeHandedKeys(*backend);
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper::instance().setDirectory(dir);
+  Navigator::setAnimationsEnabled(true);
+  QWidget window;
+  prepareMainWindow(window);
+  MainApp root(window, {.trayAvailable = false,
+                        .exitProcess = [](int) {},
+                        .clock = {},
+                        .firstPage = [] { return new LoginPage; }});
+  root.start();
+  QElapsedTimer settleClock;
+  settleClock.start();
+  while (settleClock.elapsed() < 500)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  auto *login = window.findChild<LoginPage *>();
+  login->passwordController()->setText(QString::fromStdString(kMasterPassword));
+  QElapsedTimer clock;
+  PaintWatch watch(window, clock, favorites);
+  qApp->installEventFilter(&watch);
+  clock.start();
+  login->loginButton()->click();
+  while (watch.list < 0 && clock.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("%.3f %.3f\n", watch.inFade, watch.list);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "--window") {
+    QApplication app(argc, argv);
+    return windowRun(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  }
+  if (argc == 4 && std::string(argv[1]) == "--cold") {
+    QCoreApplication app(argc, argv);
+    return coldRun(argv[2], QString::fromLocal8Bit(argv[3]));
+  }
+  if (argc == 4 && std::string(argv[1]) == "--signin") {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    return signinRun(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  }
+
+  if (argc == 4 && std::string(argv[1]) == "--seed") {
+    // A vault kept for measuring by hand: prints the salt and the key.
+    QCoreApplication app(argc, argv);
+    auto store = std::make_unique<MemorySecureStore>();
+    MemorySecureStore *held = store.get();
+    setDefaultSecureStoreBackend(std::move(store));
+    DBHelper::instance().setDirectory(QString::fromLocal8Bit(argv[2]));
+    seedVault(DBHelper::instance(), std::atoi(argv[3]), fixedDate);
+    std::printf("%s\n%s\n", held->entries.at("SALT_FOR_PASSWORD").c_str(),
+                held->entries.at("MASTER_PASSWORD_DERIVED").c_str());
+    return 0;
+  }
+
+  QCoreApplication app(argc, argv);
+  auto backend = std::make_unique<MemorySecureStore>();
+  MemorySecureStore *keys = backend.get();
+  setDefaultSecureStoreBackend(std::move(backend));
+  DBHelper &db = DBHelper::instance();
+
+  double ratioAt50000 = 0;
+  for (int perKind : {2000, 10000}) {
+    QTemporaryDir dir;
+    db.setDirectory(dir.path());
+    const double seedMs = ms([&] { seedVault(db, perKind, fixedDate); });
+    db.closeDatabase();
+    const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
+    const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
+    const int favorites = (perKind + 9) / 10 * 5;
+    std::vector<double> signins, colds;
+    for (int i = 0; i < 3; ++i) {
+      colds.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
+      signins.push_back(inFreshProcess({"--signin", dir.path(), QString::number(favorites)}, salt, key));
+    }
+    const double signin = median(signins), cold = median(colds);
+    std::printf("%d entries (seeded in %.0f ms): sign-in to the favourites' model filled %.1f ms, "
+                "cold full load %.1f ms (medians of 3, fresh processes)\n",
+                perKind * 5, seedMs, signin, cold);
+    std::printf("ratio signin/coldload at %d: %.2f\n", perKind * 5, signin / cold);
+    if (perKind == 10000)
+      ratioAt50000 = signin / cold;
+  }
+  std::printf("ratio signin/coldload at 50000: %.2f\n", ratioAt50000);
+  return 0;
+}

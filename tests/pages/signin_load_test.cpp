@@ -1,0 +1,106 @@
+#include "components/custom_button.h"
+#include "components/custom_form_field.h"
+#include "database/credentials_db_helper.h"
+#include "database/vault_preload.h"
+#include "generated/l10n.h"
+#include "pages/home_tabs.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "support/app_fixture.h"
+#include "support/entry_samples.h"
+
+#include <QStringList>
+
+namespace {
+
+// Sign-in reads the entries on a worker while the home screen fades in; the
+// stores take them on the UI thread, in their order, notifying as they load.
+class SigninLoadTest : public AppFixture {
+protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    S::load(AppLocale{"es", {}, std::nullopt});
+    createMasterKey("master");
+    DBHelper &db = DBHelper::instance();
+    db.insertCredential(Sample<Credential>::make("C1").toMap()); // a favourite
+    db.insertNote(Sample<Note>::make("N1").toMap());
+    db.insertServer(Sample<ServerAccess>::make("S1").toMap()); // a favourite
+    db.insertToken(Sample<Token>::make("T1").toMap());
+  }
+  void TearDown() override {
+    Navigator::setAnimationsEnabled(false);
+    AppFixture::TearDown();
+  }
+
+  // Signs in with the fade playing; the notifications are recorded.
+  void signIn() {
+    start([this] { return new LoginPage(nullptr, time.clock()); });
+    AppStores &stores = root->state()->stores();
+    const std::pair<NotifyingStore *, const char *> followed[] = {
+        {&stores.credentials, "C"}, {&stores.notes, "N"},  {&stores.servers, "S"},
+        {&stores.databases, "D"},   {&stores.tokens, "T"}, {&stores.tags, "tags"}};
+    for (const auto &[store, name] : followed)
+      QObject::connect(store, &NotifyingStore::changed, window.get(), [this, name = name] {
+        notified << name;
+        if (notified.size() == 1)
+          firstDuringFade = nav().isAnimating();
+      });
+    Navigator::setAnimationsEnabled(true);
+    LoginPage *page = top<LoginPage>();
+    ASSERT_TRUE(page);
+    page->passwordController()->setText("master");
+    page->loginButton()->click();
+    home = top<HomeViewPage>();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(nav().isAnimating()) << "the home screen fades in";
+  }
+
+  QStringList notified;
+  bool firstDuringFade = false;
+  HomeViewPage *home = nullptr;
+};
+
+TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
+  // Another connection holds the file: the worker waits for it.
+  DBHelper::instance().initDatabase();
+  SQLite::Database other(DBHelper::instance().databasePath().toStdString(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN EXCLUSIVE");
+  signIn();
+  ASSERT_TRUE(home->preload());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav().isAnimating(); }, 3000));
+  EXPECT_FALSE(home->preload()->isFinished());
+  EXPECT_EQ(home->headerText(), "Favoritos (0)");
+  EXPECT_TRUE(notified.isEmpty());
+
+  other.exec("COMMIT");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (2)"; }, 10000));
+  EXPECT_EQ(notified, QStringList({"C", "C", "N", "N", "S", "S", "D", "D", "T", "T"}));
+  EXPECT_EQ(home->tab(kFavoritos)->model()->cardCount(), 2);
+  EXPECT_FALSE(home->preload()) << "handed over and gone";
+  EXPECT_EQ(root->state()->stores().notes.entries().at(0).title, "Wifi");
+}
+
+TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKinds) {
+  DBHelper &db = DBHelper::instance();
+  db.database().exec("UPDATE credentials SET service_name = X'01' WHERE id = 'C1'");
+  std::string expected;
+  try {
+    db.getCredentials();
+  } catch (const std::exception &e) {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+
+  signIn();
+  ASSERT_TRUE(home->preload());
+  home->preload()->wait();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home->preload(); }, 3000));
+  EXPECT_TRUE(firstDuringFade) << "handed over while the page was still fading in";
+  EXPECT_EQ(message(), QString::fromStdString(expected));
+  // The failing kind notified once and kept its (empty) list; the others loaded.
+  EXPECT_EQ(notified, QStringList({"C", "N", "N", "S", "S", "D", "D", "T", "T"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, 3000));
+  EXPECT_TRUE(root->state()->stores().credentials.entries().empty());
+}
+
+} // namespace
