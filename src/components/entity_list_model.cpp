@@ -89,8 +89,11 @@ QVariant EntityListModel::data(const QModelIndex &index, int role) const {
     const EntryKindView &view = entryKindView(ref.kind);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
       return view.title(*e);
+    case Qt::AccessibleTextRole: {
+      const QString subtitle = view.subtitle(*e);
+      return subtitle.isEmpty() ? view.title(*e) : view.title(*e) + QStringLiteral(", ") + subtitle;
+    }
     case IdRole:
       return QString::fromStdString(e->id.value_or(std::string()));
     case SubtitleRole:

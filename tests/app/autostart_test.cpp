@@ -62,13 +62,13 @@ QString readExec(const QString &value) {
 } // namespace
 
 TEST(AutoStart, ExecQuotesEveryReservedCharacterAndRefusesControlCharacters) {
-  for (const QString path : {QString("/opt/quorv"), QString("/opt/my apps/quorv"), QString("/home/a/100%/quorv"),
+  for (const QString &path : {QString("/opt/quorv"), QString("/opt/my apps/quorv"), QString("/home/a/100%/quorv"),
                              QString("/home/$USER/`id`/quorv"), QString("/opt/q\\\"x\\\"/quorv"),
                              QString("/opt/a\\b/quorv"), QString::fromUtf8("/opt/ñandú/quorv")}) {
     const QString exec = AutoStart::execValue(path);
     EXPECT_EQ(readExec(exec), path) << exec.toStdString();
   }
-  for (const QString path : {QString("/opt/a\nExec=/bin/evil"), QString("/opt/a\tb"), QString("/opt/a\x7f")})
+  for (const QString &path : {QString("/opt/a\nExec=/bin/evil"), QString("/opt/a\tb"), QString("/opt/a\x7f")})
     EXPECT_THROW(AutoStart::execValue(path), std::runtime_error) << path.toStdString();
 
   AutoStart::setup("quorv", "/opt/a\nX=1/quorv");
