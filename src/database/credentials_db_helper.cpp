@@ -90,7 +90,8 @@ void DBHelper::acquireLock() {
   const QByteArray path = QFile::encodeName(databasePath() + ".lock");
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
-    throw VaultError("The vault's lock file " + path.toStdString() + " cannot be opened: " + std::strerror(errno));
+    throw VaultError("The vault's lock file " + path.toStdString() +
+                     " cannot be opened: " + std::strerror(errno));
   ::fchmod(fd, 0600);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -168,7 +169,9 @@ void DBHelper::closeDatabase() {
 
 bool DBHelper::holdsEntries() {
   for (EntityKind kind : kAllKinds)
-    if (database().execAndGet(std::string("SELECT EXISTS (SELECT 1 FROM ") + kindInfo(kind).table + ")").getInt())
+    if (database()
+            .execAndGet(std::string("SELECT EXISTS (SELECT 1 FROM ") + kindInfo(kind).table + ")")
+            .getInt())
       return true;
   return database().execAndGet("SELECT EXISTS (SELECT 1 FROM tags)").getInt() != 0;
 }
@@ -605,7 +608,8 @@ template <class R> int DBHelper::update(const R &record) {
 }
 
 template <class R> int DBHelper::setFavorite(const std::string &id, bool favorite) {
-  SQLite::Statement st(database(), std::string("UPDATE ") + R::info().table + " SET is_favorite = ? WHERE id = ?");
+  SQLite::Statement st(database(),
+                       std::string("UPDATE ") + R::info().table + " SET is_favorite = ? WHERE id = ?");
   st.bind(1, favorite ? 1 : 0);
   st.bind(2, id);
   return st.exec();

@@ -346,9 +346,7 @@ void EntryDetailPage::edit() {
     return;
   Navigator *nav = Navigator::of(this);
   QWidget *page = editPage_ ? editPage_(kind(), kindView_.toMap(*entry_)) : nullptr;
-  if (!page)
-    return PageRoutes::notYet();
-  if (!nav) {
+  if (!page || !nav) {
     delete page;
     return;
   }

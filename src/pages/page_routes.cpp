@@ -9,11 +9,8 @@
 #include "pages/sync_options_page.h"
 #include "utils/navigation_helper.h"
 #include "utils/navigator.h"
-#include "utils/snack_bar.h"
 
 namespace PageRoutes {
-
-const QString kNotYet = QStringLiteral("Esta función aún no está disponible.");
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id) {
   switch (kind) {
@@ -51,13 +48,9 @@ QWidget *syncOptionsPage() {
   return new SyncOptionsPage;
 }
 
-void notYet() {
-  SnackBar::show(kNotYet);
-}
-
 void open(QWidget *context, QWidget *page) {
   if (!page)
-    return notYet();
+    return;
   if (Navigator *nav = Navigator::of(context))
     nav->push(page);
   else
@@ -66,7 +59,7 @@ void open(QWidget *context, QWidget *page) {
 
 void openFast(QWidget *context, QWidget *page) {
   if (!page)
-    return notYet();
+    return;
   NavigationHelper::pushFast(context, page);
 }
 

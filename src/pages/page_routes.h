@@ -8,11 +8,9 @@
 
 class QWidget;
 
-// The pages the home screen opens, one factory each, so that a page arrives
-// in one line. A factory gives null while its page is not in the program;
-// opening it then shows kNotYet instead.
+// The pages the home screen and the detail pages open, one factory each, so
+// that callers and tests reach a page without knowing its class.
 namespace PageRoutes {
-extern const QString kNotYet;
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id);
 // Adds an entry of `kind`, or edits `entry` (the record's column map) when
@@ -24,8 +22,7 @@ QWidget *aboutPage();
 QWidget *syncOptionsPage();
 
 // Pushes `page` on the stack of `context` with the platform's transition,
-// or the fast one; a null page shows kNotYet.
+// or the fast one; a null page is ignored.
 void open(QWidget *context, QWidget *page);
 void openFast(QWidget *context, QWidget *page);
-void notYet();
 } // namespace PageRoutes

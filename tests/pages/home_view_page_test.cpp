@@ -25,9 +25,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 namespace {
@@ -420,8 +420,13 @@ TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) 
        "Título copiado al portapapeles",
        2000,
        false},
-      {"Wifi", "copy_content", {}, "first line that is long enough\nsecond", "Contenido copiado al portapapeles",
-       2000, true},
+      {"Wifi",
+       "copy_content",
+       {},
+       "first line that is long enough\nsecond",
+       "Contenido copiado al portapapeles",
+       2000,
+       true},
       {"prod",
        "copy_pass",
        {"copy_host=Copiar Host", "copy_user=Copiar Usuario", "copy_pass=Copiar Contraseña/Llave",
