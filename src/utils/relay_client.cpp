@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #ifndef QUORV_RELAY_URL
-#define QUORV_RELAY_URL "https://kelvara.invalid"
+#define QUORV_RELAY_URL "https://relay.invalid"
 #endif
 
 namespace {
