@@ -184,6 +184,8 @@ int main(int argc, char **argv) {
     db.setDirectory(dir.path());
     const double seedMs = ms([&] { seedVault(db, perKind, fixedDate); });
     db.closeDatabase();
+    QTemporaryDir elsewhere; // lets go of the vault's lock, so the children can open it
+    db.setDirectory(elsewhere.path());
     const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
     const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
     const int favorites = (perKind + 9) / 10 * 5;

@@ -81,9 +81,15 @@ int main(int argc, char **argv) {
   const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
   const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
   std::vector<double> coldLoads, coldScans;
-  for (int i = 0; i < 5; ++i) {
-    coldLoads.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
-    coldScans.push_back(inFreshProcess({"--cold", "scan", dir.path()}, salt, key));
+  {
+    QTemporaryDir elsewhere; // lets go of the vault's lock, so the children can open it
+    db.closeDatabase();
+    db.setDirectory(elsewhere.path());
+    for (int i = 0; i < 5; ++i) {
+      coldLoads.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
+      coldScans.push_back(inFreshProcess({"--cold", "scan", dir.path()}, salt, key));
+    }
+    db.setDirectory(dir.path());
   }
   const double coldLoadMs = median(coldLoads), coldScanMs = median(coldScans);
 
