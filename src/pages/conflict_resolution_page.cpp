@@ -304,18 +304,18 @@ std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) con
   withKind(item.kind, [&]<class R>() {
     const R &local = *static_cast<const R *>(item.local);
     const R *imported = static_cast<const R *>(item.imported);
-    for (const FieldSpec &spec : fieldSpecs(item.kind)) {
-      if (imported && std::strcmp(spec.column, "created_at") == 0)
+    for (const FieldSpec &field : fieldSpecs(item.kind)) {
+      if (imported && std::strcmp(field.column, "created_at") == 0)
         continue;
       ConflictFieldRow row;
-      row.label = (S::of().*spec.label)();
-      row.secret = spec.shown == Shown::Secret;
-      const QString a = compared(local, spec.column);
-      row.local = shownText(a, spec.shown);
+      row.label = (S::of().*field.label)();
+      row.secret = field.shown == Shown::Secret;
+      const QString a = compared(local, field.column);
+      row.local = shownText(a, field.shown);
       if (imported) {
-        const QString b = compared(*imported, spec.column);
+        const QString b = compared(*imported, field.column);
         row.differs = a != b; // before any formatting
-        row.imported = shownText(b, spec.shown);
+        row.imported = shownText(b, field.shown);
       }
       out.push_back(std::move(row));
     }
@@ -409,12 +409,12 @@ ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QRect &rect,
     y += kFieldRowHeight + 1; // the column header and its divider
   const std::vector<FieldSpec> &specs = fieldSpecs(item.kind);
   int n = 0;
-  for (const FieldSpec &spec : specs) {
-    if (conflict && std::strcmp(spec.column, "created_at") == 0)
+  for (const FieldSpec &field : specs) {
+    if (conflict && std::strcmp(field.column, "created_at") == 0)
       continue;
     QRect r(inner.left(), y, inner.width(), kFieldRowHeight);
     l.fieldRows.push_back(r);
-    l.reveal.push_back(spec.shown == Shown::Secret ? QRect(r.right() - 22, r.top() + 3, 20, 20) : QRect());
+    l.reveal.push_back(field.shown == Shown::Secret ? QRect(r.right() - 22, r.top() + 3, 20, 20) : QRect());
     y += kFieldRowHeight;
     ++n;
   }
