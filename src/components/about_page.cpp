@@ -2,6 +2,7 @@
 
 #include "components/custom_app_bar.h"
 #include "components/list_tile.h"
+#include "components/page_scaffold.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,19 +42,9 @@ protected:
 AboutPage::AboutPage(LinkOpener::Opener opener, QWidget *parent)
     : QWidget(parent), about_(AppSettings::about()), opener_(std::move(opener)) {
   setObjectName("aboutPage");
-  AppTheme::setSurface(this, "surface");
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  appBar_ = new CustomAppBar(QString(), {}, nullptr, true, true, this);
-  outer->addWidget(appBar_);
-
-  auto *scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *body = new QWidget(scroll);
-  AppTheme::setSurface(body, "surface");
+  const PageScaffold scaffold = buildPageScaffold(this);
+  appBar_ = scaffold.appBar;
+  QWidget *body = scaffold.body;
   column_ = new QVBoxLayout(body);
   column_->setContentsMargins(0, 8, 0, 24);
   column_->setSpacing(0);
@@ -82,8 +72,6 @@ AboutPage::AboutPage(LinkOpener::Opener opener, QWidget *parent)
   column_->addSpacing(12);
   column_->addWidget(new CodeMark(body), 0, Qt::AlignHCenter);
   column_->addStretch(1);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
 
   for (const char *name : {"email", "profile", "website", "sync"})
     rows_.value(name)->setClickable(true);

@@ -8,6 +8,7 @@
 #include "components/delete_dialog_confirm.h"
 #include "components/keyboard_focus.h"
 #include "components/list_tile.h"
+#include "components/page_scaffold.h"
 #include "components/switch_button.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
@@ -34,7 +35,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -239,19 +239,9 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
     : QWidget(parent), onRememberPasswordChanged_(std::move(onRememberPasswordChanged)),
       rememberPassword_(!rememberPassword), authService_(defaultSecureStore()) {
   setObjectName("settingsPage");
-  AppTheme::setSurface(this, "surface");
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  appBar_ = new CustomAppBar(QString(), {}, nullptr, true, true, this);
-  outer->addWidget(appBar_);
-
-  auto *scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *body = new QWidget(scroll);
-  AppTheme::setSurface(body, "surface");
+  const PageScaffold scaffold = buildPageScaffold(this);
+  appBar_ = scaffold.appBar;
+  QWidget *body = scaffold.body;
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 24);
   column->setSpacing(0);
@@ -355,9 +345,6 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
   connect(deleteButton_, &QPushButton::clicked, this, [this] { showDeleteAccountDialog(); });
   column->addWidget(deleteButton_, 0, Qt::AlignHCenter);
   column->addStretch(1);
-
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
 
   loadPreferences();
   retranslate();

@@ -9,24 +9,6 @@
 
 namespace {
 
-// What the reads give, as the export would carry it.
-ColumnMap contentOf(DBHelper &db) {
-  ColumnMap inner = ColumnMap::object();
-  auto add = [&](const char *name, const auto &entries) {
-    inner[name] = ColumnMap::array();
-    for (const auto &e : entries)
-      inner[name].push_back(e.toMap());
-  };
-  add("credentials", db.getCredentials());
-  add("databases", db.getDatabases());
-  add("notes", db.getNotes());
-  add("tokens", db.getTokens());
-  add("servers", db.getServers());
-  inner["tags"] = ColumnMap(db.getAllTags());
-  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
-  return inner;
-}
-
 ColumnMap fileNote(const std::string &id, const std::string &title) {
   return {{"id", id},
           {"title", title},
@@ -108,7 +90,7 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
     vault_samples::fill(db);
     keys().entries[kPlainKey] = "local password";
   }
-  const ColumnMap localBefore = contentOf(db);
+  const ColumnMap localBefore = vault_samples::readLists(db);
   const auto rawBefore = vault_samples::rawRows(db);
   const auto keysBefore = keys().entries;
   db.database().exec("CREATE TRIGGER refuse BEFORE INSERT ON tokens WHEN NEW.id = 't-bad' "
@@ -167,7 +149,7 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
     EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
     EXPECT_EQ(keys().entries, keysBefore);
     EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
-    EXPECT_EQ(contentOf(db), localBefore);
+    EXPECT_EQ(vault_samples::readLists(db), localBefore);
     return;
   }
 
@@ -175,14 +157,14 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
   EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
   if (c.outcome == Outcome::NothingDiffers && !creation) {
     EXPECT_EQ(keys().entries, keysBefore) << "the same key: nothing switched, the plain copy stays";
-    EXPECT_EQ(contentOf(db), localBefore);
+    EXPECT_EQ(vault_samples::readLists(db), localBefore);
     return;
   }
   EXPECT_EQ(keys().entries[kSaltKey], fileSalt);
   EXPECT_EQ(keys().entries[kDerivedKey], fileKey);
   EXPECT_FALSE(keys().entries.count(kPlainKey)) << "it would hand over the old password";
 
-  const ColumnMap after = contentOf(db);
+  const ColumnMap after = vault_samples::readLists(db);
   if (creation && c.outcome == Outcome::NothingDiffers) {
     EXPECT_EQ(after["tags"], ColumnMap::parse(R"([{"id":"t-solo","name":"solo"}])"));
     return;
@@ -273,7 +255,7 @@ TEST_F(ImportSequenceTest, FailuresAroundTheKeySwitchLeaveRowsAndKeys) {
   }
   EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
   EXPECT_EQ(keys().entries, keysBefore);
-  EXPECT_EQ(contentOf(db)["notes"].size(), 1u);
+  EXPECT_EQ(vault_samples::readLists(db)["notes"].size(), 1u);
 }
 
 // What start-up finds after a kill at each point of a switch.

@@ -33,24 +33,6 @@ std::string upperCase(std::string s) {
   return s;
 }
 
-// The seven lists as the reads give them: what an export must carry.
-ColumnMap readLists(DBHelper &db) {
-  ColumnMap inner = ColumnMap::object();
-  auto add = [&](const char *name, const auto &entries) {
-    inner[name] = ColumnMap::array();
-    for (const auto &e : entries)
-      inner[name].push_back(e.toMap());
-  };
-  add("credentials", db.getCredentials());
-  add("databases", db.getDatabases());
-  add("notes", db.getNotes());
-  add("tokens", db.getTokens());
-  add("servers", db.getServers());
-  inner["tags"] = ColumnMap(db.getAllTags());
-  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
-  return inner;
-}
-
 std::string readFile(const QString &path) {
   QFile f(path);
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -222,7 +204,7 @@ TEST_F(VaultFileTest, ExportHasTheFileLayoutAndCarriesTheSevenLists) {
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("Correo ñandú"), std::string::npos); // UTF-8 as itself, not \u escapes
   ColumnMap inner = ColumnMap::parse(*text);
-  EXPECT_EQ(inner, readLists(db)); // same members, same order, same maps
+  EXPECT_EQ(inner, vault_samples::readLists(db)); // same members, same order, same maps
   EXPECT_EQ(*text, vault_file::dump(inner));
   EXPECT_EQ(inner["credentials"][0]["tags"], "work, casa");
 
@@ -277,7 +259,7 @@ TEST_F(VaultFileTest, ExportWritesTheChosenFileAndImportReadsIt) {
   auto inner = db.importDatabaseRaw("master");
   EXPECT_EQ(dialogs.lastExtension, "json");
   ASSERT_TRUE(inner);
-  EXPECT_EQ(inner->content, readLists(db));
+  EXPECT_EQ(inner->content, vault_samples::readLists(db));
 }
 
 // Opening a file stores nothing: the keys and rows stay as they were until
@@ -359,7 +341,7 @@ TEST_F(VaultFileTest, DamagedFilesImportNothingAndChangeNothing) {
 TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   createMasterKey("master");
   vault_samples::fill(db);
-  const ColumnMap original = readLists(db);
+  const ColumnMap original = vault_samples::readLists(db);
   auto file = db.exportDatabaseToBytes("master");
   ASSERT_TRUE(file);
   db.deleteDatabaseFile();
@@ -391,5 +373,5 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   for (const auto &row : (*inner)["entity_tags"])
     db.insertEntityTagFromMap(row);
   tx.commit();
-  EXPECT_EQ(readLists(db), original);
+  EXPECT_EQ(vault_samples::readLists(db), original);
 }

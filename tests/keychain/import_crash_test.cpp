@@ -5,6 +5,7 @@
 #include "database/credentials_db_helper.h"
 #include "platform/keychain_store.h"
 #include "platform/preferences.h"
+#include "support/vault_samples.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,20 +19,6 @@
 namespace {
 
 constexpr const char *kService = "quorv-crash-test";
-
-ColumnMap contentOf(DBHelper &db) {
-  ColumnMap inner = ColumnMap::object();
-  auto add = [&](const char *name, const auto &entries) {
-    inner[name] = ColumnMap::array();
-    for (const auto &e : entries)
-      inner[name].push_back(e.toMap());
-  };
-  add("credentials", db.getCredentials());
-  add("notes", db.getNotes());
-  inner["tags"] = ColumnMap(db.getAllTags());
-  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
-  return inner;
-}
 
 void fillVault(DBHelper &db, const std::string &prefix, int credentials, int notes) {
   SQLite::Transaction tx(db.database());
@@ -88,7 +75,7 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   EncryptionHelper(store).storeMasterPassword("old password");
   const std::string oldSalt = *store.read(kSaltKey), oldKey = *store.read(kDerivedKey);
   fillVault(db, "old", 300, 300);
-  const ColumnMap oldContent = contentOf(db);
+  const ColumnMap oldContent = vault_samples::readLists(db);
   db.closeDatabase();
 
   const QString vaultDir = QDir(work.path()).filePath("vault");
@@ -127,7 +114,7 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   ASSERT_NE(*store.read(kDerivedKey), oldKey);
   const std::string newKey = *store.read(kDerivedKey);
   EXPECT_FALSE(store.read(kPlainKey)) << "the old password's copy goes with the old key";
-  const ColumnMap newContent = contentOf(db);
+  const ColumnMap newContent = vault_samples::readLists(db);
   ASSERT_NE(newContent, oldContent);
   ASSERT_EQ(newContent["notes"].size(), 1800u);
 
@@ -148,11 +135,11 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
     if (key == oldKey) {
       ++sawOld;
       EXPECT_EQ(*store.read(kSaltKey), oldSalt);
-      EXPECT_EQ(contentOf(db), oldContent) << "old key, killed after " << at << " ms";
+      EXPECT_EQ(vault_samples::readLists(db), oldContent) << "old key, killed after " << at << " ms";
     } else {
       ++sawNew;
       EXPECT_EQ(key, newKey) << "killed after " << at << " ms";
-      EXPECT_EQ(contentOf(db), newContent) << "new key, killed after " << at << " ms";
+      EXPECT_EQ(vault_samples::readLists(db), newContent) << "new key, killed after " << at << " ms";
       EXPECT_FALSE(store.read(kPlainKey));
     }
   }

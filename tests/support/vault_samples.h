@@ -7,6 +7,24 @@
 
 namespace vault_samples {
 
+// The seven lists as the reads give them: what an export must carry.
+inline ColumnMap readLists(DBHelper &db) {
+  ColumnMap inner = ColumnMap::object();
+  auto add = [&](const char *name, const auto &entries) {
+    inner[name] = ColumnMap::array();
+    for (const auto &e : entries)
+      inner[name].push_back(e.toMap());
+  };
+  add("credentials", db.getCredentials());
+  add("databases", db.getDatabases());
+  add("notes", db.getNotes());
+  add("tokens", db.getTokens());
+  add("servers", db.getServers());
+  inner["tags"] = ColumnMap(db.getAllTags());
+  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
+  return inner;
+}
+
 // One entry of each kind, one with two tags and one favourite, non-ASCII
 // texts, a credential without dates or count.
 inline void fill(DBHelper &db) {
