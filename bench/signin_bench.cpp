@@ -198,9 +198,10 @@ int main(int argc, char **argv) {
     std::printf("%d entries (seeded in %.0f ms): sign-in to the favourites' model filled %.1f ms, "
                 "cold full load %.1f ms (medians of 3, fresh processes)\n",
                 perKind * 5, seedMs, signin, cold);
-    std::printf("ratio signin/coldload at %d: %.2f\n", perKind * 5, signin / cold);
     if (perKind == 10000)
-      ratioAt50000 = signin / cold;
+      ratioAt50000 = signin / cold; // the last line, below
+    else
+      std::printf("ratio signin/coldload at %d: %.2f\n", perKind * 5, signin / cold);
   }
   std::printf("ratio signin/coldload at 50000: %.2f\n", ratioAt50000);
   return 0;

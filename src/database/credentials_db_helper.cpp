@@ -3,6 +3,7 @@
 #include "database/entry_kinds.h"
 #include "database/id_index.h"
 #include "platform/app_paths.h"
+#include "platform/heap_pages.h"
 #include "utils/errors.h"
 #include "utils/ulid.h"
 
@@ -10,11 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -229,6 +235,64 @@ ColumnMap columnValue(const SQLite::Column &c) {
   return columnValue(c, c.getType());
 }
 
+// The rows of a full load are read through SQLite's own calls, without a
+// column object (and its shared statement handle) per value.
+class RowQuery {
+public:
+  RowQuery(SQLite::Database &db, const std::string &sql) : db_(db.getHandle()) {
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+      throw SQLite::Exception(db_, rc);
+  }
+  ~RowQuery() { sqlite3_finalize(stmt_); }
+  RowQuery(const RowQuery &) = delete;
+  RowQuery &operator=(const RowQuery &) = delete;
+
+  void bind(int index, const std::string &text) {
+    const int rc =
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+      throw SQLite::Exception(db_, rc);
+  }
+  // The next row, or false after the last; throws as SQLite::Statement does.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc == SQLITE_DONE)
+      return false;
+    if (rc == sqlite3_errcode(db_))
+      throw SQLite::Exception(db_, rc);
+    throw SQLite::Exception("Statement needs to be reseted", rc);
+  }
+  sqlite3_stmt *get() const { return stmt_; }
+
+private:
+  sqlite3 *db_;
+  sqlite3_stmt *stmt_ = nullptr;
+};
+
+std::string_view columnText(sqlite3_stmt *row, int i) {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, i));
+  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(row, i)))
+              : std::string_view();
+}
+
+// As columnValue gives it.
+ColumnMap columnValue(sqlite3_stmt *row, int i, int type) {
+  if (type == SQLITE_INTEGER)
+    return static_cast<int64_t>(sqlite3_column_int64(row, i));
+  if (type == SQLITE_FLOAT)
+    return sqlite3_column_double(row, i);
+  if (type == SQLITE_TEXT)
+    return std::string(columnText(row, i));
+  if (type == SQLITE_BLOB) {
+    const auto *p = static_cast<const uint8_t *>(sqlite3_column_blob(row, i));
+    return ColumnMap::binary(std::vector<uint8_t>(p, p + sqlite3_column_bytes(row, i)));
+  }
+  return nullptr;
+}
+
 void bindValue(SQLite::Statement &st, int index, const ColumnMap &v) {
   switch (v.type()) {
   case ColumnMap::value_t::null:
@@ -274,16 +338,28 @@ bool isFlagOrCount(const char *column) {
 } // namespace
 
 template <class R>
-R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values) {
+R DBHelper::readRow(sqlite3_stmt *row, FieldDecryptor &cipher, std::vector<ColumnMap> &values) {
   // The row's column map, held by column index (the kind's fields are in
   // column order); the record takes the texts over.
   const KindInfo &info = R::info();
   values.resize(info.columns.size());
+  // The encrypted texts are decrypted together once the row is read (SQLite
+  // keeps each text valid until the next step), in column order.
+  std::array<FieldDecryptor::Field, 16> fields;
+  std::array<size_t, 16> columnOf;
+  size_t pending = 0;
   std::vector<std::string> undecryptable;
+  auto decryptPending = [&] {
+    cipher.decryptEach(std::span(fields.data(), pending));
+    for (size_t f = 0; f < pending; ++f)
+      if (!fields[f].ok)
+        undecryptable.push_back(info.columns[columnOf[f]].name);
+    pending = 0;
+  };
   for (size_t i = 0; i < info.columns.size(); ++i) {
     const ColumnInfo &col = info.columns[i];
-    SQLite::Column c = row.getColumn(static_cast<int>(i));
-    const int type = c.getType();
+    const int index = static_cast<int>(i);
+    const int type = sqlite3_column_type(row, index);
     // Texts go into the map's own strings: the record takes each one over,
     // so a row costs no allocation beyond the texts it keeps.
     auto text = [&]() -> std::string & {
@@ -291,18 +367,23 @@ R DBHelper::readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<
         values[i] = std::string();
       return values[i].get_ref<std::string &>();
     };
-    if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && type == SQLite::Null)) {
-      if (type == SQLite::TEXT)
-        text().assign(c.getText(), static_cast<size_t>(c.getBytes()));
+    if (col.cipher == Cipher::Plain || (col.cipher == Cipher::WhenPresent && type == SQLITE_NULL)) {
+      if (type == SQLITE_TEXT)
+        text().assign(columnText(row, index));
       else
-        values[i] = columnValue(c, type);
+        values[i] = columnValue(row, index, type);
       continue;
     }
-    if (type != SQLite::TEXT)
-      entry_detail::typeError(col.name, columnValue(c, type));
-    if (!cipher.decryptInto(std::string_view(c.getText(), static_cast<size_t>(c.getBytes())), text()))
-      undecryptable.push_back(col.name);
+    if (type != SQLITE_TEXT) {
+      decryptPending(); // a missing key is reported first, as it is met first
+      entry_detail::typeError(col.name, columnValue(row, index, type));
+    }
+    if (pending == fields.size())
+      decryptPending();
+    fields[pending] = {columnText(row, index), &text()};
+    columnOf[pending++] = i;
   }
+  decryptPending();
   R r = entry_detail::fromValues<R>([&](size_t i, const char *) { return &values[i]; });
   r.undecryptable = std::move(undecryptable);
   return r;
@@ -329,13 +410,15 @@ struct KindLinks {
   IdIndex byId;
   std::vector<std::string> joined;
   std::vector<char> linked;
+  std::vector<char> first; // the record is the first with its id
 
   template <class R> void index(const std::vector<R> &records, const char *type) {
     entityType = type;
     byId = IdIndex(records.size());
+    first.assign(records.size(), 0);
     for (size_t i = 0; i < records.size(); ++i)
       if (records[i].id)
-        byId.insert(*records[i].id, static_cast<uint32_t>(i));
+        first[i] = byId.insert(*records[i].id, static_cast<uint32_t>(i));
     joined.resize(records.size());
     linked.resize(records.size());
   }
@@ -357,11 +440,11 @@ struct KindLinks {
       R &r = records[i];
       if (!r.id)
         continue;
-      const uint32_t first = byId.at(*r.id);
-      std::string &names = joined[first];
+      const uint32_t at = first[i] ? static_cast<uint32_t>(i) : byId.at(*r.id);
+      std::string &names = joined[at];
       if (names.empty())
         continue;
-      if (first == i)
+      if (at == i)
         r.tags = std::move(names);
       else
         r.tags = names;
@@ -369,41 +452,96 @@ struct KindLinks {
   }
 };
 
-// Joins the tags into the kinds' records: one read of the tags and one pass
-// over the links in the order they were made. A link whose tag is gone names
-// nothing; one whose entry is gone is passed over. For one kind only its
-// links are read.
-void joinLinks(SQLite::Database &db, const std::vector<KindLinks *> &kinds) {
+// Joins the tags into one kind's records: one read of the tags and one pass
+// over that kind's links in the order they were made. A link whose tag is
+// gone names nothing; one whose entry is gone is passed over.
+void joinLinks(SQLite::Database &db, KindLinks &kind) {
   TextMap tagNames;
   SQLite::Statement tags(db, "SELECT id, name FROM tags");
   while (tags.executeStep())
     tagNames.emplace(tags.getColumn(0).getString(), tags.getColumn(1).getString());
-
-  if (kinds.size() == 1) {
-    SQLite::Statement links(db,
-                            "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
-    links.bind(1, kinds.front()->entityType);
-    while (links.executeStep()) {
-      auto tag = tagNames.find(textOf(links.getColumn(1)));
-      if (tag != tagNames.end())
-        kinds.front()->add(textOf(links.getColumn(0)), tag->second);
-    }
-    return;
-  }
-  SQLite::Statement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+  SQLite::Statement links(db,
+                          "SELECT entity_id, tag_id FROM entity_tags WHERE entity_type = ? ORDER BY rowid");
+  links.bind(1, kind.entityType);
   while (links.executeStep()) {
-    const std::string_view type = textOf(links.getColumn(2));
-    KindLinks *kind = nullptr;
-    for (KindLinks *k : kinds)
-      if (type == k->entityType)
-        kind = k;
-    if (!kind)
-      continue;
     auto tag = tagNames.find(textOf(links.getColumn(1)));
     if (tag != tagNames.end())
-      kind->add(textOf(links.getColumn(0)), tag->second);
+      kind.add(textOf(links.getColumn(0)), tag->second);
   }
 }
+
+// The five kinds in the order forEachEntryKind gives them.
+constexpr size_t kKinds = 5;
+std::array<const char *, kKinds> entityTypes() {
+  std::array<const char *, kKinds> types{};
+  size_t k = 0;
+  forEachEntryKind([&]<class R>() { types[k++] = R::info().entityType; });
+  return types;
+}
+
+// Calls f.template operator()<R>() for the k-th kind of forEachEntryKind.
+template <class F> void withEntryKind(size_t k, F &&f) {
+  size_t i = 0;
+  forEachEntryKind([&]<class R>() {
+    if (i++ == k)
+      f.template operator()<R>();
+  });
+}
+
+// Every link of the five kinds whose tag exists, in the order the links were
+// made, with the tag names: read once for a full load, before the records are
+// known, so the join itself needs no SQL. A link of another type is passed over.
+struct LinkRows {
+  struct Link {
+    uint32_t idStart, idSize; // the entity id, in `ids`
+    uint32_t tag;             // in `tagNames`
+    uint32_t kind;            // in forEachEntryKind's order
+  };
+  std::vector<std::string> tagNames;
+  std::string ids;
+  std::vector<Link> links;
+
+  void read(SQLite::Database &db) {
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> tagIndex;
+    SQLite::Statement tags(db, "SELECT id, name FROM tags");
+    while (tags.executeStep())
+      if (tagIndex.try_emplace(tags.getColumn(0).getString(), static_cast<uint32_t>(tagNames.size())).second)
+        tagNames.push_back(tags.getColumn(1).getString());
+
+    const std::array<const char *, kKinds> types = entityTypes();
+    std::array<std::string_view, kKinds> typeNames;
+    for (size_t k = 0; k < kKinds; ++k)
+      typeNames[k] = types[k];
+    // The largest row id bounds the count, and costs no scan.
+    const auto most = static_cast<size_t>(
+        std::clamp<int64_t>(db.execAndGet("SELECT max(rowid) FROM entity_tags").getInt64(), 0, 1 << 22));
+    links.reserve(most);
+    ids.reserve(most * 26); // ULIDs
+    RowQuery q(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+    while (q.step()) {
+      const std::string_view type = columnText(q.get(), 2);
+      const auto kind = std::find(typeNames.begin(), typeNames.end(), type);
+      if (kind == typeNames.end())
+        continue;
+      const auto tag = tagIndex.find(columnText(q.get(), 1));
+      if (tag == tagIndex.end())
+        continue;
+      const std::string_view id = columnText(q.get(), 0);
+      links.push_back({static_cast<uint32_t>(ids.size()), static_cast<uint32_t>(id.size()), tag->second,
+                       static_cast<uint32_t>(kind - typeNames.begin())});
+      ids += id;
+    }
+  }
+
+  // Into the kinds that have records (those indexed).
+  void join(std::array<KindLinks, kKinds> &kinds) const {
+    for (const Link &l : links) {
+      KindLinks &kind = kinds[l.kind];
+      if (kind.entityType)
+        kind.add(std::string_view(ids).substr(l.idStart, l.idSize), tagNames[l.tag]);
+    }
+  }
+};
 
 // Thrown on the worker when its load is no longer wanted.
 struct LoadStopped {};
@@ -418,12 +556,12 @@ std::vector<R> DBHelper::readKind(SQLite::Database &db, FieldDecryptor &cipher,
   // Sized up front: growing a list of records costs more than counting.
   out.reserve(
       static_cast<size_t>(db.execAndGet(std::string("SELECT COUNT(*) FROM ") + info.table).getInt64()));
-  SQLite::Statement q(db, selectColumns(info));
+  RowQuery q(db, selectColumns(info));
   std::vector<ColumnMap> values;
-  while (q.executeStep()) {
+  while (q.step()) {
     if (stop && stop->load(std::memory_order_relaxed))
       throw LoadStopped();
-    out.push_back(readRow<R>(q, cipher, values));
+    out.push_back(readRow<R>(q.get(), cipher, values));
   }
   return out;
 }
@@ -434,7 +572,7 @@ template <class R> std::vector<R> DBHelper::getAll() {
   if (!out.empty()) {
     KindLinks links;
     links.index(out, R::info().entityType);
-    joinLinks(database(), {&links});
+    joinLinks(database(), links);
     links.apply(out);
   }
   return out;
@@ -447,45 +585,113 @@ VaultLoad DBHelper::loadAll() {
 
 VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop) {
   VaultLoad load;
-  std::vector<KindLinks> links(5);
-  std::vector<KindLinks *> linked;
-  try {
-    size_t k = 0;
-    // A kind that fails keeps its error; the others go on.
-    forEachEntryKind([&]<class R>() {
-      auto &part = load.part<R>();
-      try {
-        part.entries = readKind<R>(db, cipher, stop);
-      } catch (const LoadStopped &) {
-        throw;
-      } catch (...) {
-        part.error = std::current_exception();
+  LinkRows linkRows;
+  std::exception_ptr linkError;
+  std::atomic<bool> stopped{false};
+
+  // The five kinds and the links are six tasks that up to two threads take in
+  // turn, the longer ones first. A kind that fails keeps its error; the
+  // others go on.
+  constexpr size_t kLinkTask = kKinds;
+  static constexpr size_t kOrder[] = {4, 2, kLinkTask, 1, 3, 0};
+  std::atomic<size_t> next{0};
+  std::array<KindLinks, kKinds> links; // each kind's, indexed by its task
+  auto work = [&](SQLite::Database &conn, FieldDecryptor &dec) {
+    for (size_t t; !stopped.load() && (t = next.fetch_add(1)) < std::size(kOrder);) {
+      if (kOrder[t] == kLinkTask) {
+        try {
+          linkRows.read(conn);
+        } catch (...) {
+          linkError = std::current_exception();
+        }
+        continue;
       }
-      if (!part.entries.empty()) {
-        links[k].index(part.entries, R::info().entityType);
-        linked.push_back(&links[k]);
-      }
-      ++k;
-    });
-  } catch (const LoadStopped &) {
-    return VaultLoad();
+      withEntryKind(kOrder[t], [&]<class R>() {
+        auto &part = load.part<R>();
+        try {
+          part.entries = readKind<R>(conn, dec, stop);
+        } catch (const LoadStopped &) {
+          stopped.store(true);
+        } catch (...) {
+          part.error = std::current_exception();
+        }
+        if (!part.entries.empty())
+          links[kOrder[t]].index(part.entries, R::info().entityType);
+      });
+    }
+  };
+
+  // The second thread has its own read-only connection and decryptor. It is
+  // left out when this connection holds an open transaction (another
+  // connection would not see its writes), is no file, or the key cannot be
+  // read up front (the kinds then report that as each one's read would).
+  std::optional<FieldDecryptor> twin;
+  std::string path;
+  sqlite3 *handle = db.getHandle();
+  const char *file = sqlite3_db_filename(handle, "main");
+  if (sqlite3_get_autocommit(handle) != 0 && file && *file) {
+    try {
+      twin.emplace(cipher.twin());
+      path = file;
+    } catch (...) {
+      twin.reset();
+    }
   }
-  if (linked.empty())
-    return load;
+  // The records take about as many bytes as the file; each thread gets room
+  // for all of them, which costs only address space where it is not used.
+  size_t fileBytes = 0;
   try {
-    joinLinks(db, linked);
-  } catch (...) {
+    fileBytes = static_cast<size_t>(db.execAndGet("PRAGMA page_count").getInt64()) *
+                static_cast<size_t>(db.execAndGet("PRAGMA page_size").getInt64());
+  } catch (const std::exception &) {
+    // A file that cannot say its size fails in the kinds' reads below.
+  }
+  std::thread helper;
+  if (twin) {
+    try {
+      helper = std::thread([&] {
+        try {
+          preferHugePagesForNextAllocations(fileBytes);
+          // Only this thread uses it: no lock around each call.
+          SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+          conn.setBusyTimeout(kBusyTimeoutMs);
+          work(conn, *twin);
+        } catch (...) {
+          // Not opened: this thread does every task.
+        }
+      });
+    } catch (const std::system_error &) {
+      // No thread to be had: this one does every task.
+    }
+  }
+  struct Joined {
+    std::thread &t;
+    ~Joined() {
+      if (t.joinable())
+        t.join();
+    }
+  } joined{helper};
+  preferHugePagesForNextAllocations(fileBytes);
+  work(db, cipher);
+  if (helper.joinable())
+    helper.join();
+  if (stopped.load())
+    return VaultLoad();
+
+  if (std::none_of(links.begin(), links.end(), [](const KindLinks &l) { return l.entityType != nullptr; }))
+    return load;
+  if (linkError) {
     // As each kind's own read would: every kind with entries fails.
-    const std::exception_ptr error = std::current_exception();
     forEachEntryKind([&]<class R>() {
       auto &part = load.part<R>();
       if (!part.entries.empty()) {
         part.entries = std::vector<R>();
-        part.error = error;
+        part.error = linkError;
       }
     });
     return load;
   }
+  linkRows.join(links);
   size_t k = 0;
   forEachEntryKind([&]<class R>() {
     auto &part = load.part<R>();
@@ -504,13 +710,13 @@ Credential DBHelper::getCredentialById(const std::string &id) {
 }
 
 std::optional<Credential> DBHelper::findCredentialById(const std::string &id) {
-  SQLite::Statement q(database(), selectColumns(Credential::info()) + " WHERE id = ?");
+  RowQuery q(database(), selectColumns(Credential::info()) + " WHERE id = ?");
   q.bind(1, id);
-  if (!q.executeStep())
+  if (!q.step())
     return std::nullopt;
   FieldDecryptor cipher = encryptionHelper.decryptor();
   std::vector<ColumnMap> values;
-  Credential c = readRow<Credential>(q, cipher, values);
+  Credential c = readRow<Credential>(q.get(), cipher, values);
   if (c.id) {
     std::string names;
     bool first = true;

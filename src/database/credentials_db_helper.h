@@ -199,7 +199,7 @@ private:
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);
   template <class R>
-  static R readRow(SQLite::Statement &row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
+  static R readRow(sqlite3_stmt *row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
   template <class R>
   static std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
 

@@ -72,24 +72,23 @@ std::string base64Encode(const unsigned char *data, size_t size) {
   return out;
 }
 
-bool base64DecodeTo(std::string_view text, Bytes &out) {
-  out.clear();
+std::optional<size_t> base64DecodeInto(std::string_view text, unsigned char *out) {
   if (text.size() % 4 != 0)
-    return false;
+    return std::nullopt;
   if (text.empty())
-    return true;
-  out.resize(text.size() / 4 * 3);
+    return 0;
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  unsigned char *o = out.data();
+  unsigned char *o = out;
   const size_t last = text.size() - 4;
   for (size_t i = 0; i < last; i += 4) {
     const int a = kDecode[p[i]], b = kDecode[p[i + 1]], c = kDecode[p[i + 2]], d = kDecode[p[i + 3]];
     if ((a | b | c | d) < 0)
-      return false;
+      return std::nullopt;
     const uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
-    *o++ = static_cast<unsigned char>(n >> 16);
-    *o++ = static_cast<unsigned char>(n >> 8);
-    *o++ = static_cast<unsigned char>(n);
+    o[0] = static_cast<unsigned char>(n >> 16);
+    o[1] = static_cast<unsigned char>(n >> 8);
+    o[2] = static_cast<unsigned char>(n);
+    o += 3;
   }
   // The last group may end in one or two "=".
   int v[4];
@@ -102,7 +101,7 @@ bool base64DecodeTo(std::string_view text, Bytes &out) {
       continue;
     }
     if (pad > 0 || kDecode[c] < 0)
-      return false;
+      return std::nullopt;
     v[j] = kDecode[c];
   }
   const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
@@ -111,8 +110,14 @@ bool base64DecodeTo(std::string_view text, Bytes &out) {
     *o++ = static_cast<unsigned char>(n >> 8);
   if (pad < 1)
     *o++ = static_cast<unsigned char>(n);
-  out.resize(static_cast<size_t>(o - out.data()));
-  return true;
+  return static_cast<size_t>(o - out);
+}
+
+bool base64DecodeTo(std::string_view text, Bytes &out) {
+  out.resize(text.size() / 4 * 3);
+  const auto n = base64DecodeInto(text, out.data());
+  out.resize(n.value_or(0));
+  return n.has_value();
 }
 
 std::optional<Bytes> base64Decode(std::string_view text) {
@@ -271,14 +276,35 @@ Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, si
   return out;
 }
 
+namespace {
+// Fetched once for the process: every key schedule then skips the lookup.
+const EVP_CIPHER *aes256Ecb() {
+  static EVP_CIPHER *const fetched = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+  return fetched ? fetched : EVP_aes_256_ecb();
+}
+} // namespace
+
+void loadCipher() {
+  (void)aes256Ecb();
+}
+
 // CTR built on the block cipher itself: the counter blocks are enciphered in
 // batches and XORed in, so no message needs the context set up again.
 Aes256CtrKey::Aes256CtrKey(const Bytes &key) : ctx_(nullptr) {
   if (key.size() != 32)
     throw std::invalid_argument("AES-256 needs a 32-byte key.");
   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-  if (!ctx || EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr) != 1 ||
+  if (!ctx || EVP_EncryptInit_ex(ctx, aes256Ecb(), nullptr, key.data(), nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+    EVP_CIPHER_CTX_free(ctx);
+    throw std::runtime_error("AES-CTR could not be set up.");
+  }
+  ctx_ = ctx;
+}
+
+Aes256CtrKey::Aes256CtrKey(const Aes256CtrKey &other) : ctx_(nullptr) {
+  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  if (!ctx || EVP_CIPHER_CTX_copy(ctx, static_cast<const EVP_CIPHER_CTX *>(other.ctx_)) != 1) {
     EVP_CIPHER_CTX_free(ctx);
     throw std::runtime_error("AES-CTR could not be set up.");
   }
@@ -312,6 +338,43 @@ void Aes256CtrKey::apply(const unsigned char iv[16], const unsigned char *data, 
     done += n;
     OPENSSL_cleanse(stream, blocks * 16);
   }
+}
+
+void Aes256CtrKey::applyEach(const unsigned char *ivs, const size_t *sizes, size_t count,
+                             unsigned char *data) {
+  constexpr size_t kBatch = 64; // blocks enciphered per call
+  unsigned char counters[kBatch * 16], stream[kBatch * 16];
+  uint8_t lengths[kBatch]; // the bytes each staged block covers
+  size_t staged = 0;
+  auto *ctx = static_cast<EVP_CIPHER_CTX *>(ctx_);
+  auto flush = [&] {
+    int len = 0;
+    if (EVP_EncryptUpdate(ctx, stream, &len, counters, static_cast<int>(staged * 16)) != 1)
+      throw std::runtime_error("AES-CTR failed.");
+    for (size_t b = 0; b < staged; ++b) {
+      for (size_t k = 0; k < lengths[b]; ++k)
+        data[k] ^= stream[16 * b + k];
+      data += lengths[b];
+    }
+    staged = 0;
+  };
+  for (size_t m = 0; m < count; ++m) {
+    unsigned char ctr[16];
+    std::memcpy(ctr, ivs + 16 * m, 16);
+    for (size_t left = sizes[m]; left > 0;) {
+      if (staged == kBatch)
+        flush();
+      std::memcpy(counters + 16 * staged, ctr, 16);
+      for (int k = 15; k >= 0 && ++ctr[k] == 0; --k) // the whole block, big-endian
+        ;
+      const size_t n = std::min<size_t>(16, left);
+      lengths[staged++] = static_cast<uint8_t>(n);
+      left -= n;
+    }
+  }
+  if (staged > 0)
+    flush();
+  OPENSSL_cleanse(stream, sizeof stream);
 }
 
 Aes256CtrStream::Aes256CtrStream(const Bytes &key, const Bytes &iv) : ctx_(nullptr) {

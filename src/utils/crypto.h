@@ -24,6 +24,9 @@ inline std::string base64Encode(const Bytes &b) {
 std::optional<Bytes> base64Decode(std::string_view text);
 // The same into a buffer the caller reuses; false where base64Decode gives nothing.
 bool base64DecodeTo(std::string_view text, Bytes &out);
+// The same to `out`, which has room for text.size() / 4 * 3 bytes: the count
+// written, or none.
+std::optional<size_t> base64DecodeInto(std::string_view text, unsigned char *out);
 
 // Cryptographically secure random bytes (RAND_bytes); throws when the
 // generator cannot deliver.
@@ -56,16 +59,26 @@ Bytes deriveKey(std::string_view password, std::string_view saltText, int iterat
 // call encrypts and decrypts. Throws on a key that is not 32 bytes.
 Bytes aes256Ctr(const Bytes &key, const Bytes &iv, const unsigned char *data, size_t size);
 
+// Loads the block cipher's implementation now (the library's first use of it
+// reads its configuration) rather than within the first decryption.
+void loadCipher();
+
 // The same cipher under one key for many messages: the key schedule is made
 // once, each message only sets its counter block.
 class Aes256CtrKey {
 public:
   explicit Aes256CtrKey(const Bytes &key); // throws on a key that is not 32 bytes
   ~Aes256CtrKey();
-  Aes256CtrKey(const Aes256CtrKey &) = delete;
+  // A copy of the key schedule, for use on another thread.
+  Aes256CtrKey(const Aes256CtrKey &other);
   Aes256CtrKey &operator=(const Aes256CtrKey &) = delete;
   // Writes `size` bytes to `out`.
   void apply(const unsigned char iv[16], const unsigned char *data, size_t size, unsigned char *out);
+  // Several messages in place, each under its own counter block, with the
+  // counter blocks of all of them enciphered together: message i is the
+  // sizes[i] bytes that follow message i - 1 in `data`, under the block at
+  // ivs + 16 * i.
+  void applyEach(const unsigned char *ivs, const size_t *sizes, size_t count, unsigned char *data);
 
 private:
   void *ctx_; // EVP_CIPHER_CTX

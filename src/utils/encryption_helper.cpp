@@ -48,7 +48,10 @@ std::string hexHmac(const crypto::Bytes &key, const std::string &iv, const std::
 
 } // namespace
 
-EncryptionHelper::EncryptionHelper(SecureStore &storage) : storage_(storage) {}
+EncryptionHelper::EncryptionHelper(SecureStore &storage) : storage_(storage) {
+  // Here rather than in the first load after sign-in.
+  crypto::loadCipher();
+}
 
 crypto::Bytes EncryptionHelper::deriveKey(const std::string &password, const std::string &salt) {
   return crypto::deriveKey(password, salt);
@@ -157,6 +160,16 @@ FieldDecryptor::FieldDecryptor(SecureStore &storage, const crypto::Bytes &key) :
   keyRead_ = true;
 }
 
+FieldDecryptor FieldDecryptor::twin() {
+  if (!keyRead_)
+    readKey();
+  FieldDecryptor other(storage_);
+  other.keyRead_ = true;
+  if (aes_)
+    other.aes_ = std::make_unique<crypto::Aes256CtrKey>(*aes_);
+  return other;
+}
+
 FieldDecryptor EncryptionHelper::decryptor() {
   return override_ ? FieldDecryptor(storage_, *override_) : FieldDecryptor(storage_);
 }
@@ -197,6 +210,65 @@ bool FieldDecryptor::decryptInto(std::string_view text, std::string &out) {
   else
     out = crypto::sanitizeUtf8(*plain);
   return true;
+}
+
+namespace {
+// The plain text of `plain` into `out`: as it is when ASCII, the common case.
+void assignText(std::string_view plain, std::string &out) {
+  if (std::all_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    out.assign(plain);
+  else
+    out = crypto::sanitizeUtf8(plain);
+}
+} // namespace
+
+void FieldDecryptor::decryptEach(std::span<Field> fields) {
+  if (fields.empty())
+    return;
+  if (!keyRead_)
+    readKey();
+  // Every field's counter block and cipher text back to back, decoded from
+  // base64; a field that fails here is done.
+  size_t room = 0;
+  for (const Field &f : fields)
+    room += f.text.size() / 4 * 3;
+  iv_.resize(16 * fields.size());
+  buf_.resize(room);
+  sizes_.clear();
+  size_t used = 0;
+  for (Field &f : fields) {
+    f.ok = f.text.empty(); // "" stays "": it was never encrypted
+    f.out->clear();
+    if (f.ok || !aes_ || f.text.size() < 24)
+      continue;
+    unsigned char *iv = iv_.data() + 16 * sizes_.size();
+    const auto ivSize = crypto::base64DecodeInto(f.text.substr(0, 24), iv);
+    if (!ivSize || *ivSize != 16)
+      continue;
+    const auto size = crypto::base64DecodeInto(f.text.substr(24), buf_.data() + used);
+    if (!size || *size == 0 || *size % 16 != 0)
+      continue;
+    f.ok = true;
+    sizes_.push_back(*size);
+    used += *size;
+  }
+  if (sizes_.empty())
+    return;
+  aes_->applyEach(iv_.data(), sizes_.data(), sizes_.size(), buf_.data());
+  size_t at = 0, m = 0;
+  for (Field &f : fields) {
+    if (!f.ok || f.text.empty())
+      continue;
+    const unsigned char *bytes = buf_.data() + at;
+    const size_t size = sizes_[m++];
+    at += size;
+    // PKCS#7: 1 to 16 bytes, each holding the count.
+    const size_t n = bytes[size - 1];
+    f.ok = n >= 1 && n <= 16 &&
+           std::all_of(bytes + size - n, bytes + size, [n](unsigned char b) { return b == n; });
+    if (f.ok)
+      assignText(std::string_view(reinterpret_cast<const char *>(bytes), size - n), *f.out);
+  }
 }
 
 namespace {

@@ -6,8 +6,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Key material in the secure key store.
 inline constexpr const char *kSaltKey = "SALT_FOR_PASSWORD";
@@ -34,6 +36,19 @@ public:
   // The same into `out`, reusing its buffer; false when the text does not
   // decrypt (`out` is then "").
   bool decryptInto(std::string_view text, std::string &out);
+  // Several fields at once, each as decryptInto gives it (`ok` its result),
+  // with the cipher run once over all of them. Reads the key first unless
+  // `fields` is empty.
+  struct Field {
+    std::string_view text;
+    std::string *out;
+    bool ok = false;
+  };
+  void decryptEach(std::span<Field> fields);
+  // A decryptor under the same key for another thread (each one may be used
+  // by one thread at a time). Reads the key first if need be, and throws as
+  // decrypt would then.
+  FieldDecryptor twin();
 
 private:
   void readKey();
@@ -41,6 +56,7 @@ private:
   bool keyRead_ = false;
   std::unique_ptr<crypto::Aes256CtrKey> aes_; // empty when the stored key is unusable
   crypto::Bytes iv_, buf_;
+  std::vector<size_t> sizes_;
 };
 
 // The vault file's envelope made as the inner text is written, piece by

@@ -1,4 +1,5 @@
 #include "database/credentials_db_helper.h"
+#include "database/entry_kinds.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
 #include "utils/errors.h"
@@ -333,4 +334,130 @@ TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
   } catch (const VaultError &e) {
     EXPECT_STREQ(e.what(), "Master password not found.");
   }
+}
+
+namespace {
+// Enough rows per kind that the load's threads share the kinds between them.
+void seedEveryKind(int perKind) {
+  db().insertTag("red");
+  db().insertTag("blue");
+  auto tags = db().getAllTags();
+  db().database().exec("BEGIN");
+  for (int i = 0; i < perKind; ++i) {
+    const std::string n = std::to_string(i);
+    db().insertCredential(Sample<Credential>::make("C" + n).toMap());
+    db().insertDatabase(Sample<DatabaseAccess>::make("D" + n).toMap());
+    db().insertNote(Sample<Note>::make("N" + n).toMap());
+    db().insertServer(Sample<ServerAccess>::make("S" + n).toMap());
+    db().insertToken(Sample<Token>::make("T" + n).toMap());
+    db().addTagToEntity("N" + n, tags[i % 2]["id"], "note");
+    db().addTagToEntity("S" + n, tags[(i + 1) % 2]["id"], "server");
+    db().addTagToEntity("S" + n, tags[i % 2]["id"], "server");
+  }
+  db().database().exec("COMMIT");
+}
+
+template <class R> const VaultLoad::Part<R> &partOf(const VaultLoad &load) {
+  return const_cast<VaultLoad &>(load).part<R>();
+}
+} // namespace
+
+// A field that does not decrypt is marked alone, wherever it stands in its
+// row and however long its neighbours are; the rest of the row reads as stored.
+TEST_F(EntryPersistence, AFullLoadMarksExactlyTheFieldsThatDoNotDecrypt) {
+  createMasterKey();
+  seedEveryKind(40);
+  ServerAccess longOne = Sample<ServerAccess>::make("S-long");
+  longOne.passwordOrKey = std::string(2500, 'k'); // more than one run of the cipher
+  db().insertServer(longOne.toMap());
+  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::randomBytes(32), "other key");
+  for (const char *column : {"host", "username", "password_or_key", "port", "provider", "notes", "tags"}) {
+    const std::string stored = rawRow("servers", "S-long")[column].get<std::string>();
+    db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + foreign +
+                         "' WHERE id = 'S-long'");
+    VaultLoad load = db().loadAll();
+    ASSERT_FALSE(load.servers.error) << column;
+    auto it = std::find_if(load.servers.entries.begin(), load.servers.entries.end(),
+                           [](const ServerAccess &s) { return s.id == "S-long"; });
+    ASSERT_NE(it, load.servers.entries.end()) << column;
+    EXPECT_EQ(it->undecryptable, std::vector<std::string>{column});
+    ColumnMap expected = longOne.toMap(), got = it->toMap();
+    expected[column] = "";
+    got.erase(kUndecryptableKey);
+    EXPECT_EQ(got.dump(), expected.dump()) << column;
+    EXPECT_EQ(load.servers.entries.size(), 41u);
+    for (const ServerAccess &s : load.servers.entries) {
+      if (s.id != "S-long") {
+        EXPECT_TRUE(s.undecryptable.empty()) << *s.id;
+      }
+    }
+    db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + stored +
+                         "' WHERE id = 'S-long'");
+  }
+}
+
+// Whatever stops one kind's read stops that kind alone; a failing read of the
+// links fails every kind with entries, as each kind's own read would.
+TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
+  createMasterKey();
+  seedEveryKind(60);
+  struct Case {
+    const char *name;
+    const char *breakIt, *mendIt;
+    std::set<std::string> failing; // tables
+  };
+  const Case cases[] = {
+      {"a kind's table gone",
+       "ALTER TABLE tokens RENAME TO tokens_aside",
+       "ALTER TABLE tokens_aside RENAME TO tokens",
+       {"tokens"}},
+      {"a row that is no text",
+       "UPDATE notes SET title = X'01' WHERE id = 'N7'",
+       "UPDATE notes SET title = (SELECT title FROM notes WHERE id = 'N8') WHERE id = 'N7'",
+       {"notes"}},
+      {"two kinds at once",
+       "UPDATE credentials SET username = X'05' WHERE id = 'C59'; ALTER TABLE servers RENAME TO s2",
+       "ALTER TABLE s2 RENAME TO servers; UPDATE credentials SET username = (SELECT username FROM "
+       "credentials "
+       "WHERE id = 'C1') WHERE id = 'C59'",
+       {"credentials", "servers"}},
+      {"the links gone",
+       "ALTER TABLE entity_tags RENAME TO links_aside",
+       "ALTER TABLE links_aside RENAME TO entity_tags",
+       {"credentials", "databases", "notes", "servers", "tokens"}},
+  };
+  for (const Case &c : cases) {
+    db().database().exec(c.breakIt);
+    const VaultLoad load = db().loadAll();
+    forEachEntryKind([&]<class R>() {
+      const auto &part = partOf<R>(load);
+      if (c.failing.count(R::info().table)) {
+        EXPECT_TRUE(part.error) << c.name << ": " << R::info().table;
+        EXPECT_TRUE(part.entries.empty()) << c.name << ": " << R::info().table;
+      } else {
+        EXPECT_FALSE(part.error) << c.name << ": " << R::info().table;
+        EXPECT_EQ(part.entries.size(), 60u) << c.name << ": " << R::info().table;
+      }
+    });
+    db().database().exec(c.mendIt);
+  }
+  const VaultLoad mended = db().loadAll();
+  EXPECT_EQ(mended.servers.entries.at(3).tags, "red, blue");
+  EXPECT_EQ(mended.notes.entries.at(3).tags, "blue");
+  EXPECT_EQ(described(mended.credentials.entries), described(db().getCredentials()));
+}
+
+// A load inside an open transaction sees that transaction's writes.
+TEST_F(EntryPersistence, AFullLoadInsideATransactionSeesItsWrites) {
+  createMasterKey();
+  seedEveryKind(30);
+  db().database().exec("BEGIN");
+  db().insertNote(Sample<Note>::make("N-new").toMap());
+  db().deleteServer("S0");
+  const VaultLoad load = db().loadAll();
+  db().database().exec("ROLLBACK");
+  EXPECT_EQ(load.notes.entries.size(), 31u);
+  EXPECT_EQ(load.notes.entries.back().id, "N-new");
+  EXPECT_EQ(load.servers.entries.size(), 29u);
+  EXPECT_EQ(db().loadAll().notes.entries.size(), 30u);
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+// A full load writes megabytes of fresh heap, and first touching a page of
+// it costs far more than writing it (most of all in a virtual machine). This
+// makes the calling thread's next `bytes` of heap come in huge pages where
+// the system offers them on request, so that first touch is paid once per
+// 2 MB instead of once per 4 KB. Only advice: it changes no allocation and
+// does nothing where it is not understood.
+void preferHugePagesForNextAllocations(size_t bytes);
