@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <latch>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -533,13 +534,11 @@ struct LinkRows {
     }
   }
 
-  // Into the kinds that have records (those indexed).
-  void join(std::array<KindLinks, kKinds> &kinds) const {
-    for (const Link &l : links) {
-      KindLinks &kind = kinds[l.kind];
-      if (kind.entityType)
+  // Into the k-th kind's records, which `kind` indexes.
+  void joinInto(KindLinks &kind, size_t k) const {
+    for (const Link &l : links)
+      if (l.kind == k)
         kind.add(std::string_view(ids).substr(l.idStart, l.idSize), tagNames[l.tag]);
-    }
   }
 };
 
@@ -588,15 +587,15 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
   LinkRows linkRows;
   std::exception_ptr linkError;
   std::atomic<bool> stopped{false};
+  std::array<KindLinks, kKinds> links; // each kind's, indexed by its task
 
-  // The five kinds and the links are six tasks that up to two threads take in
-  // turn, the longer ones first. A kind that fails keeps its error; the
+  // First the five kinds and the links: six tasks that up to two threads take
+  // in turn, the longer ones first. A kind that fails keeps its error; the
   // others go on.
   constexpr size_t kLinkTask = kKinds;
   static constexpr size_t kOrder[] = {4, 2, kLinkTask, 1, 3, 0};
   std::atomic<size_t> next{0};
-  std::array<KindLinks, kKinds> links; // each kind's, indexed by its task
-  auto work = [&](SQLite::Database &conn, FieldDecryptor &dec) {
+  auto read = [&](SQLite::Database &conn, FieldDecryptor &dec) {
     for (size_t t; !stopped.load() && (t = next.fetch_add(1)) < std::size(kOrder);) {
       if (kOrder[t] == kLinkTask) {
         try {
@@ -619,6 +618,20 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
           links[kOrder[t]].index(part.entries, R::info().entityType);
       });
     }
+  };
+  // Then, once everything is read, each kind's tags go into its records, a
+  // kind per task.
+  std::atomic<size_t> nextJoin{0};
+  auto join = [&] {
+    if (stopped.load() || linkError)
+      return;
+    for (size_t k; (k = nextJoin.fetch_add(1)) < kKinds;)
+      withEntryKind(k, [&]<class R>() {
+        if (!links[k].entityType)
+          return;
+        linkRows.joinInto(links[k], k);
+        links[k].apply(load.part<R>().entries);
+      });
   };
 
   // The second thread has its own read-only connection and decryptor. It is
@@ -646,6 +659,8 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
   } catch (const std::exception &) {
     // A file that cannot say its size fails in the kinds' reads below.
   }
+  std::latch readDone(2); // both threads have read all they will
+  std::exception_ptr helperError;
   std::thread helper;
   if (twin) {
     try {
@@ -655,32 +670,44 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
           // Only this thread uses it: no lock around each call.
           SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
           conn.setBusyTimeout(kBusyTimeoutMs);
-          work(conn, *twin);
+          read(conn, *twin);
         } catch (...) {
-          // Not opened: this thread does every task.
+          // Not opened: the other thread reads everything.
+        }
+        readDone.arrive_and_wait();
+        try {
+          join();
+        } catch (...) {
+          helperError = std::current_exception();
         }
       });
     } catch (const std::system_error &) {
       // No thread to be had: this one does every task.
     }
   }
-  struct Joined {
-    std::thread &t;
-    ~Joined() {
-      if (t.joinable())
-        t.join();
-    }
-  } joined{helper};
-  preferHugePagesForNextAllocations(fileBytes);
-  work(db, cipher);
+  if (!helper.joinable())
+    readDone.count_down();
+  std::exception_ptr error;
+  try {
+    preferHugePagesForNextAllocations(fileBytes);
+    read(db, cipher);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  readDone.arrive_and_wait();
+  try {
+    if (!error)
+      join();
+  } catch (...) {
+    error = std::current_exception();
+  }
   if (helper.joinable())
     helper.join();
+  if (error || helperError)
+    std::rethrow_exception(error ? error : helperError);
   if (stopped.load())
     return VaultLoad();
-
-  if (std::none_of(links.begin(), links.end(), [](const KindLinks &l) { return l.entityType != nullptr; }))
-    return load;
-  if (linkError) {
+  if (linkError)
     // As each kind's own read would: every kind with entries fails.
     forEachEntryKind([&]<class R>() {
       auto &part = load.part<R>();
@@ -689,16 +716,6 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
         part.error = linkError;
       }
     });
-    return load;
-  }
-  linkRows.join(links);
-  size_t k = 0;
-  forEachEntryKind([&]<class R>() {
-    auto &part = load.part<R>();
-    if (!part.entries.empty())
-      links[k].apply(part.entries);
-    ++k;
-  });
   return load;
 }
 
