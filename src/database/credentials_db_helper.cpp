@@ -670,6 +670,9 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
           // Only this thread uses it: no lock around each call.
           SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
           conn.setBusyTimeout(kBusyTimeoutMs);
+          // It reads each page once: a small cache is enough, and spares a
+          // fresh process the memory of a full one.
+          conn.exec("PRAGMA cache_size = -256");
           read(conn, *twin);
         } catch (...) {
           // Not opened: the other thread reads everything.
