@@ -53,7 +53,8 @@ public:
     if (!value(out, 0))
       return false;
     skipSpace();
-    return p_ == end_;
+    // nlohmann takes a NUL byte after the value as the end of the input.
+    return p_ == end_ || *p_ == '\0';
   }
 
 private:
