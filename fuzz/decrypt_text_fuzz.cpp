@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
                      helper.encryptText("ñandú \xF0\x9F\x94\x91 clave"),
                      helper.encryptText(std::string(40, 'x')),
                      helper.encryptText("uno") + "|" + helper.encryptText(std::string(2000, 'y')) +
-                         "||short|" + helper.encryptText("tres")});
+                         "||short|" + helper.encryptText("tres"),
+                     // A counter block of 18 bytes, last in its row.
+                     helper.encryptText("uno") + "|/9DYof3kzph0FkESqNiA9bliFWfly9wOBThCc6+=="});
   return 0;
 }
 

@@ -218,7 +218,7 @@ void FieldDecryptor::decryptEach(std::span<Field> fields) {
     f.out->clear();
     if (f.ok || !aes_ || f.text.size() < 24)
       continue;
-    unsigned char *iv = iv_.data() + 16 * sizes_.size();
+    unsigned char iv[18]; // 24 base64 characters without padding give 18 bytes
     const auto ivSize = crypto::base64DecodeInto(f.text.substr(0, 24), iv);
     if (!ivSize || *ivSize != 16)
       continue;
@@ -226,6 +226,7 @@ void FieldDecryptor::decryptEach(std::span<Field> fields) {
     if (!size || *size == 0 || *size % 16 != 0)
       continue;
     f.ok = true;
+    std::memcpy(iv_.data() + 16 * sizes_.size(), iv, 16);
     sizes_.push_back(*size);
     used += *size;
   }
