@@ -92,6 +92,36 @@ size_t findAsciiLowered(std::string_view hay, std::string_view needle) {
   return std::string_view::npos;
 }
 
+enum class AsciiMatch { Found, Absent, NotAscii };
+
+// Whether `needle` (lower-case ASCII, not empty) is in `hay`, ASCII letters
+// compared without case; NotAscii when a byte beyond ASCII comes before the
+// end of the first match (or anywhere, without one): then only the full
+// lower-casing can tell.
+AsciiMatch findAscii(std::string_view hay, std::string_view needle) {
+  if (hay.size() >= 64) {
+    const size_t at = findAsciiLowered(hay, needle);
+    if (!isAscii(at == std::string_view::npos ? hay : hay.substr(0, at + needle.size())))
+      return AsciiMatch::NotAscii;
+    return at == std::string_view::npos ? AsciiMatch::Absent : AsciiMatch::Found;
+  }
+  // A short text in one pass, the first letter's two cases at once.
+  const char first = needle[0];
+  const char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  unsigned char bits = 0;
+  for (size_t i = 0; i < hay.size(); ++i) {
+    bits |= static_cast<unsigned char>(hay[i]);
+    if ((hay[i] | fold) != first || i + needle.size() > hay.size())
+      continue;
+    size_t j = 1;
+    while (j < needle.size() && lowerAscii(hay[i + j]) == needle[j])
+      ++j;
+    if (j == needle.size()) // the rest matched ASCII
+      return bits < 0x80 ? AsciiMatch::Found : AsciiMatch::NotAscii;
+  }
+  return bits < 0x80 ? AsciiMatch::Absent : AsciiMatch::NotAscii;
+}
+
 QString noteSubtitle(const EntryCommon &e) {
   const std::string &content = static_cast<const Note &>(e).content;
   return truncateLine(QString::fromStdString(content.substr(0, content.find('\n'))));
@@ -454,15 +484,11 @@ bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) 
     if (query.ascii) {
       // ASCII lower-cases to ASCII, so plain bytes give the same answer as
       // long as no other character comes before the end of the match.
-      const size_t at = findAsciiLowered(value, *query.ascii);
-      const std::string_view upTo = at == std::string_view::npos
-                                        ? std::string_view(value)
-                                        : std::string_view(value).substr(0, at + query.ascii->size());
-      if (isAscii(upTo)) {
-        if (at != std::string_view::npos)
-          return true;
+      const AsciiMatch match = findAscii(value, *query.ascii);
+      if (match == AsciiMatch::Found)
+        return true;
+      if (match == AsciiMatch::Absent)
         continue;
-      }
     }
     if (QString::fromStdString(value).toLower().contains(query.lowered))
       return true;
@@ -470,12 +496,15 @@ bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) 
   return false;
 }
 
-void EntryKindView::prefetchSearchFields(const EntryCommon &entry) const {
+void EntryKindView::prefetchSearchFields(const EntryCommon &entry, bool texts) const {
 #if defined(__GNUC__)
-  for (auto fieldOf : searchFields)
-    __builtin_prefetch(fieldOf(entry).data());
+  for (auto fieldOf : searchFields) {
+    const std::string &field = fieldOf(entry);
+    __builtin_prefetch(texts ? static_cast<const void *>(field.data()) : &field);
+  }
 #else
   (void)entry;
+  (void)texts;
 #endif
 }
 

@@ -22,16 +22,34 @@ namespace {
 using K = EntityKind;
 using Icon = AppIcons::Icon;
 
+// Sorts the keys together with the entries' positions: each comparison
+// then finds both keys side by side instead of looking them up.
 template <class Key> void sortByKey(std::vector<EntryRef> &entries, std::vector<Key> keys, auto less) {
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+  std::vector<std::pair<Key, uint32_t>> order;
+  order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    order.emplace_back(std::move(keys[i]), static_cast<uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const auto &a, const auto &b) { return less(a.first, b.first); });
   std::vector<EntryRef> sorted;
   sorted.reserve(entries.size());
-  for (size_t i : order)
+  for (const auto &[key, i] : order)
     sorted.push_back(entries[i]);
   entries = std::move(sorted);
+}
+
+// How many entries ahead a walk over a list asks for their texts: tens of
+// thousands of entries' texts lie far apart in memory, and fetching them in
+// turn would wait on each.
+constexpr size_t kAhead = 8;
+
+void prefetch(const std::optional<std::string> &text) {
+#if defined(__GNUC__)
+  if (text)
+    __builtin_prefetch(text->data());
+#else
+  (void)text;
+#endif
 }
 
 // The code point starting at s[at], or none for a broken sequence.
@@ -160,16 +178,18 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
     });
   } else if (sortOption.startsWith(QLatin1String("Date"))) {
     const bool newestFirst = sortOption.endsWith(QLatin1String("Desc"));
-    std::vector<std::optional<int64_t>> keys;
+    // One number per entry, smallest first: the date or its negation, and
+    // past every date (which are far from the ends of the range) when there
+    // is none, so undated entries come last either way.
+    std::vector<int64_t> keys;
     keys.reserve(entries.size());
-    for (const EntryRef &e : entries)
-      keys.push_back(entryDateKey(e.entry->modifiedAt));
-    sortByKey(entries, std::move(keys),
-              [newestFirst](const std::optional<int64_t> &a, const std::optional<int64_t> &b) {
-                if (!a || !b)
-                  return a.has_value() && !b.has_value(); // undated last
-                return newestFirst ? *a > *b : *a < *b;
-              });
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i + kAhead < entries.size())
+        prefetch(entries[i + kAhead].entry->modifiedAt);
+      const std::optional<int64_t> date = entryDateKey(entries[i].entry->modifiedAt);
+      keys.push_back(!date ? INT64_MAX : newestFirst ? -*date : *date);
+    }
+    sortByKey(entries, std::move(keys), std::less<int64_t>());
   }
 }
 
@@ -185,13 +205,12 @@ std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, co
     const EntryKindView &view = entryKindView(kind);
     const size_t first = all.size();
     const size_t n = view.count(stores);
-    // The texts of tens of thousands of entries are far apart in memory:
-    // fetching them ahead keeps the search from waiting on each in turn.
-    constexpr size_t kAhead = 8;
     const bool ahead = !query.isEmpty();
     for (size_t i = 0; i < n; ++i) {
+      if (ahead && i + 2 * kAhead < n)
+        view.prefetchSearchFields(view.at(stores, i + 2 * kAhead), false);
       if (ahead && i + kAhead < n)
-        view.prefetchSearchFields(view.at(stores, i + kAhead));
+        view.prefetchSearchFields(view.at(stores, i + kAhead), true);
       const EntryCommon &e = view.at(stores, i);
       if (tab.favoritesOnly && !e.isFavorite)
         continue;
@@ -382,6 +401,7 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
     std::optional<IdPositions> first;
     std::vector<uint32_t> next;
     bool duplicates = false;
+    uint32_t last = IdPositions::kNone;               // the entry of the kind's latest link
     std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
     std::string_view type;
   };
@@ -403,11 +423,9 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   }
 
   RawStatement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
-  // Links are mostly made with their entry, so they come in the entries'
-  // order: an entry's links one after another, the next entry's after them.
-  // Both are tried before the lookup by id.
-  Kind *lastKind = nullptr;
-  uint32_t last = kNone;
+  // Links are mostly made with their entry, so each kind's come in its
+  // entries' order: an entry's links one after another, the next entry's
+  // after them. Both are tried before the lookup by id.
   while (links.step()) {
     const std::string_view type = links.text(2);
     Kind *kind = nullptr;
@@ -422,19 +440,20 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
     if (tag == kNone)
       continue; // its tag is gone
     const std::string_view id = links.text(0);
-    const size_t k = size_t(kind - kinds.data());
+    const uint32_t base = index.base_[size_t(kind - kinds.data())];
     const auto is = [&](uint32_t position) {
-      return position < kind->next.size() && keys->id(index.base_[k] + position) == id;
+      return position < kind->next.size() && keys->id(base + position) == id;
     };
+    const uint32_t last = kind->last;
     uint32_t head;
-    if (kind == lastKind && last != kNone && is(last))
+    if (last != kNone && is(last))
       head = last;
-    else if (kind == lastKind && last != kNone && !kind->duplicates && is(last + 1))
+    else if (last != kNone && !kind->duplicates && is(last + 1))
       head = last + 1;
     else
       head = kind->first->at(id);
-    lastKind = kind;
-    last = head;
+    if (head != kNone)
+      kind->last = head;
     for (uint32_t i = head; i != kNone; i = kind->next[i])
       kind->links.emplace_back(i, tag);
   }
