@@ -10,6 +10,7 @@
 #include "database/vault_file.h"
 #include "fuzz_seeds.h"
 #include "utils/encryption_helper.h"
+#include "utils/json_reader.h"
 
 #include <cstdint>
 
@@ -101,6 +102,25 @@ std::string sampleInner() {
   return vault_file::dump(inner);
 }
 
+constexpr int kReaderDepth = 16;
+
+// The same kinds of value all the way down (dump() writes a signed and an
+// unsigned 5 alike).
+bool sameKinds(const ColumnMap &a, const ColumnMap &b) {
+  if (a.type() != b.type() || a.size() != b.size())
+    return false;
+  if (a.is_object()) {
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+      if (ia.key() != ib.key() || !sameKinds(*ia, *ib))
+        return false;
+  } else if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!sameKinds(a[i], b[i]))
+        return false;
+  }
+  return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -120,6 +140,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+
+  // The file reader's JSON parser makes exactly the tree nlohmann's makes.
+  if (vault_file::nestingWithin(bytes, kReaderDepth)) {
+    const std::optional<ColumnMap> mine = json_reader::parse(bytes, kReaderDepth);
+    const ColumnMap theirs = ColumnMap::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (theirs.is_discarded() != !mine ||
+        (mine && (mine->dump() != theirs.dump() || !sameKinds(*mine, theirs))))
+      __builtin_trap();
+  }
 
   // As a file from disk: only files made under the key get past the HMAC.
   if (auto envelope = vault_file::parseEnvelope(bytes)) {

@@ -164,7 +164,23 @@ void DBHelper::openAndMigrate() {
 }
 
 void DBHelper::closeDatabase() {
+  statements_.clear();
   db_.reset();
+}
+
+SQLite::Statement &DBHelper::cached(const std::string &sql) {
+  SQLite::Database &db = database();
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    // Texts made from a map's columns are few, but not fixed in number.
+    if (statements_.size() >= 128)
+      statements_.clear();
+    it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(db, sql)).first;
+  }
+  SQLite::Statement &st = *it->second;
+  st.tryReset(); // whatever its last run ended with
+  st.clearBindings();
+  return st;
 }
 
 bool DBHelper::holdsEntries() {
@@ -178,7 +194,7 @@ bool DBHelper::holdsEntries() {
 
 QString DBHelper::moveDatabaseAside() {
   const QString path = databasePath();
-  db_.reset();
+  closeDatabase();
   if (!QFile::exists(path))
     return {};
   const QFileInfo info(path);
@@ -197,7 +213,7 @@ QString DBHelper::moveDatabaseAside() {
 
 void DBHelper::deleteDatabaseFile() {
   const QString path = databasePath();
-  db_.reset();
+  closeDatabase();
   for (const char *suffix : {"", "-wal", "-shm", "-journal"})
     QFile::remove(path + suffix); // a file that is missing or stays is passed over
 }
@@ -551,17 +567,19 @@ template <class R> int64_t DBHelper::insert(ColumnMap &map) {
     names += (i ? ", " : "") + std::string(cols[i]->name);
     marks += i ? ", ?" : "?";
   }
-  SQLite::Statement st(database(),
-                       std::string("INSERT INTO ") + info.table + " (" + names + ") VALUES (" + marks + ")");
+  SQLite::Statement &st =
+      cached(std::string("INSERT INTO ") + info.table + " (" + names + ") VALUES (" + marks + ")");
   for (size_t i = 0; i < cols.size(); ++i)
     bindValue(st, static_cast<int>(i) + 1, map[cols[i]->name]);
   st.exec();
   return database().getLastInsertRowid();
 }
 
-template <class R> int DBHelper::update(const R &record) {
-  const KindInfo &info = R::info();
-  ColumnMap map = entry_detail::toMap(record, info.updateSetsId);
+namespace {
+
+// The columns an update writes, before encryption.
+template <class R> ColumnMap updateValues(const R &record) {
+  ColumnMap map = entry_detail::toMap(record, R::info().updateSetsId);
   // A column that did not decrypt keeps its stored text unless a new value
   // was put in its place: "" here is only what it was shown as.
   for (const std::string &name : record.undecryptable) {
@@ -569,6 +587,81 @@ template <class R> int DBHelper::update(const R &record) {
     if (it != map.end() && (it->is_null() || (it->is_string() && it->get_ref<const std::string &>().empty())))
       map.erase(it);
   }
+  return map;
+}
+
+// Whether the row (all of the kind's columns, in their order) already holds
+// exactly what writing `values` would store. Anything unsure counts as a
+// difference.
+bool rowHolds(SQLite::Statement &row, const KindInfo &info, const ColumnMap &values, FieldDecryptor &cipher) {
+  std::vector<std::pair<std::string_view, const std::string *>>
+      sealed; // compared last: they cost a decryption
+  for (size_t i = 0; i < info.columns.size(); ++i) {
+    const ColumnInfo &col = info.columns[i];
+    auto it = values.find(col.name);
+    if (it == values.end())
+      continue;
+    const ColumnMap &v = *it;
+    SQLite::Column c = row.getColumn(static_cast<int>(i));
+    const int type = c.getType();
+    if (type == SQLite::Null) {
+      if (!v.is_null())
+        return false;
+      continue;
+    }
+    if (type == SQLite::TEXT) {
+      if (!v.is_string())
+        return false;
+      const std::string_view stored(c.getText(), static_cast<size_t>(c.getBytes()));
+      const std::string &value = v.get_ref<const std::string &>();
+      if (col.cipher == Cipher::Plain) {
+        if (stored != value)
+          return false;
+      } else {
+        // A cipher text's length follows from its plain text's: the IV's 24
+        // base64 characters, then the base64 of the padded blocks.
+        const size_t blocks = value.size() / 16 + 1;
+        if (!value.empty() && stored.size() != 24 + (blocks * 16 + 2) / 3 * 4)
+          return false;
+        sealed.emplace_back(stored, &value);
+      }
+      continue;
+    }
+    if (type == SQLite::INTEGER && col.cipher == Cipher::Plain) {
+      const int64_t stored = c.getInt64();
+      bool same = false;
+      if (v.is_boolean())
+        same = stored == (v.get<bool>() ? 1 : 0);
+      else if (v.is_number_unsigned())
+        same = stored >= 0 && v.get<uint64_t>() == static_cast<uint64_t>(stored);
+      else if (v.is_number_integer())
+        same = v.get<int64_t>() == stored;
+      if (!same)
+        return false;
+      continue;
+    }
+    return false;
+  }
+  std::string plain;
+  for (const auto &[stored, value] : sealed)
+    if (!cipher.decryptInto(stored, plain) || plain != *value)
+      return false;
+  return true;
+}
+
+} // namespace
+
+template <class R> int DBHelper::update(const R &record) {
+  return updateWith(record, updateValues(record));
+}
+
+template <class R> int DBHelper::updateWith(const R &record, ColumnMap map) {
+  const KindInfo &info = R::info();
+  // Setting the id the row is found by to itself would only rewrite its
+  // index entry.
+  if (auto it = map.find("id"); it != map.end() && map.size() > 1 && record.id && it->is_string() &&
+                                it->get_ref<const std::string &>() == *record.id)
+    map.erase(it);
   // Everything is encrypted before the statement runs, so a failure writes nothing.
   for (const ColumnInfo &col : info.columns) {
     auto it = map.find(col.name);
@@ -594,7 +687,7 @@ template <class R> int DBHelper::update(const R &record) {
     first = false;
   }
   sql += " WHERE id = ?";
-  SQLite::Statement st(database(), sql);
+  SQLite::Statement &st = cached(sql);
   int i = 1;
   for (const auto &[name, value] : map.items()) {
     (void)name;
@@ -622,18 +715,32 @@ template <class R> int DBHelper::remove(const std::string &id) {
 }
 
 template <class R> void DBHelper::upsert(const R &record) {
-  SQLite::Statement count(database(),
-                          std::string("SELECT COUNT(*) FROM ") + R::info().table + " WHERE id = ?");
-  if (record.id)
-    count.bind(1, *record.id);
-  else
-    count.bind(1);
-  count.executeStep();
-  const int64_t rows = count.getColumn(0).getInt64();
-  if (rows < 1)
-    insert<R>(record.toMap());
-  else
-    update(record);
+  const KindInfo &info = R::info();
+  if (!record.id) { // no row has a NULL id
+    ColumnMap map = record.toMap();
+    insert<R>(map);
+    return;
+  }
+  SQLite::Statement &row = cached(selectColumns(info) + " WHERE id = ?");
+  row.bind(1, *record.id);
+  if (!row.executeStep()) {
+    row.tryReset(); // lets go of its read
+    ColumnMap map = record.toMap();
+    insert<R>(map);
+    return;
+  }
+  // A row that already holds these values is left as it is: writing it
+  // again would only change its IVs. (An import of a vault's own file
+  // rewrites nothing.)
+  std::optional<FieldDecryptor> own;
+  FieldDecryptor *cipher = encryptionHelper.batchDecryptor();
+  if (!cipher)
+    cipher = &own.emplace(encryptionHelper.decryptor());
+  ColumnMap values = updateValues(record);
+  const bool same = rowHolds(row, info, values, *cipher);
+  row.tryReset();
+  if (!same)
+    updateWith(record, std::move(values));
 }
 
 #define QUORV_ENTRY_OPS(R)                                                                                   \
@@ -771,10 +878,106 @@ void DBHelper::insertTagFromMap(const ColumnMap &row) {
 }
 
 void DBHelper::insertEntityTagFromMap(const ColumnMap &row) {
-  SQLite::Statement st(
-      database(), "INSERT OR REPLACE INTO entity_tags (entity_id, tag_id, entity_type) VALUES (?, ?, ?)");
+  SQLite::Statement &st =
+      cached("INSERT OR REPLACE INTO entity_tags (entity_id, tag_id, entity_type) VALUES (?, ?, ?)");
   st.bind(1, textOr(row, "entity_id", ""));
   st.bind(2, textOr(row, "tag_id", ""));
   st.bind(3, textOr(row, "entity_type", ""));
   st.exec();
+}
+
+void DBHelper::insertEntityTagsFromMaps(const std::vector<const ColumnMap *> &rows) {
+  // Each row replaces an equal link, which moves that link to the end of the
+  // links' order. The end state is therefore: the stored links no row names,
+  // where they are, then the rows' links in the order each was last named.
+  // Named links already at the end in that order stay; only the others are
+  // deleted and written again.
+  struct Link {
+    std::string entity, tag, type;
+  };
+  // A link as one text, each part after its length, for a flat index.
+  auto encode = [](std::string &out, std::string_view entity, std::string_view tag, std::string_view type) {
+    for (std::string_view part : {entity, tag, type}) {
+      const uint32_t n = static_cast<uint32_t>(part.size());
+      out.append(reinterpret_cast<const char *>(&n), sizeof n);
+      out.append(part);
+    }
+  };
+  std::vector<Link> links;
+  links.reserve(rows.size());
+  std::string keys;
+  std::vector<size_t> ends;
+  ends.reserve(rows.size());
+  for (const ColumnMap *row : rows) {
+    links.push_back(
+        {textOr(*row, "entity_id", ""), textOr(*row, "tag_id", ""), textOr(*row, "entity_type", "")});
+    encode(keys, links.back().entity, links.back().tag, links.back().type);
+    ends.push_back(keys.size());
+  }
+  auto keyOf = [&](size_t i) {
+    const size_t begin = i ? ends[i - 1] : 0;
+    return std::string_view(keys).substr(begin, ends[i] - begin);
+  };
+  // Walked from the end, a link's first sight is its last row.
+  std::vector<char> isLast(links.size(), 0);
+  {
+    IdIndex seen(links.size());
+    for (size_t i = links.size(); i-- > 0;)
+      isLast[i] = seen.insert(keyOf(i), static_cast<uint32_t>(i));
+  }
+  std::vector<size_t> order; // rows, in the end order of their links
+  IdIndex place(links.size());
+  for (size_t i = 0; i < links.size(); ++i)
+    if (isLast[i]) {
+      place.insert(keyOf(i), static_cast<uint32_t>(order.size()));
+      order.push_back(i);
+    }
+
+  // The stored named links that must move, and how many of those after the
+  // last unnamed link already stand in the end order.
+  std::vector<int64_t> moved;
+  size_t standing = 0;
+  {
+    SQLite::Statement q(database(),
+                        "SELECT rowid, entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+    std::vector<std::pair<int64_t, uint32_t>> run; // since the last unnamed link: rowid, place
+    std::string key;
+    while (q.executeStep()) {
+      uint32_t at = IdIndex::kNone;
+      // A link that is not three texts equals no row.
+      if (q.getColumn(1).isText() && q.getColumn(2).isText() && q.getColumn(3).isText()) {
+        key.clear();
+        encode(key, textOf(q.getColumn(1)), textOf(q.getColumn(2)), textOf(q.getColumn(3)));
+        at = place.at(key);
+      }
+      if (at == IdIndex::kNone) {
+        // It stays, so every named link before it moves.
+        for (const auto &r : run)
+          moved.push_back(r.first);
+        run.clear();
+        continue;
+      }
+      run.emplace_back(q.getColumn(0).getInt64(), at);
+    }
+    while (standing < run.size() && run[standing].second == standing)
+      ++standing;
+    for (size_t i = standing; i < run.size(); ++i)
+      moved.push_back(run[i].first);
+  }
+  SQLite::Statement &drop = cached("DELETE FROM entity_tags WHERE rowid = ?");
+  for (int64_t rowid : moved) {
+    drop.tryReset();
+    drop.bind(1, rowid);
+    drop.exec();
+  }
+  SQLite::Statement &add =
+      cached("INSERT INTO entity_tags (entity_id, tag_id, entity_type) VALUES (?, ?, ?)");
+  for (size_t k = standing; k < order.size(); ++k) {
+    const Link &l = links[order[k]];
+    add.tryReset();
+    add.bind(1, l.entity);
+    add.bind(2, l.tag);
+    add.bind(3, l.type);
+    add.exec();
+  }
 }

@@ -47,6 +47,7 @@ struct VaultLoad {
     else
       return tokens;
   }
+  template <class R> const Part<R> &part() const { return const_cast<VaultLoad *>(this)->part<R>(); }
 };
 
 // The one store object of the process: owns the only connection to
@@ -147,6 +148,9 @@ public:
                           const std::string &entityType);
   void insertTagFromMap(const ColumnMap &row);
   void insertEntityTagFromMap(const ColumnMap &row);
+  // insertEntityTagFromMap for each row in turn, with the same links in the
+  // same order at the end, writing only the links whose place changes.
+  void insertEntityTagsFromMaps(const std::vector<const ColumnMap *> &rows);
 
   // The vault file. The password is checked here: a wrong one gives nothing
   // (false). An import only opens the file: it verifies and decrypts it and
@@ -175,6 +179,12 @@ public:
                                        const std::vector<Note> &notes,
                                        const std::vector<ServerAccess> &servers,
                                        const std::vector<Token> &tokens, bool againstEmptyVault = false);
+  // The same against local entries already loaded: a kind's load error is
+  // thrown, in the kinds' order, as reading that kind would throw it.
+  static ImportConflictResult
+  detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+                  const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                  const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens);
   void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
                             const std::vector<Credential> &credentials,
                             const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
@@ -194,7 +204,7 @@ private:
   void acquireLock();
   void releaseLock();
   template <class R>
-  void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
+  static void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
   template <class R>
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);
@@ -203,7 +213,15 @@ private:
   template <class R>
   static std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
 
+  // update() with the values it writes already made.
+  template <class R> int updateWith(const R &record, ColumnMap values);
+  // A prepared statement for `sql` on the open connection, reset and with
+  // no bindings: a write of many rows prepares each text once.
+  SQLite::Statement &cached(const std::string &sql);
+
   QString directory_;
   std::unique_ptr<SQLite::Database> db_;
+  // After db_: the statements are finalised before their connection closes.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
   int lockFd_ = -1; // flock on "app_database.db.lock", held for the whole run
 };

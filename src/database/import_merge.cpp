@@ -1,6 +1,7 @@
 #include "database/import_merge.h"
 
 #include "database/credentials_db_helper.h"
+#include "database/id_index.h"
 #include "utils/errors.h"
 #include "utils/ulid.h"
 
@@ -145,27 +146,34 @@ void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imp
                           KindConflicts<R> &out) {
   using import_merge::naturalKey;
   using import_merge::sameEntry;
-  std::unordered_map<std::string, const R *> localById;
-  std::unordered_map<std::string, const R *> localByKey; // the last entry with a key stays
+  // Flat indexes over views of the lists; walked from the end, a repeated id
+  // or key keeps its last entry.
+  std::vector<std::string> localKeys;
+  localKeys.reserve(local.size());
   for (const R &entry : local) {
-    localById[requireId(entry)] = &entry;
-    localByKey[naturalKey(entry)] = &entry;
+    requireId(entry);
+    localKeys.push_back(naturalKey(entry));
   }
-  std::unordered_set<std::string> importedIds;
-  for (const R &entry : imported)
-    importedIds.insert(requireId(entry));
+  IdIndex localById(local.size()), localByKey(local.size());
+  for (size_t i = local.size(); i-- > 0;) {
+    localById.insert(*local[i].id, static_cast<uint32_t>(i));
+    localByKey.insert(localKeys[i], static_cast<uint32_t>(i));
+  }
+  IdIndex importedIds(imported.size());
+  for (size_t n = 0; n < imported.size(); ++n)
+    importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n));
 
   out.importedCount = imported.size();
   for (size_t n = 0; n < imported.size(); ++n) {
     const R &entry = imported[n];
     const R *match = nullptr;
-    auto byId = localById.find(*entry.id);
-    if (byId != localById.end() && !sameEntry(*byId->second, entry)) {
-      match = byId->second;
+    const uint32_t byId = localById.at(*entry.id);
+    if (byId != IdIndex::kNone && !sameEntry(local[byId], entry)) {
+      match = &local[byId];
     } else {
-      auto byKey = localByKey.find(naturalKey(entry));
-      if (byKey != localByKey.end() && !sameEntry(*byKey->second, entry))
-        match = byKey->second;
+      const uint32_t byKey = localByKey.at(naturalKey(entry));
+      if (byKey != IdIndex::kNone && !sameEntry(local[byKey], entry))
+        match = &local[byKey];
     }
     if (match) {
       out.conflicts.push_back({*match, entry});
@@ -173,10 +181,10 @@ void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imp
     }
   }
   for (const R &entry : local)
-    if (!importedIds.count(*entry.id))
+    if (importedIds.at(*entry.id) == IdIndex::kNone)
       out.localOnly.push_back(entry);
   for (size_t n = 0; n < imported.size(); ++n)
-    if (!localById.count(*imported[n].id)) {
+    if (localById.at(*imported[n].id) == IdIndex::kNone) {
       out.importedOnly.push_back(imported[n]);
       out.importedOnlySource.push_back(n);
     }
@@ -187,11 +195,21 @@ ImportConflictResult DBHelper::detectConflicts(const std::vector<Credential> &cr
                                                const std::vector<Note> &notes,
                                                const std::vector<ServerAccess> &servers,
                                                const std::vector<Token> &tokens, bool againstEmptyVault) {
+  return detectConflicts(againstEmptyVault ? VaultLoad() : loadAll(), credentials, databases, notes, servers,
+                         tokens);
+}
+
+ImportConflictResult
+DBHelper::detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+                          const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                          const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
   const auto imported = std::tie(credentials, databases, notes, servers, tokens);
   ImportConflictResult result;
   forEachEntryKind([&]<class R>() {
-    const std::vector<R> local = againstEmptyVault ? std::vector<R>() : getAll<R>();
-    detectKind<R>(local, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
+    const auto &part = local.part<R>();
+    if (part.error)
+      std::rethrow_exception(part.error);
+    detectKind<R>(part.entries, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
   });
   return result;
 }

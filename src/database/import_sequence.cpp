@@ -6,6 +6,10 @@
 
 #include <openssl/crypto.h>
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 // Marks, inside the import's own transaction, which pending switch it
@@ -85,16 +89,44 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
     : db_(db), file_(std::move(file)), mode_(mode) {
   if (!file_.content.is_object())
     throw ConversionError("The file's content is not a map.");
-  credentials_ = entriesOf<Credential>(file_.content);
-  databases_ = entriesOf<DatabaseAccess>(file_.content);
-  notes_ = entriesOf<Note>(file_.content);
-  tokens_ = entriesOf<Token>(file_.content);
-  servers_ = entriesOf<ServerAccess>(file_.content);
-  // Checked now, not after the user has decided every difference.
-  tags_ = rowsOf(file_.content, "tags");
-  links_ = rowsOf(file_.content, "entity_tags");
-  result_ =
-      db_.detectConflicts(credentials_, databases_, notes_, servers_, tokens_, mode_ == Mode::ReplaceLocal);
+  // The file's lists are converted on a second thread while this one reads
+  // the local entries; the file's errors come first, as they would in turn.
+  std::exception_ptr convertError;
+  auto convert = [&] {
+    try {
+      credentials_ = entriesOf<Credential>(file_.content);
+      databases_ = entriesOf<DatabaseAccess>(file_.content);
+      notes_ = entriesOf<Note>(file_.content);
+      tokens_ = entriesOf<Token>(file_.content);
+      servers_ = entriesOf<ServerAccess>(file_.content);
+      // Checked now, not after the user has decided every difference.
+      tags_ = rowsOf(file_.content, "tags");
+      links_ = rowsOf(file_.content, "entity_tags");
+    } catch (...) {
+      convertError = std::current_exception();
+    }
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(convert);
+  } catch (const std::system_error &) {
+    convert();
+  }
+  std::exception_ptr loadError;
+  VaultLoad local;
+  try {
+    if (mode_ != Mode::ReplaceLocal)
+      local = db_.loadAll();
+  } catch (...) {
+    loadError = std::current_exception();
+  }
+  if (worker.joinable())
+    worker.join();
+  if (convertError)
+    std::rethrow_exception(convertError);
+  if (loadError)
+    std::rethrow_exception(loadError);
+  result_ = DBHelper::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
 bool ImportMergeSequence::switchesKey() const {
@@ -160,6 +192,7 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
   std::string token;
   bool pendingWritten = false;
   try {
+    EncryptionHelper::WriteBatch batch(db_.encryptionHelper);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (mode_ == Mode::ReplaceLocal) {
       for (const char *table :
@@ -171,8 +204,7 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     writeEntries(decisions, tx);
     for (const ColumnMap *row : tags_)
       db_.insertTagFromMap(*row);
-    for (const ColumnMap *row : links_)
-      db_.insertEntityTagFromMap(*row);
+    db_.insertEntityTagsFromMaps(links_);
 
     if (switching) {
       token = hexToken();

@@ -1,6 +1,7 @@
 #include "database/vault_file.h"
 
 #include "utils/encryption_helper.h"
+#include "utils/json_reader.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -61,36 +62,24 @@ bool writeWhole(const QString &path, std::string_view bytes) {
 
 std::optional<Envelope> parseEnvelope(std::string_view bytes) {
   // The outer object holds four texts only.
-  if (bytes.size() > kMaxFileBytes || !nestingWithin(bytes, 1))
+  if (bytes.size() > kMaxFileBytes)
     return std::nullopt;
-  ColumnMap outer = ColumnMap::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (!outer.is_object())
+  std::optional<ColumnMap> outer = json_reader::parse(bytes, 1);
+  if (!outer || !outer->is_object())
     return std::nullopt;
   Envelope env;
   for (auto [key, target] : {std::pair{"salt", &env.salt}, std::pair{"iv", &env.iv},
                              std::pair{"ciphertext", &env.ciphertext}, std::pair{"hmac", &env.hmac}}) {
-    auto it = outer.find(key);
-    if (it == outer.end() || !it->is_string())
+    auto it = outer->find(key);
+    if (it == outer->end() || !it->is_string())
       return std::nullopt;
-    *target = it->get<std::string>();
+    *target = std::move(it->get_ref<std::string &>());
   }
   return env;
 }
 
 namespace {
-// 1: escaped in a JSON string; 2: starts a multi-byte UTF-8 sequence or is
-// part of one.
-constexpr std::array<unsigned char, 256> makeClasses() {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 0x20; ++c)
-    t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c)
-    t[c] = 2;
-  return t;
-}
-constexpr auto kClasses = makeClasses();
+constexpr const auto &kClasses = json_reader::kTextClasses;
 } // namespace
 
 void appendJsonString(std::string &out, std::string_view text) {
@@ -196,10 +185,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
     auto text = EncryptionHelper::decryptWithDerivedKey(envelope.ciphertext, envelope.hmac, envelope.iv, key);
     if (!text)
       return std::nullopt;
-    if (!nestingWithin(*text, kMaxNesting))
-      return std::nullopt;
-    ColumnMap inner = ColumnMap::parse(*text, nullptr, false);
-    if (!inner.is_object())
+    std::optional<ColumnMap> inner = json_reader::parse(*text, kMaxNesting);
+    if (!inner || !inner->is_object())
       return std::nullopt;
     return inner;
   } catch (const std::exception &) {

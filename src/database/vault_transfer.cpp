@@ -171,6 +171,8 @@ std::optional<OpenedVaultFile> DBHelper::importDatabaseFromBytes(std::string_vie
 
 void DBHelper::reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &key) {
   SQLite::Database &db = database();
+  FieldDecryptor under(secureStorage, oldKey);
+  FieldEncryptor seal(key);
   for (EntityKind kind : kAllKinds) {
     const KindInfo &info = kindInfo(kind);
     std::vector<std::string> columns;
@@ -201,8 +203,8 @@ void DBHelper::reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &k
         std::optional<std::string> value;
         if (col.isText()) {
           // A value that does not decrypt under the old key stays as it is.
-          if (auto plain = EncryptionHelper::tryDecryptWithKey(oldKey, col.getString())) {
-            value = EncryptionHelper::encryptWithKey(key, *plain);
+          if (auto plain = under.tryDecrypt(col.getString())) {
+            value = seal.encrypt(*plain);
             changed = true;
           }
         }

@@ -4,35 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include <openssl/crypto.h>
 
 namespace {
-
-// AES-256-CTR with PKCS#7 padding, as both the field cipher and the vault
-// file use it. Nothing on any failure.
-std::optional<std::string> decryptBlocks(const crypto::Bytes &key, const crypto::Bytes &iv,
-                                         const crypto::Bytes &cipher) {
-  if (iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0 || key.size() != 32)
-    return std::nullopt;
-  crypto::Bytes plain = crypto::aes256Ctr(key, iv, cipher.data(), cipher.size());
-  auto unpadded = crypto::pkcs7Unpad(plain);
-  if (!unpadded)
-    return std::nullopt;
-  return crypto::sanitizeUtf8(
-      std::string_view(reinterpret_cast<const char *>(unpadded->data()), unpadded->size()));
-}
-
-// Pads `buf` (PKCS#7) and encrypts it in place under AES-256-CTR; gives the
-// base64 text of the result. In place because a vault file's inner text runs
-// to megabytes.
-std::string sealBlocks(const crypto::Bytes &key, const crypto::Bytes &iv, std::string &buf) {
-  const size_t pad = 16 - buf.size() % 16;
-  buf.append(pad, static_cast<char>(pad));
-  auto *data = reinterpret_cast<unsigned char *>(buf.data());
-  crypto::Aes256CtrKey(key).apply(iv.data(), data, buf.size(), data);
-  return crypto::base64Encode(data, buf.size());
-}
 
 std::string hexHmac(const crypto::Bytes &key, const std::string &iv, const std::string &ciphertext) {
   static const char kHex[] = "0123456789abcdef";
@@ -91,9 +69,7 @@ crypto::Bytes EncryptionHelper::storedKey() {
 std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std::string &text) {
   if (text.empty())
     return "";
-  crypto::Bytes iv = crypto::randomBytes(16);
-  std::string buf = text;
-  return crypto::base64Encode(iv) + sealBlocks(key, iv, buf);
+  return FieldEncryptor(key).encrypt(text);
 }
 
 namespace {
@@ -162,6 +138,7 @@ FieldDecryptor EncryptionHelper::decryptor() {
 }
 
 void EncryptionHelper::clearKeyOverride() {
+  endBatch();
   if (override_)
     OPENSSL_cleanse(override_->data(), override_->size());
   override_.reset();
@@ -273,24 +250,112 @@ std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::st
                                                                    const std::string &iv,
                                                                    const crypto::Bytes &key) {
   // Exact, case-sensitive and in constant time: only lower-case hex matches.
-  if (!crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac))
+  bool authentic = false;
+  std::exception_ptr macError;
+  auto check = [&] {
+    try {
+      authentic = crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac);
+    } catch (...) {
+      macError = std::current_exception();
+    }
+  };
+  // A file of megabytes is checked on a second thread while this one
+  // decodes and decrypts; nothing decrypted leaves before the check passes.
+  std::thread worker;
+  if (ciphertext.size() >= (size_t{1} << 20)) {
+    try {
+      worker = std::thread(check);
+    } catch (const std::system_error &) {
+    }
+  }
+  const auto ivBytes = crypto::base64Decode(iv);
+  crypto::Bytes buf;
+  bool usable = ivBytes && ivBytes->size() == 16 && key.size() == 32 &&
+                crypto::base64DecodeTo(ciphertext, buf) && !buf.empty() && buf.size() % 16 == 0;
+  if (usable) {
+    crypto::Aes256CtrKey(key).apply(ivBytes->data(), buf.data(), buf.size(), buf.data());
+    // PKCS#7: 1 to 16 bytes, each holding the count.
+    const size_t n = buf.back();
+    usable = n >= 1 && n <= 16 &&
+             std::all_of(buf.end() - static_cast<std::ptrdiff_t>(n), buf.end(),
+                         [n](unsigned char b) { return b == n; });
+    if (usable)
+      buf.resize(buf.size() - n);
+  }
+  if (worker.joinable())
+    worker.join();
+  else
+    check();
+  struct Wipe {
+    crypto::Bytes &b;
+    ~Wipe() { OPENSSL_cleanse(b.data(), b.size()); }
+  } wipe{buf};
+  if (macError)
+    std::rethrow_exception(macError);
+  if (!authentic)
     return std::nullopt;
-  auto ivBytes = crypto::base64Decode(iv);
   if (!ivBytes || ivBytes->size() != 16)
     throw VaultError("The vault file's iv is not a 16-byte base64 text.");
-  auto cipher = crypto::base64Decode(ciphertext);
-  if (!cipher)
+  if (!usable)
     return std::nullopt;
-  return decryptBlocks(key, *ivBytes, *cipher);
+  return crypto::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size()));
 }
 
 std::string EncryptionHelper::encryptText(const std::string &text) {
   if (text.empty())
     return "";
+  if (batch_)
+    return batch_->encrypt(text);
   crypto::Bytes key = storedKey();
   if (key.size() != 32)
     throw VaultError("The stored derived key has the wrong length.");
   return encryptWithKey(key, text);
+}
+
+EncryptionHelper::WriteBatch::WriteBatch(EncryptionHelper &helper) : helper_(helper) {
+  crypto::Bytes key = helper_.storedKey();
+  if (key.size() != 32)
+    throw VaultError("The stored derived key has the wrong length.");
+  helper_.batch_ = std::make_unique<FieldEncryptor>(key);
+  helper_.batchReader_ = std::make_unique<FieldDecryptor>(helper_.storage_, key);
+  OPENSSL_cleanse(key.data(), key.size());
+}
+
+EncryptionHelper::WriteBatch::~WriteBatch() {
+  helper_.endBatch();
+}
+
+namespace {
+constexpr size_t kIvBatch = 16 * 256;
+}
+
+FieldEncryptor::FieldEncryptor(const crypto::Bytes &key) : aes_(key) {}
+
+FieldEncryptor::~FieldEncryptor() {
+  OPENSSL_cleanse(buf_.data(), buf_.size());
+}
+
+std::string FieldEncryptor::encrypt(std::string_view text) {
+  if (text.empty())
+    return "";
+  if (ivsUsed_ == ivs_.size()) {
+    // One text alone draws only its own IV.
+    ivs_ = crypto::randomBytes(ivs_.empty() ? 16 : kIvBatch);
+    ivsUsed_ = 0;
+  }
+  const unsigned char *iv = ivs_.data() + ivsUsed_;
+  ivsUsed_ += 16;
+  // PKCS#7: 1 to 16 bytes, each holding the count.
+  const size_t pad = 16 - text.size() % 16;
+  buf_.assign(text.begin(), text.end());
+  buf_.insert(buf_.end(), pad, static_cast<unsigned char>(pad));
+  aes_.apply(iv, buf_.data(), buf_.size(), buf_.data());
+  std::string out;
+  out.reserve(24 + (buf_.size() + 2) / 3 * 4);
+  crypto::base64Append(out, iv, 16);
+  crypto::base64Append(out, buf_.data(), buf_.size());
+  OPENSSL_cleanse(buf_.data(), buf_.size());
+  return out;
 }
 
 std::string EncryptionHelper::decryptText(const std::string &text) {

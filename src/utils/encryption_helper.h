@@ -43,6 +43,24 @@ private:
   crypto::Bytes iv_, buf_;
 };
 
+// Encrypts many field texts under one key with one AES key schedule and
+// IVs drawn from the random generator in batches, giving texts of exactly
+// the form encryptWithKey gives. Keeps the key only as long as it lives.
+class FieldEncryptor {
+public:
+  explicit FieldEncryptor(const crypto::Bytes &key); // throws on a key that is not 32 bytes
+  ~FieldEncryptor();
+  FieldEncryptor(const FieldEncryptor &) = delete;
+  FieldEncryptor &operator=(const FieldEncryptor &) = delete;
+  std::string encrypt(std::string_view text); // "" stays ""
+
+private:
+  crypto::Aes256CtrKey aes_;
+  crypto::Bytes ivs_; // fresh random bytes, 16 taken per text
+  size_t ivsUsed_ = 0;
+  crypto::Bytes buf_;
+};
+
 // The vault file's envelope made as the inner text is written, piece by
 // piece: AES-256-CTR with PKCS#7 padding under the derived key and a fresh
 // IV, the base64 text of that, and the HMAC over the iv text followed by the
@@ -69,7 +87,8 @@ private:
 };
 
 // Key derivation, the master key's creation, and the per-field cipher.
-// Holds no key between calls: each field operation reads the stored key.
+// Holds no key between calls (outside a WriteBatch): each field operation
+// reads the stored key.
 class EncryptionHelper {
 public:
   explicit EncryptionHelper(SecureStore &storage = defaultSecureStore());
@@ -105,15 +124,41 @@ public:
   SecureStore &storage() { return storage_; }
   FieldDecryptor decryptor();
 
+  // While one lives, encryptText works with one key schedule made from the
+  // key in force when it began, instead of one per field: for a write of
+  // many rows in one go. Setting or clearing the override ends it early.
+  // The batch's decryptor under the same key, while a batch lives.
+  FieldDecryptor *batchDecryptor() { return batchReader_.get(); }
+
+  class WriteBatch {
+  public:
+    explicit WriteBatch(EncryptionHelper &helper);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+  private:
+    EncryptionHelper &helper_;
+  };
+
   // While set, every field operation works under this key instead of the
   // stored one: an import writes under the file's key inside its transaction
   // and stores that key only once the transaction has committed.
-  void setKeyOverride(const crypto::Bytes &key) { override_ = key; }
+  void setKeyOverride(const crypto::Bytes &key) {
+    endBatch();
+    override_ = key;
+  }
   void clearKeyOverride();
   bool hasKeyOverride() const { return override_.has_value(); }
 
 private:
   crypto::Bytes storedKey();
+  void endBatch() {
+    batch_.reset();
+    batchReader_.reset();
+  }
   SecureStore &storage_;
   std::optional<crypto::Bytes> override_;
+  std::unique_ptr<FieldEncryptor> batch_;
+  std::unique_ptr<FieldDecryptor> batchReader_;
 };

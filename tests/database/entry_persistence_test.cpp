@@ -123,6 +123,38 @@ TYPED_TEST(EntryPersistenceTest, UpsertInsertsOnceThenUpdatesTheSameRow) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 3) << "no id: a new row with a new ULID each time";
 }
 
+// An upsert of exactly what a row holds leaves the row as it is (its cipher
+// texts too); a difference in any column, encrypted or not, is written.
+TYPED_TEST(EntryPersistenceTest, UpsertWritesARowOnlyWhenSomethingDiffers) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const std::string table = R::info().table;
+  const R r = Sample<R>::make("01HBBBBBBBBBBBBBBBBBBBBBBB");
+  db().upsert(r);
+  const ColumnMap stored = rawRow(table, *r.id);
+  db().upsert(r);
+  {
+    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
+    db().upsert(r);
+  }
+  EXPECT_EQ(rawRow(table, *r.id).dump(), stored.dump()) << "nothing differs: nothing written";
+
+  const EntryChanges edits[] = {{.title = "other"},
+                                {.tags = "x, y"},
+                                {.isFavorite = !r.isFavorite},
+                                {.modifiedAt = "2031-01-01T00:00:00.000"},
+                                {.modificationCount = 41}};
+  R current = r;
+  for (const EntryChanges &edit : edits) {
+    const ColumnMap before = rawRow(table, *r.id);
+    current = current.copyWith(edit);
+    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
+    db().upsert(current);
+    EXPECT_NE(rawRow(table, *r.id).dump(), before.dump());
+    expectSameFields(db().template getAll<R>().at(0), current);
+  }
+}
+
 TYPED_TEST(EntryPersistenceTest, InsertOfAnExistingIdFailsAndWritesNothing) {
   using R = TypeParam;
   this->createMasterKey();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 DBHelper &db() {
@@ -132,4 +134,58 @@ TEST_F(Tags, ImportedTagMergingTwoLocalTagsLeavesOneLinkPerEntry) {
   EXPECT_EQ(names("E", "token"), (Names{"work", "other"}));
   EXPECT_EQ(names("F", "token"), Names{"work"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE tag_id = 'Y'"), 0);
+}
+
+// Many links at once end exactly as the rows one by one would leave them:
+// the same links in the same order (which is the order of an entry's tags).
+TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
+  using Link = std::array<const char *, 3>;
+  struct Case {
+    const char *name;
+    std::vector<Link> stored;
+    std::vector<Link> rows;
+  };
+  const Link a{"A", "T1", "note"}, b{"B", "T1", "note"}, c{"A", "T2", "note"}, d{"A", "T1", "server"},
+      e{"E", "T3", "credential"};
+  const Case cases[] = {
+      {"the vault's own links", {a, b, c, d}, {a, b, c, d}},
+      {"an empty vault", {}, {a, b, c}},
+      {"no rows", {a, b}, {}},
+      {"the file's order differs", {a, b, c, d}, {c, a, d, b}},
+      {"a link no row names comes last", {a, b, e}, {a, b}},
+      {"one no row names in between", {a, e, b, c}, {a, b, c}},
+      {"new links among known ones", {a, b}, {a, e, b, c}},
+      {"a row named twice", {a, b, c}, {a, b, a, c}},
+      {"a tail that stands", {e, a, b}, {a, b, c}},
+  };
+  auto linksNow = [] {
+    std::vector<std::string> out;
+    for (const ColumnMap &l : db().getAllEntityTags())
+      out.push_back(l["entity_id"].get<std::string>() + "/" + l["tag_id"].get<std::string>() + "/" +
+                    l["entity_type"].get<std::string>());
+    return out;
+  };
+  auto store = [](const std::vector<Link> &links) {
+    db().database().exec("DELETE FROM entity_tags");
+    for (const Link &l : links)
+      db().addTagToEntity(l[0], l[1], l[2]);
+  };
+  for (const Case &tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<ColumnMap> rows;
+    for (const Link &l : tc.rows)
+      rows.push_back({{"entity_id", l[0]}, {"tag_id", l[1]}, {"entity_type", l[2]}});
+    std::vector<const ColumnMap *> pointers;
+    for (const ColumnMap &r : rows)
+      pointers.push_back(&r);
+
+    store(tc.stored);
+    for (const ColumnMap &r : rows)
+      db().insertEntityTagFromMap(r);
+    const std::vector<std::string> oneByOne = linksNow();
+
+    store(tc.stored);
+    db().insertEntityTagsFromMaps(pointers);
+    EXPECT_EQ(linksNow(), oneByOne);
+  }
 }
