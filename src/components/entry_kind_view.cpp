@@ -13,6 +13,8 @@
 #include <QDate>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -47,27 +49,77 @@ template <auto M> const std::string &field(const EntryCommon &e) {
   return static_cast<const R &>(e).*M;
 }
 
-bool isAscii(const std::string &s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool isAscii(std::string_view s) {
+  // No early exit: the loop vectorises, and most texts are plain ASCII.
+  unsigned char bits = 0;
+  for (char c : s)
+    bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// `needle` is lower-case ASCII; `hay` is ASCII, compared lower-cased.
-bool containsAsciiLowered(const std::string &hay, const std::string &needle) {
+// Where `needle` (lower-case ASCII, not empty) first is in `hay`, ASCII
+// letters compared without case; npos when nowhere. The first letter is
+// looked for in both cases with memchr, which skips most of a long text.
+size_t findAsciiLowered(std::string_view hay, std::string_view needle) {
   if (needle.size() > hay.size())
-    return false;
-  const size_t last = hay.size() - needle.size();
-  for (size_t i = 0; i <= last; ++i) {
-    size_t j = 0;
-    while (j < needle.size() && lowerAscii(hay[i + j]) == needle[j])
+    return std::string_view::npos;
+  const char first = needle[0];
+  const bool letter = first >= 'a' && first <= 'z';
+  const char *begin = hay.data();
+  const char *end = begin + (hay.size() - needle.size() + 1); // past the last start
+  const auto next = [end](const char *from, char c) {
+    return static_cast<const char *>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  const char *lower = next(begin, first);
+  const char *upper = letter ? next(begin, static_cast<char>(first - 'a' + 'A')) : nullptr;
+  while (lower || upper) {
+    const bool takeLower = lower && (!upper || lower < upper);
+    const char *at = takeLower ? lower : upper;
+    size_t j = 1;
+    while (j < needle.size() && lowerAscii(at[j]) == needle[j])
       ++j;
     if (j == needle.size())
-      return true;
+      return static_cast<size_t>(at - begin);
+    if (takeLower)
+      lower = next(at + 1, first);
+    else
+      upper = next(at + 1, static_cast<char>(first - 'a' + 'A'));
   }
-  return false;
+  return std::string_view::npos;
+}
+
+enum class AsciiMatch { Found, Absent, NotAscii };
+
+// Whether `needle` (lower-case ASCII, not empty) is in `hay`, ASCII letters
+// compared without case; NotAscii when a byte beyond ASCII comes before the
+// end of the first match (or anywhere, without one): then only the full
+// lower-casing can tell.
+AsciiMatch findAscii(std::string_view hay, std::string_view needle) {
+  if (hay.size() >= 64) {
+    const size_t at = findAsciiLowered(hay, needle);
+    if (!isAscii(at == std::string_view::npos ? hay : hay.substr(0, at + needle.size())))
+      return AsciiMatch::NotAscii;
+    return at == std::string_view::npos ? AsciiMatch::Absent : AsciiMatch::Found;
+  }
+  // A short text in one pass, the first letter's two cases at once.
+  const char first = needle[0];
+  const char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  unsigned char bits = 0;
+  for (size_t i = 0; i < hay.size(); ++i) {
+    bits |= static_cast<unsigned char>(hay[i]);
+    if ((hay[i] | fold) != first || i + needle.size() > hay.size())
+      continue;
+    size_t j = 1;
+    while (j < needle.size() && lowerAscii(hay[i + j]) == needle[j])
+      ++j;
+    if (j == needle.size()) // the rest matched ASCII
+      return bits < 0x80 ? AsciiMatch::Found : AsciiMatch::NotAscii;
+  }
+  return bits < 0x80 ? AsciiMatch::Absent : AsciiMatch::NotAscii;
 }
 
 QString noteSubtitle(const EntryCommon &e) {
@@ -314,12 +366,11 @@ const std::array<EntryKindView, 5> &views() {
           .sortKey = text<&Note::title>,
           .sortField = field<&Note::title>,
           .searchFields = {field<&Note::title>, field<&Note::content>},
-          .quickCopy =
-              CopyDef{.id = "",
-                      .icon = Icon::Copy,
-                      .fieldName = "Contenido",
-                      .secret = true,
-                      .value = text<&Note::content>},
+          .quickCopy = CopyDef{.id = "",
+                               .icon = Icon::Copy,
+                               .fieldName = "Contenido",
+                               .secret = true,
+                               .value = text<&Note::content>},
           .menu = {{.id = "copy_title",
                     .icon = Icon::Title,
                     .labelKey = &S::copiarTitulo,
@@ -430,15 +481,31 @@ bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) 
     return true;
   for (auto fieldOf : searchFields) {
     const std::string &value = fieldOf(entry);
-    // ASCII lower-cases to ASCII, so plain bytes give the same answer.
-    if (query.ascii && isAscii(value)) {
-      if (containsAsciiLowered(value, *query.ascii))
+    if (query.ascii) {
+      // ASCII lower-cases to ASCII, so plain bytes give the same answer as
+      // long as no other character comes before the end of the match.
+      const AsciiMatch match = findAscii(value, *query.ascii);
+      if (match == AsciiMatch::Found)
         return true;
-    } else if (QString::fromStdString(value).toLower().contains(query.lowered)) {
-      return true;
+      if (match == AsciiMatch::Absent)
+        continue;
     }
+    if (QString::fromStdString(value).toLower().contains(query.lowered))
+      return true;
   }
   return false;
+}
+
+void EntryKindView::prefetchSearchFields(const EntryCommon &entry, bool texts) const {
+#if defined(__GNUC__)
+  for (auto fieldOf : searchFields) {
+    const std::string &field = fieldOf(entry);
+    __builtin_prefetch(texts ? static_cast<const void *>(field.data()) : &field);
+  }
+#else
+  (void)entry;
+  (void)texts;
+#endif
 }
 
 const EntryCommon *EntryKindView::find(const AppStores &stores, const std::string &id) const {

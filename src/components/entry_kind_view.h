@@ -131,6 +131,10 @@ struct EntryKindView {
   QString headingText() const { return (S::of().*heading)(); }
   // Whether one of the search fields, lower-cased, holds the lower-cased text.
   bool matches(const EntryCommon &entry, const SearchQuery &query) const;
+  // Asks the processor to start fetching the search fields, which a search
+  // walking the list reads: first the fields themselves (where each text
+  // lies), some entries ahead, then their texts, fewer entries ahead.
+  void prefetchSearchFields(const EntryCommon &entry, bool texts) const;
   const EntryCommon *find(const AppStores &stores, const std::string &id) const;
 };
 

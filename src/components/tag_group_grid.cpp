@@ -132,23 +132,51 @@ QPixmap blurred(const QPixmap &source, double radius) {
 
 } // namespace
 
+void EntryKeyTable::reserve(size_t count, size_t idBytes) {
+  kinds_.reserve(count);
+  ends_.reserve(count);
+  ids_.reserve(idBytes);
+}
+
+uint32_t EntryKeyTable::add(EntityKind kind, std::string_view id) {
+  kinds_.push_back(kind);
+  ids_.append(id);
+  ends_.push_back(static_cast<uint32_t>(ids_.size()));
+  return static_cast<uint32_t>(kinds_.size() - 1);
+}
+
+EntryKey EntryKeyTable::at(uint32_t number) const {
+  return {kinds_[number], std::string(id(number))};
+}
+
+std::vector<EntryKey> TagGroups::keysOf(const TagGroup &group) const {
+  std::vector<EntryKey> out;
+  out.reserve(group.second.size());
+  for (uint32_t number : group.second)
+    out.push_back(keys->at(number));
+  return out;
+}
+
 TagGroups groupEntitiesByTags(const std::vector<EntryKey> &items, const TagsOf &tagsOf,
                               const QString &untaggedName) {
   TagGroups groups;
+  auto keys = std::make_shared<EntryKeyTable>();
   std::unordered_map<QString, size_t> at; // name -> position in groups
-  auto add = [&](const QString &name, const EntryKey &key) {
-    auto [it, fresh] = at.emplace(name, groups.size());
+  auto add = [&](const QString &name, uint32_t number) {
+    auto [it, fresh] = at.emplace(name, groups.list.size());
     if (fresh)
-      groups.push_back({name, {}});
-    groups[it->second].second.push_back(key);
+      groups.list.push_back({name, {}});
+    groups.list[it->second].second.push_back(number);
   };
   for (const EntryKey &key : items) {
+    const uint32_t number = keys->add(key.kind, key.id);
     const std::vector<QString> tags = tagsOf(key);
     if (tags.empty())
-      add(untaggedName, key);
+      add(untaggedName, number);
     for (const QString &tag : tags)
-      add(tag, key);
+      add(tag, number);
   }
+  groups.keys = std::move(keys);
   return groups;
 }
 
@@ -329,7 +357,7 @@ void TagGroupGrid::setGroups(TagGroups groups, GroupSheet::RowOf rowOf, EntityCa
   rowOf_ = std::move(rowOf);
   cardFor_ = std::move(cardFor);
   groups_ = std::move(groups);
-  if (groups_.empty()) {
+  if (groups_.list.empty()) {
     message_->setText(S::of().noHayElementos(emptyLabel));
     stack_->setCurrentWidget(message_);
   } else {
@@ -341,7 +369,7 @@ void TagGroupGrid::setGroups(TagGroups groups, GroupSheet::RowOf rowOf, EntityCa
 }
 
 void TagGroupGrid::showError(const QString &error) {
-  if (!groups_.empty())
+  if (!groups_.list.empty())
     return;
   message_->setText(error);
   stack_->setCurrentWidget(message_);
@@ -353,16 +381,16 @@ QString TagGroupGrid::messageText() const {
 
 void TagGroupGrid::rebuildTiles() {
   std::vector<std::pair<QString, size_t>> wanted;
-  for (const auto &[name, entries] : groups_)
+  for (const auto &[name, entries] : groups_.list)
     wanted.emplace_back(name, entries.size());
   if (wanted == shown_)
     return;
   shown_ = wanted;
   qDeleteAll(tiles_);
   tiles_.clear();
-  for (size_t i = 0; i < groups_.size(); ++i) {
+  for (size_t i = 0; i < groups_.list.size(); ++i) {
     auto *tile = new GroupTile(
-        groups_[i].first, groups_[i].second.size(), [this, i] { openGroup(int(i)); }, gridHost_);
+        groups_.list[i].first, groups_.list[i].second.size(), [this, i] { openGroup(int(i)); }, gridHost_);
     grid_->addWidget(tile, static_cast<int>(i / 3), static_cast<int>(i % 3));
     tiles_.append(tile);
   }
@@ -386,12 +414,12 @@ QList<QWidget *> TagGroupGrid::tiles() const {
 }
 
 GroupSheet *TagGroupGrid::openGroup(int index) {
-  if (index < 0 || index >= static_cast<int>(groups_.size()))
+  if (index < 0 || index >= static_cast<int>(groups_.list.size()))
     return nullptr;
   if (sheet_)
     sheet_->dismiss();
   QWidget *host = host_ ? host_.data() : window();
-  sheet_ =
-      new GroupSheet(host, groups_[size_t(index)].first, groups_[size_t(index)].second, rowOf_, cardFor_);
+  const TagGroup &group = groups_.list[size_t(index)];
+  sheet_ = new GroupSheet(host, group.first, groups_.keysOf(group), rowOf_, cardFor_);
   return sheet_;
 }

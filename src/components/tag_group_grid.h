@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,9 +22,37 @@ class QLabel;
 class QScrollArea;
 class QStackedLayout;
 
+// The keys of many entries in a few allocations (the ids share one text),
+// numbered in the order they were added. Grouping tens of thousands of
+// entries then copies numbers, not ids.
+class EntryKeyTable {
+public:
+  void reserve(size_t count, size_t idBytes);
+  uint32_t add(EntityKind kind, std::string_view id);
+  size_t size() const { return kinds_.size(); }
+  EntryKey at(uint32_t number) const;
+  std::string_view id(uint32_t number) const {
+    const uint32_t from = number == 0 ? 0 : ends_[number - 1];
+    return std::string_view(ids_).substr(from, ends_[number] - from);
+  }
+
+private:
+  std::vector<EntityKind> kinds_;
+  std::vector<uint32_t> ends_; // where each id ends in ids_
+  std::string ids_;
+};
+
+// A group: its name and its entries by number in the table of keys.
+using TagGroup = std::pair<QString, std::vector<uint32_t>>;
+
 // Groups in the order their first entry was met; an entry is in every
 // group of its tags, in the order of its entries within each.
-using TagGroups = std::vector<std::pair<QString, std::vector<EntryKey>>>;
+struct TagGroups {
+  std::shared_ptr<const EntryKeyTable> keys;
+  std::vector<TagGroup> list;
+  // A group's entries as keys.
+  std::vector<EntryKey> keysOf(const TagGroup &group) const;
+};
 using TagsOf = std::function<std::vector<QString>(const EntryKey &)>;
 
 // Entries without tags go to `untaggedName`'s group, which takes its place
@@ -94,7 +126,7 @@ public:
   // Where the sheet opens: the page it covers (the window when unset).
   void setSheetHost(QWidget *host) { host_ = host; }
 
-  const TagGroups &groups() const { return groups_; }
+  const std::vector<TagGroup> &groups() const { return groups_.list; }
   QList<QWidget *> tiles() const;
   GroupSheet *openGroup(int index);
   GroupSheet *sheet() const { return sheet_; }

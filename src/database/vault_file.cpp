@@ -79,19 +79,7 @@ std::optional<Envelope> parseEnvelope(std::string_view bytes) {
 }
 
 namespace {
-// 1: escaped in a JSON string; 2: starts a multi-byte UTF-8 sequence or is
-// part of one.
-constexpr std::array<unsigned char, 256> makeClasses() {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 0x20; ++c)
-    t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c)
-    t[c] = 2;
-  return t;
-}
-constexpr auto kClasses = makeClasses();
+constexpr const auto &kClasses = json_reader::kTextClasses;
 } // namespace
 
 void appendJsonString(std::string &out, std::string_view text) {

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,16 +22,34 @@ namespace {
 using K = EntityKind;
 using Icon = AppIcons::Icon;
 
+// Sorts the keys together with the entries' positions: each comparison
+// then finds both keys side by side instead of looking them up.
 template <class Key> void sortByKey(std::vector<EntryRef> &entries, std::vector<Key> keys, auto less) {
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
+  std::vector<std::pair<Key, uint32_t>> order;
+  order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    order.emplace_back(std::move(keys[i]), static_cast<uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const auto &a, const auto &b) { return less(a.first, b.first); });
   std::vector<EntryRef> sorted;
   sorted.reserve(entries.size());
-  for (size_t i : order)
+  for (const auto &[key, i] : order)
     sorted.push_back(entries[i]);
   entries = std::move(sorted);
+}
+
+// How many entries ahead a walk over a list asks for their texts: tens of
+// thousands of entries' texts lie far apart in memory, and fetching them in
+// turn would wait on each.
+constexpr size_t kAhead = 8;
+
+void prefetch(const std::optional<std::string> &text) {
+#if defined(__GNUC__)
+  if (text)
+    __builtin_prefetch(text->data());
+#else
+  (void)text;
+#endif
 }
 
 // The code point starting at s[at], or none for a broken sequence.
@@ -158,16 +178,18 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
     });
   } else if (sortOption.startsWith(QLatin1String("Date"))) {
     const bool newestFirst = sortOption.endsWith(QLatin1String("Desc"));
-    std::vector<std::optional<int64_t>> keys;
+    // One number per entry, smallest first: the date or its negation, and
+    // past every date (which are far from the ends of the range) when there
+    // is none, so undated entries come last either way.
+    std::vector<int64_t> keys;
     keys.reserve(entries.size());
-    for (const EntryRef &e : entries)
-      keys.push_back(entryDateKey(e.entry->modifiedAt));
-    sortByKey(entries, std::move(keys),
-              [newestFirst](const std::optional<int64_t> &a, const std::optional<int64_t> &b) {
-                if (!a || !b)
-                  return a.has_value() && !b.has_value(); // undated last
-                return newestFirst ? *a > *b : *a < *b;
-              });
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i + kAhead < entries.size())
+        prefetch(entries[i + kAhead].entry->modifiedAt);
+      const std::optional<int64_t> date = entryDateKey(entries[i].entry->modifiedAt);
+      keys.push_back(!date ? INT64_MAX : newestFirst ? -*date : *date);
+    }
+    sortByKey(entries, std::move(keys), std::less<int64_t>());
   }
 }
 
@@ -183,7 +205,12 @@ std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, co
     const EntryKindView &view = entryKindView(kind);
     const size_t first = all.size();
     const size_t n = view.count(stores);
+    const bool ahead = !query.isEmpty();
     for (size_t i = 0; i < n; ++i) {
+      if (ahead && i + 2 * kAhead < n)
+        view.prefetchSearchFields(view.at(stores, i + 2 * kAhead), false);
+      if (ahead && i + kAhead < n)
+        view.prefetchSearchFields(view.at(stores, i + kAhead), true);
       const EntryCommon &e = view.at(stores, i);
       if (tab.favoritesOnly && !e.isFavorite)
         continue;
@@ -247,6 +274,97 @@ EntityListModel::EntryAt storeEntries(const AppStores &stores) {
   };
 }
 
+namespace {
+
+// A statement stepped through the C interface: a read of every link makes
+// hundreds of thousands of column calls, and the wrapper's per-column
+// objects would cost more than the reading itself.
+class RawStatement {
+public:
+  RawStatement(SQLite::Database &db, const char *sql) : db_(db.getHandle()) {
+    check(sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
+  }
+  ~RawStatement() { sqlite3_finalize(stmt_); }
+  RawStatement(const RawStatement &) = delete;
+  RawStatement &operator=(const RawStatement &) = delete;
+
+  // Throws what the database throws.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc != SQLITE_DONE)
+      check(rc);
+    return false;
+  }
+  std::string_view text(int column) const {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string_view();
+  }
+
+private:
+  void check(int rc) const {
+    if (rc != SQLITE_OK)
+      throw SQLite::Exception(db_, rc);
+  }
+  sqlite3 *db_;
+  sqlite3_stmt *stmt_ = nullptr;
+};
+
+// One kind's entries by id, over the ids in a key table: slots of a hash
+// and a position, so a lookup touches the ids only where the hashes agree.
+class IdPositions {
+public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Entries first to first + count of `keys`.
+  IdPositions(const EntryKeyTable &keys, uint32_t first, uint32_t count) : keys_(keys), first_(first) {
+    size_t capacity = 16;
+    while (capacity < size_t(count) * 2)
+      capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+
+  // Adds entry `position` under its id, or gives the first position that
+  // already has it.
+  uint32_t insert(uint32_t position) {
+    const std::string_view id = keys_.id(first_ + position);
+    Slot &slot = find(id, hash(id));
+    if (slot.position != kNone)
+      return slot.position;
+    slot = {hash(id), position};
+    return kNone;
+  }
+
+  // The first position with `id`, or kNone.
+  uint32_t at(std::string_view id) const { return find(id, hash(id)).position; }
+
+private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = kNone;
+  };
+  static uint32_t hash(std::string_view id) {
+    return static_cast<uint32_t>(std::hash<std::string_view>()(id));
+  }
+  Slot &find(std::string_view id, uint32_t h) const {
+    size_t i = h & mask_;
+    while (slots_[i].position != kNone &&
+           (slots_[i].hash != h || keys_.id(first_ + slots_[i].position) != id))
+      i = (i + 1) & mask_;
+    return slots_[i];
+  }
+
+  const EntryKeyTable &keys_;
+  uint32_t first_;
+  mutable std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
+} // namespace
+
 EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   EntryTagIndex index;
   SQLite::Database &db = DBHelper::instance().database();
@@ -260,52 +378,86 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   for (size_t i = 0; i < tagIds.size(); ++i)
     tagNumbers.insert(tagIds[i], static_cast<uint32_t>(i));
 
-  // Per kind: the first entry with each id, and the others with it in a chain.
-  constexpr uint32_t kNone = IdIndex::kNone;
-  struct Kind {
-    IdIndex first;
-    std::vector<uint32_t> next;
-    std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
-  };
-  std::array<Kind, 5> kinds;
+  // Every entry's key, and per kind the first entry with each id and the
+  // others with it in a chain.
+  constexpr uint32_t kNone = IdPositions::kNone;
+  size_t total = 0;
+  for (EntityKind k : kAllKinds)
+    total += entryKindView(k).count(stores);
+  auto keys = std::make_shared<EntryKeyTable>();
+  keys->reserve(total, total * 32);
   static const std::string kNoId;
   for (EntityKind k : kAllKinds) {
     const EntryKindView &view = entryKindView(k);
-    Kind &kind = kinds[size_t(k)];
+    index.base_[size_t(k)] = static_cast<uint32_t>(keys->size());
     const size_t n = view.count(stores);
-    kind.first = IdIndex(n);
-    kind.next.assign(n, kNone);
     for (size_t i = 0; i < n; ++i) {
       const EntryCommon &e = view.at(stores, i);
-      const std::string_view id = e.id ? std::string_view(*e.id) : std::string_view(kNoId);
-      if (!kind.first.insert(id, uint32_t(i))) {
-        const uint32_t head = kind.first.at(id);
-        kind.next[i] = kind.next[head];
-        kind.next[head] = static_cast<uint32_t>(i);
-      }
+      keys->add(k, e.id ? std::string_view(*e.id) : std::string_view(kNoId));
     }
     index.revisions_[size_t(k)] = view.revision(stores);
   }
-
-  SQLite::Statement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
-  const auto text = [&](int column) {
-    SQLite::Column c = links.getColumn(column);
-    return std::string_view(c.getText(), static_cast<size_t>(c.getBytes()));
+  struct Kind {
+    std::optional<IdPositions> first;
+    std::vector<uint32_t> next;
+    bool duplicates = false;
+    uint32_t last = IdPositions::kNone;               // the entry of the kind's latest link
+    std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
+    std::string_view type;
   };
-  while (links.executeStep()) {
-    const std::string_view type = text(2);
+  std::array<Kind, 5> kinds;
+  for (EntityKind k : kAllKinds) {
+    Kind &kind = kinds[size_t(k)];
+    kind.type = entryKindView(k).entityType;
+    const uint32_t n = static_cast<uint32_t>(entryKindView(k).count(stores));
+    kind.first.emplace(*keys, index.base_[size_t(k)], n);
+    kind.next.assign(n, kNone);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t head = kind.first->insert(i);
+      if (head != kNone) {
+        kind.next[i] = kind.next[head];
+        kind.next[head] = i;
+        kind.duplicates = true;
+      }
+    }
+  }
+
+  RawStatement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+  // Links are mostly made with their entry, so each kind's come in its
+  // entries' order: an entry's links one after another, the next entry's
+  // after them. Both are tried before the lookup by id.
+  while (links.step()) {
+    const std::string_view type = links.text(2);
     Kind *kind = nullptr;
-    for (EntityKind k : kAllKinds)
-      if (type == entryKindView(k).entityType)
-        kind = &kinds[size_t(k)];
+    for (Kind &candidate : kinds)
+      if (type == candidate.type) {
+        kind = &candidate;
+        break;
+      }
     if (!kind)
       continue;
-    const uint32_t tag = tagNumbers.at(text(1));
+    const uint32_t tag = tagNumbers.at(links.text(1));
     if (tag == kNone)
       continue; // its tag is gone
-    for (uint32_t i = kind->first.at(text(0)); i != kNone; i = kind->next[i])
+    const std::string_view id = links.text(0);
+    const uint32_t base = index.base_[size_t(kind - kinds.data())];
+    const auto is = [&](uint32_t position) {
+      return position < kind->next.size() && keys->id(base + position) == id;
+    };
+    const uint32_t last = kind->last;
+    uint32_t head;
+    if (last != kNone && is(last))
+      head = last;
+    else if (last != kNone && !kind->duplicates && is(last + 1))
+      head = last + 1;
+    else
+      head = kind->first->at(id);
+    if (head != kNone)
+      kind->last = head;
+    for (uint32_t i = head; i != kNone; i = kind->next[i])
       kind->links.emplace_back(i, tag);
   }
+  index.keys_ = std::move(keys);
 
   // Each kind's links by entry, in the order they were made.
   for (EntityKind k : kAllKinds) {
@@ -337,29 +489,32 @@ bool EntryTagIndex::matches(const AppStores &stores) const {
 
 TagGroups EntryTagIndex::group(const std::vector<EntryRef> &entries, const QString &untaggedName) const {
   TagGroups groups;
+  groups.keys = keys_;
   // Group numbers by tag number; the untagged group shares a tag of its name.
   std::vector<int> groupOf(names_.size() + 1, -1);
   size_t untagged = names_.size();
   for (size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == untaggedName)
       untagged = i;
-  auto add = [&](size_t nameNo, const QString &name, const EntryRef &e) {
+  auto add = [&](size_t nameNo, const QString &name, uint32_t number) {
     int &g = groupOf[nameNo];
     if (g < 0) {
-      g = static_cast<int>(groups.size());
-      groups.push_back({name, {}});
+      g = static_cast<int>(groups.list.size());
+      groups.list.push_back({name, {}});
     }
-    groups[size_t(g)].second.push_back(e.key());
+    groups.list[size_t(g)].second.push_back(number);
   };
   for (const EntryRef &e : entries) {
     const size_t k = size_t(e.view->kind);
     const std::vector<uint32_t> &offsets = offsets_[k];
-    const uint32_t from = e.index + 1 < offsets.size() ? offsets[e.index] : 0;
-    const uint32_t to = e.index + 1 < offsets.size() ? offsets[e.index + 1] : 0;
+    if (e.index + 1 >= offsets.size())
+      continue; // not in the lists the index was made from
+    const uint32_t number = base_[k] + e.index;
+    const uint32_t from = offsets[e.index], to = offsets[e.index + 1];
     if (from == to)
-      add(untagged, untaggedName, e);
+      add(untagged, untaggedName, number);
     for (uint32_t t = from; t < to; ++t)
-      add(tags_[k][t], names_[tags_[k][t]], e);
+      add(tags_[k][t], names_[tags_[k][t]], number);
   }
   return groups;
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -89,6 +90,9 @@ private:
   // Per kind: the tags of entry i are tags_[offsets_[i]] up to tags_[offsets_[i + 1]].
   std::array<std::vector<uint32_t>, 5> offsets_, tags_;
   std::array<uint64_t, 5> revisions_{};
+  // Every entry's key, kind after kind; entry i of kind k is number base_[k] + i.
+  std::shared_ptr<const EntryKeyTable> keys_;
+  std::array<uint32_t, 5> base_{};
 };
 
 // The card of an entry, its actions reaching the kind's store under

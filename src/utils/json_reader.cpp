@@ -15,20 +15,6 @@ namespace {
 
 using Value = nlohmann::ordered_json;
 
-// 0: copied as it is inside a string; 1: ends a run (quote, backslash, or a
-// control character, which is an error); 2: starts or continues UTF-8.
-constexpr std::array<unsigned char, 256> makeClasses() {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 0x20; ++c)
-    t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c)
-    t[c] = 2;
-  return t;
-}
-constexpr auto kClasses = makeClasses();
-
 // Numbers with a fraction or exponent are read in the C locale whatever the
 // process's own is, as nlohmann does by swapping the decimal point.
 locale_t cLocale() {
@@ -96,6 +82,31 @@ private:
     }
   }
 
+  // The elements of a list or map up to `close`, comma-separated, each read
+  // by `element`.
+  template <class Element> bool elements(char close, Element element) {
+    skipSpace();
+    if (p_ < end_ && *p_ == close) {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      if (!element())
+        return false;
+      skipSpace();
+      if (p_ == end_)
+        return false;
+      if (*p_ == close) {
+        ++p_;
+        return true;
+      }
+      if (*p_ != ',')
+        return false;
+      ++p_;
+      skipSpace();
+    }
+  }
+
   bool object(Value &out, int depth) {
     if (depth > maxDepth_)
       return false;
@@ -104,13 +115,8 @@ private:
     auto &members = out.get_ref<Value::object_t &>();
     // Rows run to a dozen columns: room for them at once, not by doubling.
     members.reserve(16);
-    skipSpace();
-    if (p_ < end_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
     std::string key;
-    for (;;) {
+    return elements('}', [&] {
       if (p_ == end_ || *p_ != '"')
         return false;
       key.clear();
@@ -122,20 +128,8 @@ private:
       ++p_;
       skipSpace();
       // A repeated key keeps its first place and takes the last value.
-      if (!value(members[key], depth))
-        return false;
-      skipSpace();
-      if (p_ == end_)
-        return false;
-      if (*p_ == '}') {
-        ++p_;
-        return true;
-      }
-      if (*p_ != ',')
-        return false;
-      ++p_;
-      skipSpace();
-    }
+      return value(members[key], depth);
+    });
   }
 
   bool array(Value &out, int depth) {
@@ -144,27 +138,10 @@ private:
     ++p_; // '['
     out = Value::array();
     auto &items = out.get_ref<Value::array_t &>();
-    skipSpace();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
+    return elements(']', [&] {
       items.emplace_back();
-      if (!value(items.back(), depth))
-        return false;
-      skipSpace();
-      if (p_ == end_)
-        return false;
-      if (*p_ == ']') {
-        ++p_;
-        return true;
-      }
-      if (*p_ != ',')
-        return false;
-      ++p_;
-      skipSpace();
-    }
+      return value(items.back(), depth);
+    });
   }
 
   static bool continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
@@ -288,7 +265,7 @@ private:
     ++p_; // '"'
     for (;;) {
       const char *run = p_;
-      while (p_ < end_ && kClasses[static_cast<unsigned char>(*p_)] == 0)
+      while (p_ < end_ && kTextClasses[static_cast<unsigned char>(*p_)] == 0)
         ++p_;
       out.append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_)

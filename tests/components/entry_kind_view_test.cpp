@@ -58,6 +58,10 @@ TEST(EntryKindView, SearchLooksAtEachKindsOwnFields) {
   const Token t("t", "OpenAI", "API key", "sk-zzz", std::nullopt, std::nullopt, std::nullopt, false, "", "",
                 0);
   const Note accented("a", "Ñandú", "", std::nullopt, false, "", "", 0);
+  // A long text goes another way than a short one; K is the Kelvin sign,
+  // which lower-cases to a plain k.
+  const Note longer("l", "xaaab 1.2-3", std::string(70, '~') + "Tail-END \xE2\x84\xAA", std::nullopt, false,
+                    "", "", 0);
   const auto ref = [](const auto &e) {
     return EntryRef{&entryKindView(std::decay_t<decltype(e)>::info().kind), &e};
   };
@@ -73,6 +77,10 @@ TEST(EntryKindView, SearchLooksAtEachKindsOwnFields) {
       {ref(s), "zzz", false},         {ref(d), "orders", true},        {ref(d), "pgadmin", true},
       {ref(d), "postgres", false},    {ref(t), "api key", true},       {ref(t), "sk-", false},
       {ref(accented), "ÑANDÚ", true}, {ref(accented), "nandu", false}, {ref(c), "", true},
+      {ref(accented), "ANDÚ", true},  {ref(accented), "and", true},    {ref(longer), "aab", true},
+      {ref(longer), "AAAB", true},    {ref(longer), "aaaab", false},   {ref(longer), ".2-", true},
+      {ref(longer), "-3", true},      {ref(longer), "3.", false},      {ref(longer), "~tail-e", true},
+      {ref(longer), "end k", true},   {ref(longer), "end x", false},   {ref(c), "github-and-more", false},
   };
   for (const Case &k : cases)
     EXPECT_EQ(matchesSearch(k.entry, QString::fromUtf8(k.query)), k.match) << k.query;

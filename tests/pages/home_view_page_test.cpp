@@ -369,6 +369,45 @@ TEST_F(HomeTest, GroupingByTagsAndTheSheetFollowingTheStores) {
   EXPECT_EQ(page->tab(kNotas)->grid()->groups().front().first, "Sin Etiquetas");
 }
 
+TEST_F(HomeTest, GroupingReadsLinksMadeInAnyOrder) {
+  // The entries first, their links later and out of the entries' order (as
+  // edits make them), kinds interleaved, one to an entry that is not there.
+  const std::string a = add(credential("A"));
+  add(credential("B"));
+  const std::string c = add(credential("C"));
+  const std::string n = add(note("N", "x"));
+  DBHelper &db = DBHelper::instance();
+  db.addTagToEntity(c, tagId("red"), "credential");
+  db.addTagToEntity(n, tagId("blue"), "note");
+  db.addTagToEntity(a, tagId("blue"), "credential");
+  db.addTagToEntity("gone", tagId("blue"), "credential");
+  db.addTagToEntity(c, tagId("blue"), "credential");
+  db.addTagToEntity(a, tagId("red"), "credential");
+  HomeViewPage *page = start();
+  page->onNavBarTap(kTodos);
+  page->toggleGrouping();
+  TagGroupGrid *grid = page->tab(kTodos)->grid();
+  const auto members = [&] {
+    std::vector<std::pair<QString, QStringList>> out;
+    for (int i = 0; i < static_cast<int>(grid->groups().size()); ++i) {
+      QStringList titles;
+      for (const EntityRow &r : grid->openGroup(i)->list()->entityModel()->rows())
+        titles << r.title;
+      grid->sheet()->dismiss();
+      out.emplace_back(grid->groups()[size_t(i)].first, titles);
+    }
+    return out;
+  };
+  // Each entry's tags in the order they were linked.
+  using Groups = std::vector<std::pair<QString, QStringList>>;
+  EXPECT_EQ(members(), (Groups{{"blue", {"A", "C", "N"}}, {"red", {"A", "C"}}, {"Sin Etiquetas", {"B"}}}));
+
+  // A store change reads the links again, over the lists as they are now.
+  stores().credentials.remove(a);
+  settle();
+  EXPECT_EQ(members(), (Groups{{"Sin Etiquetas", {"B"}}, {"red", {"C"}}, {"blue", {"C", "N"}}}));
+}
+
 TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) {
   add(credential("GitHub"));
   add(note("Wifi", "first line that is long enough\nsecond"));

@@ -113,8 +113,8 @@ TEST(JsonReader, ReadsWhatNlohmannReads) {
   };
   for (const char *text : cases)
     expectAsNlohmann(text);
-  for (const std::string text : {std::string("[\"a\0b\"]", 7), std::string("0\0}", 3),
-                                 std::string("[1]\0x", 5), std::string("[1,\0]", 5), std::string("\0", 1)})
+  for (const std::string &text : {std::string("[\"a\0b\"]", 7), std::string("0\0}", 3),
+                                  std::string("[1]\0x", 5), std::string("[1,\0]", 5), std::string("\0", 1)})
     expectAsNlohmann(text); // raw NUL bytes
 }
 
