@@ -1,5 +1,6 @@
 #include "database/vault_file.h"
 
+#include "platform/heap_pages.h"
 #include "utils/encryption_helper.h"
 #include "utils/json_reader.h"
 
@@ -195,6 +196,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
 }
 
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password) {
+  // The decoded text and the tree made of it come to a few times the file.
+  preferHugePagesForNextAllocations(3 * bytes.size());
   try {
     auto envelope = parseEnvelope(bytes);
     if (!envelope)

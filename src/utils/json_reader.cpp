@@ -1,13 +1,20 @@
 #include "utils/json_reader.h"
 
+#include "platform/heap_pages.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <locale.h>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace json_reader {
 
@@ -43,7 +50,77 @@ public:
     return p_ == end_ || *p_ == '\0';
   }
 
+  // The whole text is one value at `depth` (a member of a map one level
+  // up), nothing around it.
+  bool exactly(Value &out, int depth) { return value(out, depth) && p_ == end_; }
+
+  // A map at the top as its members, each value as its span of text, for
+  // reading the values apart: false when the text is not plainly that (the
+  // whole reading then decides). A value's span is found by its brackets
+  // and quotes only; reading it checks it.
+  bool members(std::vector<std::pair<std::string, std::string_view>> &out) {
+    if (end_ - p_ >= 1 && static_cast<unsigned char>(*p_) == 0xEF)
+      return false;
+    skipSpace();
+    if (p_ == end_ || *p_ != '{')
+      return false;
+    ++p_;
+    std::string key;
+    const bool ok = elements('}', [&] {
+      if (p_ == end_ || *p_ != '"')
+        return false;
+      key.clear();
+      if (!string(key))
+        return false;
+      skipSpace();
+      if (p_ == end_ || *p_ != ':')
+        return false;
+      ++p_;
+      skipSpace();
+      const char *begin = p_;
+      if (!skipValue())
+        return false;
+      out.emplace_back(key, std::string_view(begin, static_cast<size_t>(p_ - begin)));
+      return true;
+    });
+    skipSpace();
+    return ok && p_ == end_;
+  }
+
 private:
+  // Past one value, by its brackets and quotes, without reading it.
+  bool skipValue() {
+    int open = 0;
+    do {
+      if (p_ == end_)
+        return false;
+      const char c = *p_;
+      if (c == '"') {
+        for (++p_; p_ < end_ && *p_ != '"'; ++p_)
+          if (*p_ == '\\' && ++p_ == end_)
+            return false;
+        if (p_ == end_)
+          return false;
+        ++p_;
+      } else if (c == '[' || c == '{') {
+        ++open;
+        ++p_;
+      } else if (c == ']' || c == '}') {
+        if (--open < 0)
+          return false;
+        ++p_;
+      } else if (open == 0) {
+        // A number or a word: up to what ends it.
+        while (p_ < end_ && *p_ != ',' && *p_ != '}' && *p_ != ']' && *p_ != ' ' && *p_ != '\n' &&
+               *p_ != '\r' && *p_ != '\t')
+          ++p_;
+      } else {
+        ++p_;
+      }
+    } while (open > 0);
+    return true;
+  }
+
   void skipSpace() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
       ++p_;
@@ -56,12 +133,13 @@ private:
     return true;
   }
 
-  bool value(Value &out, int depth) {
+  // `members`: how many members a map here likely has (its sibling's count).
+  bool value(Value &out, int depth, size_t members = 0) {
     if (p_ == end_)
       return false;
     switch (*p_) {
     case '{':
-      return object(out, depth + 1);
+      return object(out, depth + 1, members);
     case '[':
       return array(out, depth + 1);
     case '"': {
@@ -107,14 +185,15 @@ private:
     }
   }
 
-  bool object(Value &out, int depth) {
+  bool object(Value &out, int depth, size_t expected) {
     if (depth > maxDepth_)
       return false;
     ++p_; // '{'
     out = Value::object();
     auto &members = out.get_ref<Value::object_t &>();
-    // Rows run to a dozen columns: room for them at once, not by doubling.
-    members.reserve(16);
+    // The rows of a list share their columns: room for them at once, not
+    // by doubling.
+    members.reserve(expected);
     std::string key;
     return elements('}', [&] {
       if (p_ == end_ || *p_ != '"')
@@ -138,9 +217,14 @@ private:
     ++p_; // '['
     out = Value::array();
     auto &items = out.get_ref<Value::array_t &>();
+    size_t members = 0;
     return elements(']', [&] {
       items.emplace_back();
-      return value(items.back(), depth);
+      if (!value(items.back(), depth, members))
+        return false;
+      if (items.back().is_object())
+        members = items.back().size();
+      return true;
     });
   }
 
@@ -352,12 +436,87 @@ private:
 
 } // namespace
 
-std::optional<nlohmann::ordered_json> parse(std::string_view text, int maxDepth) {
+namespace {
+
+std::optional<Value> parseWhole(std::string_view text, int maxDepth) {
   Value out;
   Reader reader(text, maxDepth);
   if (!reader.document(out))
     return std::nullopt;
   return out;
+}
+
+// A map of megabytes (a vault file's lists) is read on two threads, its
+// members shared out by size. Anything short of every member read whole
+// leaves the decision to one reading of the whole text, so the answer is
+// always exactly that reading's.
+std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
+  std::vector<std::pair<std::string, std::string_view>> members;
+  if (maxDepth < 1 || !Reader(text, maxDepth).members(members) || members.size() < 2)
+    return std::nullopt;
+  std::vector<size_t> bySize(members.size());
+  for (size_t i = 0; i < members.size(); ++i)
+    bySize[i] = i;
+  std::sort(bySize.begin(), bySize.end(),
+            [&](size_t a, size_t b) { return members[a].second.size() > members[b].second.size(); });
+  std::vector<char> second(members.size(), 0);
+  size_t load[2] = {0, 0};
+  for (size_t i : bySize) {
+    const int side = load[1] < load[0] ? 1 : 0;
+    second[i] = static_cast<char>(side);
+    load[side] += members[i].second.size();
+  }
+  std::vector<Value> values(members.size());
+  auto readSide = [&](char side) {
+    for (size_t i = 0; i < members.size(); ++i)
+      if (second[i] == side && !Reader(members[i].second, maxDepth).exactly(values[i], 1))
+        return false;
+    return true;
+  };
+  bool otherRead = false;
+  std::exception_ptr otherError;
+  std::thread other;
+  try {
+    other = std::thread([&] {
+      try {
+        preferHugePagesForNextAllocations(load[1] * 3);
+        otherRead = readSide(1);
+      } catch (...) {
+        otherError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error &) {
+    return std::nullopt;
+  }
+  bool read = false;
+  std::exception_ptr error;
+  try {
+    read = readSide(0);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  other.join();
+  if (error)
+    std::rethrow_exception(error);
+  if (otherError)
+    std::rethrow_exception(otherError);
+  if (!read || !otherRead)
+    return std::nullopt;
+  Value out = Value::object();
+  auto &object = out.get_ref<Value::object_t &>();
+  object.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i)
+    object[members[i].first] = std::move(values[i]); // a repeated key: first place, last value
+  return out;
+}
+
+} // namespace
+
+std::optional<nlohmann::ordered_json> parse(std::string_view text, int maxDepth) {
+  if (text.size() >= (size_t{1} << 20))
+    if (auto out = parseInTwo(text, maxDepth))
+      return out;
+  return parseWhole(text, maxDepth);
 }
 
 } // namespace json_reader

@@ -36,12 +36,12 @@ bool sameTree(const Value &a, const Value &b) {
 
 // What nlohmann's own parser makes of the text, as the reader must.
 void expectAsNlohmann(const std::string &text) {
-  SCOPED_TRACE(text);
+  SCOPED_TRACE(text.size() > 200 ? text.substr(0, 100) + "..." + text.substr(text.size() - 100) : text);
   const Value theirs = Value::parse(text, nullptr, false);
   const std::optional<Value> mine = json_reader::parse(text, 64);
   ASSERT_EQ(theirs.is_discarded(), !mine.has_value());
   if (mine) {
-    EXPECT_TRUE(sameTree(*mine, theirs)) << mine->dump() << " vs " << theirs.dump();
+    EXPECT_TRUE(sameTree(*mine, theirs));
   }
 }
 
@@ -116,6 +116,43 @@ TEST(JsonReader, ReadsWhatNlohmannReads) {
   for (const std::string &text : {std::string("[\"a\0b\"]", 7), std::string("0\0}", 3),
                                   std::string("[1]\0x", 5), std::string("[1,\0]", 5), std::string("\0", 1)})
     expectAsNlohmann(text); // raw NUL bytes
+}
+
+// A map of megabytes is read in parts on two threads: the same answers,
+// valid or not.
+TEST(JsonReader, ReadsLargeMapsAsNlohmannDoes) {
+  const std::string big(size_t{1} << 20, 'a');
+  const std::string pad = "\"pad\":\"" + big + "\"";
+  const std::string row = R"({"id":"01J","service_name":"x","is_favorite":1})";
+  std::string rows = "[";
+  for (int i = 0; i < 3000; ++i)
+    rows += (i ? "," : "") + row;
+  rows += "]";
+  const std::string cases[] = {
+      "{" + pad + "}",
+      "{" + pad + R"(,"credentials":)" + rows + R"(,"tags":[],"n":-1.5e3,"t":true,"z":null})",
+      " \r\n{ " + pad + " , \"credentials\" : " + rows + " } \n",
+      "{" + pad + R"(,"pad":[1,{"a":[2]}],"x":"\u00e9\"]}"})", // a repeated key; brackets in a text
+      "\xEF\xBB\xBF{" + pad + ",\"a\":1}",
+      "{" + pad + ",\"a\":1}" + std::string("\0junk", 5),
+      // not JSON, in one member or around them
+      "{" + pad + R"(,"credentials":)" + rows + R"(,"bad":[1,]})",
+      "{" + pad + R"(,"a":01})",
+      "{" + pad + R"(,"a":1 2})",
+      "{" + pad + R"(,"a":"\x"})",
+      "{" + pad + R"(,"a":1})" + " x",
+      "{" + pad + R"(,"a":1)",
+      "{" + pad + R"(,"a":[1}})",
+      "{" + pad +
+          R"(,"a":{"b":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}})",
+      "[" + pad.substr(6) + "]",
+  };
+  for (const std::string &text : cases)
+    expectAsNlohmann(text);
+  // Nesting is counted from the top as in one reading.
+  const std::string nested = "{" + pad + R"(,"a":{"b":[1]}})";
+  EXPECT_TRUE(json_reader::parse(nested, 3));
+  EXPECT_FALSE(json_reader::parse(nested, 2));
 }
 
 TEST(JsonReader, RefusesNestingDeeperThanAsked) {
