@@ -881,7 +881,7 @@ template <class R> int DBHelper::update(const R &record) {
   return updateWith(record, updateValues(record));
 }
 
-template <class R> int DBHelper::updateWith(const R &record, ColumnMap map) {
+template <class R> int DBHelper::updateWith(const R &record, ColumnMap map, std::optional<int64_t> rowid) {
   const KindInfo &info = R::info();
   // Setting the id the row is found by to itself would only rewrite its
   // index entry.
@@ -912,14 +912,16 @@ template <class R> int DBHelper::updateWith(const R &record, ColumnMap map) {
     sql += (first ? "" : ", ") + name + " = ?";
     first = false;
   }
-  sql += " WHERE id = ?";
+  sql += rowid ? " WHERE rowid = ?" : " WHERE id = ?";
   SQLite::Statement &st = cached(sql);
   int i = 1;
   for (const auto &[name, value] : map.items()) {
     (void)name;
     bindValue(st, i++, value);
   }
-  if (record.id)
+  if (rowid)
+    st.bind(i, *rowid);
+  else if (record.id)
     st.bind(i, *record.id);
   else
     st.bind(i);
@@ -947,7 +949,10 @@ template <class R> void DBHelper::upsert(const R &record) {
     insert<R>(map);
     return;
   }
-  SQLite::Statement &row = cached(selectColumns(info) + " WHERE id = ?");
+  // The kind's columns, then the rowid the update finds the row by.
+  std::string select = selectColumns(info);
+  select.insert(select.rfind(" FROM "), ", rowid");
+  SQLite::Statement &row = cached(select + " WHERE id = ?");
   row.bind(1, *record.id);
   if (!row.executeStep()) {
     row.tryReset(); // lets go of its read
@@ -964,9 +969,10 @@ template <class R> void DBHelper::upsert(const R &record) {
     cipher = &own.emplace(encryptionHelper.decryptor());
   ColumnMap values = updateValues(record);
   const bool same = rowHolds(row, info, values, *cipher);
+  const int64_t rowid = row.getColumn(static_cast<int>(info.columns.size())).getInt64();
   row.tryReset();
   if (!same)
-    updateWith(record, std::move(values));
+    updateWith(record, std::move(values), rowid);
 }
 
 #define QUORV_ENTRY_OPS(R)                                                                                   \

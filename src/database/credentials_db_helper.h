@@ -213,8 +213,10 @@ private:
   template <class R>
   static std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
 
-  // update() with the values it writes already made.
-  template <class R> int updateWith(const R &record, ColumnMap values);
+  // update() with the values it writes already made; by `rowid` when the
+  // caller has just found the row.
+  template <class R>
+  int updateWith(const R &record, ColumnMap values, std::optional<int64_t> rowid = std::nullopt);
   // A prepared statement for `sql` on the open connection, reset and with
   // no bindings: a write of many rows prepares each text once.
   SQLite::Statement &cached(const std::string &sql);
