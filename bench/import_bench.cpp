@@ -7,6 +7,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
 #include "database/import_sequence.h"
+#include "database/vault_preload.h"
 #include "generated/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "platform/secure_store.h"
@@ -61,8 +62,10 @@ int main(int argc, char **argv) {
   // Nothing differs: the whole import as the home screen runs it.
   bool differed = true;
   const double sameMs = ms([&] {
+    // As the home screen runs it: the local entries read while the file opens.
+    std::unique_ptr<VaultPreload> local(VaultPreload::start());
     auto opened = vault_file::openWithPassword(file, password).value();
-    ImportMergeSequence sequence(db, std::move(opened));
+    ImportMergeSequence sequence(db, std::move(opened), ImportMergeSequence::Mode::Merge, local.get());
     differed = sequence.needsDecisions();
     sequence.commit();
     fullLoad();

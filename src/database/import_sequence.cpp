@@ -2,6 +2,7 @@
 
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
+#include "database/vault_preload.h"
 #include "utils/errors.h"
 
 #include <openssl/crypto.h>
@@ -85,7 +86,8 @@ struct OverrideGuard {
 
 } // namespace
 
-ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode)
+ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode,
+                                         VaultPreload *localRead)
     : db_(db), file_(std::move(file)), mode_(mode) {
   if (!file_.content.is_object())
     throw ConversionError("The file's content is not a map.");
@@ -115,8 +117,12 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
   std::exception_ptr loadError;
   VaultLoad local;
   try {
-    if (mode_ != Mode::ReplaceLocal)
+    if (mode_ != Mode::ReplaceLocal && localRead) {
+      localRead->wait();
+      local = localRead->take();
+    } else if (mode_ != Mode::ReplaceLocal) {
       local = db_.loadAll();
+    }
   } catch (...) {
     loadError = std::current_exception();
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class DBHelper;
+class VaultPreload;
 namespace SQLite {
 class Transaction;
 }
@@ -32,8 +33,11 @@ public:
   };
 
   // Throws ConversionError when a list or an element has the wrong shape,
-  // and whatever reading the local entries throws.
-  ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode = Mode::Merge);
+  // and whatever reading the local entries throws. `localRead`, when given,
+  // is a read of the local entries started before the file was opened (so
+  // the two overlap); it is waited for and taken instead of reading again.
+  ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode = Mode::Merge,
+                      VaultPreload *localRead = nullptr);
 
   const ImportConflictResult &result() const { return result_; }
   // True when the conflict page must decide before commit().

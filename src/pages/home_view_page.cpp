@@ -501,10 +501,14 @@ void HomeViewPage::importWithPassword(const std::string &password) {
     SnackBar::show(kImportFailed);
     return;
   }
+  // The vault's own entries are read while the file's key is derived and
+  // the file is read.
+  std::unique_ptr<VaultPreload> local(VaultPreload::start());
   if (auto opened = vault_file::openWithPassword(*bytes, password)) {
-    runImport(std::move(*opened));
+    runImport(std::move(*opened), local.get());
     return;
   }
+  local.reset();
   // A file exported under another master password: ask for that one.
   QPointer<HomeViewPage> self(this);
   auto file = std::make_shared<std::string>(std::move(*bytes));
@@ -525,12 +529,13 @@ void HomeViewPage::importWithPassword(const std::string &password) {
       kImportTitle);
 }
 
-void HomeViewPage::runImport(OpenedVaultFile file) {
+void HomeViewPage::runImport(OpenedVaultFile file, VaultPreload *localRead) {
   ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
                   {.reloadStores = true,
                    .onDone = [] { SnackBar::show(kImportDone); },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed); }});
+                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed); }},
+                  localRead);
 }
 
 void HomeViewPage::handleLogout() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/home_tabs.h"
 #include "database/vault_file.h"
+#include "pages/home_tabs.h"
 #include "utils/auth_service.h"
 
 #include <QList>
@@ -99,7 +99,7 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  void runImport(OpenedVaultFile file);
+  void runImport(OpenedVaultFile file, VaultPreload *localRead = nullptr);
   void initializeRememberPassword();
   void loadStores();
   void takePreload();

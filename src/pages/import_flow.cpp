@@ -60,11 +60,12 @@ void commit(const QPointer<QWidget> &context, ImportMergeSequence &sequence, con
 
 } // namespace
 
-void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends) {
+void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
+         VaultPreload *localRead) {
   QPointer<QWidget> guard(context);
   std::shared_ptr<ImportMergeSequence> sequence;
   try {
-    sequence = std::make_shared<ImportMergeSequence>(DBHelper::instance(), std::move(file), mode);
+    sequence = std::make_shared<ImportMergeSequence>(DBHelper::instance(), std::move(file), mode, localRead);
   } catch (...) {
     failed(guard, ends, std::current_exception());
     return;

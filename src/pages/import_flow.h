@@ -28,7 +28,9 @@ struct Ends {
 // Returns once the import is written or has failed, or, when the conflict
 // page opens, once it is shown; the ends run when the page closes. An end
 // whose `context` is gone by then is skipped, except onFailure.
-void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends);
+// `localRead`: the local entries already being read (see ImportMergeSequence).
+void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
+         VaultPreload *localRead = nullptr);
 
 // Starts the five stores' loads in the order of the home screen's import.
 void reloadStores(QWidget *context);

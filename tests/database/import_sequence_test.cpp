@@ -2,6 +2,7 @@
 #include "database/entry_kinds.h"
 #include "database/import_sequence.h"
 #include "database/vault_file.h"
+#include "database/vault_preload.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
 
@@ -207,6 +208,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file whose lists have the wrong shape fails before anything is compared
 // or written, whatever the caller.
+// The home import reads the local entries while the file opens: the
+// comparison is the one a read of its own makes.
+TEST_F(ImportSequenceTest, ALocalReadStartedBeforehandComparesTheSame) {
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  ColumnMap inner = vault_samples::readLists(db);
+  inner["notes"].push_back(fileNote("n-file", "del archivo"));
+  for (ColumnMap &c : inner["credentials"])
+    c["modification_count"] = 7;
+  inner["tokens"] = ColumnMap::array();
+
+  auto compared = [&](bool beforehand) {
+    std::unique_ptr<VaultPreload> local(beforehand ? VaultPreload::start() : nullptr);
+    EXPECT_EQ(local != nullptr, beforehand);
+    ImportMergeSequence sequence(db, fileWith(inner), ImportMergeSequence::Mode::Merge, local.get());
+    std::string out;
+    forEachEntryKind([&]<class R>() {
+      const auto &found = sequence.result().of<R>();
+      out += std::string(R::info().table) + ": " + std::to_string(found.conflicts.size()) + " differ, " +
+             std::to_string(found.localOnly.size()) + " local only, " +
+             std::to_string(found.importedOnly.size()) + " file only; ";
+    });
+    return out;
+  };
+  const std::string own = compared(false);
+  EXPECT_NE(own.find("credentials: " + std::to_string(inner["credentials"].size()) + " differ"),
+            std::string::npos)
+      << own;
+  EXPECT_EQ(compared(true), own);
+}
+
 TEST_F(ImportSequenceTest, WrongShapesFailBeforeAnythingIsWritten) {
   createMasterKey("local password");
   vault_samples::fill(db);
