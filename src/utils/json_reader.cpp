@@ -67,16 +67,8 @@ public:
     ++p_;
     std::string key;
     const bool ok = elements('}', [&] {
-      if (p_ == end_ || *p_ != '"')
+      if (!memberKey(key))
         return false;
-      key.clear();
-      if (!string(key))
-        return false;
-      skipSpace();
-      if (p_ == end_ || *p_ != ':')
-        return false;
-      ++p_;
-      skipSpace();
       const char *begin = p_;
       if (!skipValue())
         return false;
@@ -88,6 +80,21 @@ public:
   }
 
 private:
+  // A member's key and its colon, up to its value.
+  bool memberKey(std::string &key) {
+    if (p_ == end_ || *p_ != '"')
+      return false;
+    key.clear();
+    if (!string(key))
+      return false;
+    skipSpace();
+    if (p_ == end_ || *p_ != ':')
+      return false;
+    ++p_;
+    skipSpace();
+    return true;
+  }
+
   // Past one value, by its brackets and quotes, without reading it.
   bool skipValue() {
     int open = 0;
@@ -195,20 +202,8 @@ private:
     // by doubling.
     members.reserve(expected);
     std::string key;
-    return elements('}', [&] {
-      if (p_ == end_ || *p_ != '"')
-        return false;
-      key.clear();
-      if (!string(key))
-        return false;
-      skipSpace();
-      if (p_ == end_ || *p_ != ':')
-        return false;
-      ++p_;
-      skipSpace();
-      // A repeated key keeps its first place and takes the last value.
-      return value(members[key], depth);
-    });
+    // A repeated key keeps its first place and takes the last value.
+    return elements('}', [&] { return memberKey(key) && value(members[key], depth); });
   }
 
   bool array(Value &out, int depth) {
