@@ -92,46 +92,59 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
   if (!file_.content.is_object())
     throw ConversionError("The file's content is not a map.");
   // The file's lists are converted on a second thread while this one reads
-  // the local entries; the file's errors come first, as they would in turn.
-  std::exception_ptr convertError;
-  auto convert = [&] {
+  // the local entries, or, when they are read already, on both threads. The
+  // file's errors come first, in the order of its lists.
+  std::exception_ptr firstError, restError, loadError;
+  auto convertFirst = [&] {
     try {
       credentials_ = entriesOf<Credential>(file_.content);
       databases_ = entriesOf<DatabaseAccess>(file_.content);
       notes_ = entriesOf<Note>(file_.content);
+    } catch (...) {
+      firstError = std::current_exception();
+    }
+  };
+  auto convertRest = [&] {
+    try {
       tokens_ = entriesOf<Token>(file_.content);
       servers_ = entriesOf<ServerAccess>(file_.content);
       // Checked now, not after the user has decided every difference.
       tags_ = rowsOf(file_.content, "tags");
       links_ = rowsOf(file_.content, "entity_tags");
     } catch (...) {
-      convertError = std::current_exception();
+      restError = std::current_exception();
     }
+  };
+  const bool readHere = mode_ != Mode::ReplaceLocal && !localRead;
+  auto beside = [&] {
+    convertFirst();
+    if (readHere)
+      convertRest();
   };
   std::thread worker;
   try {
-    worker = std::thread(convert);
+    worker = std::thread(beside);
   } catch (const std::system_error &) {
-    convert();
+    beside();
   }
-  std::exception_ptr loadError;
   VaultLoad local;
   try {
-    if (mode_ != Mode::ReplaceLocal && localRead) {
+    if (readHere) {
+      local = db_.loadAll();
+    } else if (mode_ != Mode::ReplaceLocal) {
       localRead->wait();
       local = localRead->take();
-    } else if (mode_ != Mode::ReplaceLocal) {
-      local = db_.loadAll();
     }
   } catch (...) {
     loadError = std::current_exception();
   }
+  if (!readHere)
+    convertRest();
   if (worker.joinable())
     worker.join();
-  if (convertError)
-    std::rethrow_exception(convertError);
-  if (loadError)
-    std::rethrow_exception(loadError);
+  for (const std::exception_ptr &error : {firstError, restError, loadError})
+    if (error)
+      std::rethrow_exception(error);
   result_ = DBHelper::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
