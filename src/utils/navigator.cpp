@@ -1,6 +1,7 @@
 #include "utils/navigator.h"
 
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -186,6 +187,8 @@ void Navigator::change(std::size_t keep, QWidget *page, RouteTransition transiti
   if (!page)
     return;
   finishTransition();
+  QElapsedTimer asked;
+  asked.start();
   const bool animated = canAnimate() && !routes_.empty();
   const QPixmap below = animated ? stack_->grab() : QPixmap();
   std::vector<Route> removed;
@@ -195,7 +198,7 @@ void Navigator::change(std::size_t keep, QWidget *page, RouteTransition transiti
   }
   addRoute(page, transition, receiver, std::move(onResult));
   if (animated) {
-    animate(transition, true, below, page->grab());
+    animate(transition, true, below, page->grab(), asked.elapsed());
     entering_ = page;
   }
   emit pagesChanged();
@@ -206,6 +209,8 @@ bool Navigator::pop(const QVariant &result) {
   if (routes_.size() <= 1)
     return false;
   finishTransition();
+  QElapsedTimer asked;
+  asked.start();
   const bool animated = canAnimate();
   const QPixmap moving = animated ? stack_->grab() : QPixmap();
   std::vector<Route> removed;
@@ -214,7 +219,7 @@ bool Navigator::pop(const QVariant &result) {
   if (QWidget *below = routes_.back().page)
     stack_->setCurrentWidget(below);
   if (animated)
-    animate(removed.front().transition, false, stack_->grab(), moving);
+    animate(removed.front().transition, false, stack_->grab(), moving, asked.elapsed());
   emit pagesChanged();
   dispose(std::move(removed), result);
   return true;
@@ -255,7 +260,7 @@ void Navigator::finishTransition() {
 }
 
 void Navigator::animate(RouteTransition transition, bool entering, const QPixmap &below,
-                        const QPixmap &moving) {
+                        const QPixmap &moving, qint64 spentMs) {
   overlay_->transition = transition;
   overlay_->below = below;
   overlay_->moving = moving;
@@ -273,4 +278,8 @@ void Navigator::animate(RouteTransition transition, bool entering, const QPixmap
   });
   connect(animation_, &QVariantAnimation::finished, this, [this] { finishTransition(); });
   animation_->start();
+  // The transition's time runs from when it was asked for: taking its
+  // snapshots is part of it, up to half of it, so that the page does not
+  // come later for a heavy page.
+  animation_->setCurrentTime(static_cast<int>(std::min<qint64>(spentMs, animation_->duration() / 2)));
 }

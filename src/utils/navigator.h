@@ -89,7 +89,9 @@ private:
   void dispose(std::vector<Route> removed, const QVariant &result);
   bool canAnimate() const;
   void finishTransition();
-  void animate(RouteTransition transition, bool entering, const QPixmap &below, const QPixmap &moving);
+  // `spentMs`: how long the snapshots took since the change was asked for.
+  void animate(RouteTransition transition, bool entering, const QPixmap &below, const QPixmap &moving,
+               qint64 spentMs);
 
   QStackedWidget *stack_;
   TransitionOverlay *overlay_;
