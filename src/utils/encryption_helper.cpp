@@ -96,26 +96,15 @@ std::optional<std::string_view> decryptBytes(crypto::Aes256CtrKey &aes, std::str
   return std::string_view(reinterpret_cast<const char *>(buf.data()), buf.size() - n);
 }
 
-std::optional<std::string> decryptUnder(crypto::Aes256CtrKey &aes, std::string_view text, crypto::Bytes &iv,
-                                        crypto::Bytes &buf) {
-  const auto plain = decryptBytes(aes, text, iv, buf);
-  if (!plain)
-    return std::nullopt;
-  return crypto::sanitizeUtf8(*plain);
-}
 } // namespace
 
-std::optional<std::string> EncryptionHelper::tryDecryptWithKey(const crypto::Bytes &key,
-                                                               const std::string &text) {
+std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
   if (key.size() != 32 || text.size() < 24)
-    return std::nullopt;
+    return "";
   crypto::Aes256CtrKey aes(key);
   crypto::Bytes iv, buf;
-  return decryptUnder(aes, text, iv, buf);
-}
-
-std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std::string &text) {
-  return tryDecryptWithKey(key, text).value_or("");
+  const auto plain = decryptBytes(aes, text, iv, buf);
+  return plain ? crypto::sanitizeUtf8(*plain) : "";
 }
 
 void FieldDecryptor::readKey() {

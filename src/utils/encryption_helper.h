@@ -121,12 +121,10 @@ public:
   std::string encryptText(const std::string &text);
   std::string decryptText(const std::string &text);
 
-  // Field cipher under an explicit key (re-encryption on a key switch).
+  // One field under an explicit key ("" for a text that does not decrypt).
+  // Many fields go through FieldEncryptor and FieldDecryptor.
   static std::string encryptWithKey(const crypto::Bytes &key, const std::string &text);
   static std::string decryptWithKey(const crypto::Bytes &key, const std::string &text);
-  // As decryptWithKey, but nothing (instead of "") when the text does not
-  // decrypt, so a re-encryption can leave such a value as it is.
-  static std::optional<std::string> tryDecryptWithKey(const crypto::Bytes &key, const std::string &text);
 
   // The vault file's envelope. encryptWithDerivedKey gives {"iv",
   // "ciphertext", "hmac"} in this order; decryptWithDerivedKey gives nothing
