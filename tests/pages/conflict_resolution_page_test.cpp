@@ -149,6 +149,9 @@ TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
     EXPECT_TRUE(l.texts[i][1].contains(d.local)) << l.texts[i][1].toStdString();
     EXPECT_TRUE(l.texts[i][2].contains(d.imported)) << l.texts[i][2].toStdString();
   }
+  // Open, a title longer than the window takes more lines than a short one.
+  EXPECT_GT(delegateOf(page)->layout(indexOf(page, 2)).head.height(),
+            delegateOf(page)->layout(indexOf(page, 0)).head.height());
   // The four lines of the note take four lines of room.
   const auto noteLayout = delegateOf(page)->layout(indexOf(page, 1));
   EXPECT_GE(noteLayout.cells[1][1].height(), 4 * QFontMetrics(font).height());
