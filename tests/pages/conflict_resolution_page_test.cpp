@@ -208,8 +208,11 @@ TEST_F(ConflictPageTest, ChoiceButtonsTakeTabSpaceAndEnter) {
   ASSERT_EQ(model->itemCount(), 2); // a conflict and a local-only entry
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // The list comes next after the title bar's last menu button.
   QListView *view = page->view();
-  view->setFocus(Qt::TabFocusReason);
+  page->bulkButton(2)->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(page->bulkButton(2)->hasFocus());
+  QTest::keyClick(page->bulkButton(2), Qt::Key_Tab);
   QTRY_VERIFY(view->hasFocus());
 
   const int password = 3; // the credential's secret row
