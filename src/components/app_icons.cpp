@@ -684,6 +684,22 @@ void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color) {
     fill(p, color, tri.subtracted(mark));
     break;
   }
+  case Icon::Home: { // a house: roof, walls and a door
+    QPainterPath house;
+    house.moveTo(3, 11.5);
+    house.lineTo(12, 3.5);
+    house.lineTo(21, 11.5);
+    house.moveTo(5.5, 9.5);
+    house.lineTo(5.5, 20.5);
+    house.lineTo(18.5, 20.5);
+    house.lineTo(18.5, 9.5);
+    house.moveTo(10, 20.5);
+    house.lineTo(10, 14.5);
+    house.lineTo(14, 14.5);
+    house.lineTo(14, 20.5);
+    stroke(p, color, house, 1.9);
+    break;
+  }
   case Icon::ErrorOutline:
     p.setPen(QPen(color, 1.9));
     p.setBrush(Qt::NoBrush);

@@ -73,6 +73,8 @@ enum class Icon {
   CloudDownload,
   Paste,
   Warning,
+  // The conflict page.
+  Home,
 };
 void paint(QPainter &p, Icon icon, const QRectF &box, const QColor &color);
 QIcon icon(Icon icon, const QColor &color, int size = 24);

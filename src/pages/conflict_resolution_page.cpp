@@ -5,10 +5,13 @@
 #include "components/custom_button.h"
 #include "components/custom_menu_itmes.h"
 #include "components/icon_button.h"
+#include "components/keyboard_focus.h"
 #include "database/entry_kinds.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
+#include "utils/local_time.h"
 #include "utils/navigator.h"
+#include "utils/shown_text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,8 +25,10 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -119,12 +124,19 @@ template <class R> QString compared(const R &entry, const char *column) {
   return QString();
 }
 
-QString shownText(const QString &value, Shown shown) {
-  if (shown == Shown::Date)
-    return ConflictResolutionPage::formatDate(value);
+// A compared text as the tile shows it, bidirectional controls made visible.
+QString displayed(const QString &value, Shown shown) {
   if (shown == Shown::Favorite)
     return value == QLatin1String("true") ? S::of().labelYes() : S::of().labelNo();
-  return value;
+  return ::shownText(shown == Shown::Date ? ConflictResolutionPage::formatDate(value) : value);
+}
+
+QString formatDateAs(const QString &text, const QString &pattern) {
+  const QDateTime dt = localDateTime(text.toStdString());
+  if (!dt.isValid())
+    return text;
+  const QString out = QLocale().toString(dt, pattern);
+  return out.isEmpty() ? text : out;
 }
 
 template <class R> QString titleOf(const R &e);
@@ -288,10 +300,33 @@ QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
   return {};
 }
 
+Qt::ItemFlags ConflictListModel::flags(const QModelIndex &index) const {
+  // Only tiles take the cursor; headers and gaps are passed over.
+  if (!index.isValid() || rows_[size_t(index.row())].type != RowType::Tile)
+    return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
 QString ConflictListModel::title(const Item &item) const {
   QString out;
   withKind(item.kind, [&]<class R>() { out = titleOf(*static_cast<const R *>(item.local)); });
-  return out;
+  return shownText(out);
+}
+
+QString ConflictListModel::subtitle(const Item &item) const {
+  const S &s = S::of();
+  const bool conflict = item.section == ConflictSection::Conflicts;
+  const QString side = conflict                                     ? s.conflictDetected()
+                       : item.section == ConflictSection::LocalOnly ? s.conflictOnlyLocal()
+                                                                    : s.conflictOnlyImported();
+  for (const Choice &c : choicesOf(item.section))
+    if (c.decision == item.decision) {
+      // A conflict says what was decided in place of "detected"; a one-sided
+      // entry keeps naming its side.
+      const QString chosen = (s.*c.label)();
+      return conflict ? chosen : side + QStringLiteral(" · ") + chosen;
+    }
+  return side;
 }
 
 int ConflictListModel::fieldRowCount(const Item &item) const {
@@ -310,12 +345,19 @@ std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) con
       ConflictFieldRow row;
       row.label = (S::of().*field.label)();
       row.secret = field.shown == Shown::Secret;
+      row.date = field.shown == Shown::Date;
       const QString a = compared(local, field.column);
-      row.local = shownText(a, field.shown);
+      row.local = displayed(a, field.shown);
       if (imported) {
         const QString b = compared(*imported, field.column);
         row.differs = a != b; // before any formatting
-        row.imported = shownText(b, field.shown);
+        row.imported = displayed(b, field.shown);
+        if (row.date && row.differs && row.local == row.imported) {
+          // Apart by less than a minute: the seconds tell which is newer.
+          const QString withSeconds = QStringLiteral("dd MMM yyyy, hh:mm:ss AP");
+          row.local = ::shownText(formatDateAs(a, withSeconds));
+          row.imported = ::shownText(formatDateAs(b, withSeconds));
+        }
       }
       out.push_back(std::move(row));
     }
@@ -325,7 +367,11 @@ std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) con
 
 void ConflictListModel::changedItem(int itemIndex) {
   const QModelIndex i = index(itemRow_[size_t(itemIndex)]);
-  emit dataChanged(i, i);
+  // An open tile's height follows its subtitle and revealed values.
+  if (items_[size_t(itemIndex)].expanded)
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::SizeHintRole});
+  else
+    emit dataChanged(i, i);
 }
 
 void ConflictListModel::decide(int itemIndex, int decision) {
@@ -340,15 +386,21 @@ void ConflictListModel::decide(int itemIndex, int decision) {
 }
 
 void ConflictListModel::decideAll(ConflictSection section, int decision) {
+  bool open = false;
   for (Item &item : items_) {
     if (item.section != section)
       continue;
     if (item.decision < 0)
       ++(section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
     item.decision = decision;
+    open = open || item.expanded;
   }
-  if (!rows_.empty())
-    emit dataChanged(index(0), index(int(rows_.size()) - 1));
+  if (!rows_.empty()) {
+    if (open)
+      emit dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::DisplayRole, Qt::SizeHintRole});
+    else
+      emit dataChanged(index(0), index(int(rows_.size()) - 1));
+  }
   emit decisionsChanged();
 }
 
@@ -392,31 +444,154 @@ std::shared_ptr<ImportDecisions> ConflictListModel::decisions() const {
 
 // ---- delegate -------------------------------------------------------------
 
-ConflictTileDelegate::ConflictTileDelegate(ConflictListModel *model, QObject *parent)
-    : QStyledItemDelegate(parent), model_(model) {}
+namespace {
+
+constexpr int kFieldPadY = 4;      // above and below a field row's text
+constexpr int kColumnGap = 4;      // after each column's text
+constexpr int kDotRoom = 12;       // the dot before a differing value
+constexpr int kRevealRoom = 26;    // the eye beside a secret value
+constexpr int kHeadTextLeft = 36;  // past the status dot
+constexpr int kHeadTextRight = 40; // before the chevron
+
+// Lays `text` out in `width`: broken between words, inside a word wider than
+// the column (an e-mail, a key), and at each of its own line breaks.
+qreal layOut(QTextLayout &tl, const QString &text, const QFont &font, int width) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  t.replace(QLatin1Char('\r'), QChar::LineSeparator);
+  tl.setText(t);
+  tl.setFont(font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  tl.setTextOption(option);
+  tl.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+    line.setLineWidth(std::max(1, width));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  tl.endLayout();
+  return y;
+}
+
+void drawWrapped(QPainter *p, const QString &text, const QFont &font, const QRect &rect) {
+  QTextLayout tl;
+  layOut(tl, text, font, rect.width());
+  tl.draw(p, rect.topLeft());
+}
+
+QFont boldOf(const QFont &base) {
+  QFont f = base;
+  f.setBold(true);
+  return f;
+}
+
+QFont semiBoldOf(const QFont &base) {
+  QFont f = base;
+  f.setWeight(QFont::DemiBold);
+  return f;
+}
+
+QFont smallOf(const QFont &base) {
+  QFont f = base;
+  if (base.pointSizeF() > 0)
+    f.setPointSizeF(base.pointSizeF() * 0.9);
+  else if (base.pixelSize() > 0)
+    f.setPixelSize(std::max(1, base.pixelSize() * 9 / 10));
+  return f;
+}
+
+} // namespace
+
+ConflictTileDelegate::ConflictTileDelegate(ConflictListModel *model, QAbstractItemView *view)
+    : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+int ConflictTileDelegate::textHeight(const QString &text, const QFont &font, int width) {
+  QTextLayout tl;
+  return std::max(QFontMetrics(font).height(), int(std::ceil(layOut(tl, text, font, width))));
+}
+
+ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QModelIndex &index) const {
+  const auto &row = model_->row(index.row());
+  if (row.type != ConflictListModel::RowType::Tile)
+    return {};
+  return layout(view_->visualRect(index), model_->item(row.item), view_->font());
+}
 
 ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QRect &rect,
-                                                          const ConflictListModel::Item &item) const {
+                                                          const ConflictListModel::Item &item,
+                                                          const QFont &base) const {
   Layout l;
   l.card = rect.adjusted(kMarginX, 4, -kMarginX, -4);
   l.head = QRect(l.card.left(), l.card.top(), l.card.width(), kHeadHeight);
+  l.parts.push_back({{Part::Head, 0}, l.head});
   if (!item.expanded)
     return l;
+  // Open, the head holds its title and subtitle whole.
+  const int headText = l.head.width() - kHeadTextLeft - kHeadTextRight;
+  l.head.setHeight(std::max(kHeadHeight, textHeight(model_->title(item), boldOf(base), headText) +
+                                             textHeight(model_->subtitle(item), smallOf(base), headText) +
+                                             16));
+  l.parts[0].second = l.head;
+
   const bool conflict = item.section == ConflictSection::Conflicts;
   const QRect inner = l.card.adjusted(kCardPad, 0, -kCardPad, 0);
+  const int third = inner.width() / 3;
+  const QFont labelFont = conflict ? base : semiBoldOf(base);
+  const QFontMetrics fm(base);
   int y = l.head.bottom() + 1;
-  if (conflict)
+  if (conflict) {
+    l.columns = QRect(inner.left(), y, inner.width(), kFieldRowHeight);
     y += kFieldRowHeight + 1; // the column header and its divider
-  const std::vector<FieldSpec> &specs = fieldSpecs(item.kind);
-  int n = 0;
-  for (const FieldSpec &field : specs) {
-    if (conflict && std::strcmp(field.column, "created_at") == 0)
-      continue;
-    QRect r(inner.left(), y, inner.width(), kFieldRowHeight);
+  }
+  const std::vector<ConflictFieldRow> rows = model_->fieldRows(item);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ConflictFieldRow &f = rows[i];
+    const bool masked = f.secret && !(item.revealed & (1u << i));
+    auto shown = [&](const QString &v, int width) {
+      if (masked && !v.isEmpty())
+        return kMask;
+      // A date too long for its column goes on two lines, the time below.
+      const qsizetype comma = v.indexOf(QLatin1String(", "));
+      if (f.date && comma >= 0 && fm.horizontalAdvance(v) > width)
+        return v.left(comma + 1) + QLatin1Char('\n') + v.mid(comma + 2);
+      return v;
+    };
+    const int reveal = f.secret ? kRevealRoom : 0;
+    const int labelWidth = third - kColumnGap;
+    std::array<QRect, 3> cells;
+    std::array<QString, 3> texts;
+    texts[0] = f.label;
+    int h = textHeight(f.label, labelFont, labelWidth);
+    if (conflict) {
+      const int dot = f.differs ? kDotRoom : 0;
+      const int localWidth = third - kColumnGap - dot;
+      const int importedWidth = inner.width() - 2 * third - dot - reveal;
+      texts[1] = shown(f.local, localWidth);
+      texts[2] = shown(f.imported, importedWidth);
+      h = std::max({h, textHeight(texts[1], base, localWidth), textHeight(texts[2], base, importedWidth)});
+      cells = {QRect(inner.left(), 0, labelWidth, 1), QRect(inner.left() + third + dot, 0, localWidth, 1),
+               QRect(inner.left() + 2 * third + dot, 0, importedWidth, 1)};
+    } else {
+      const int valueWidth = inner.width() - third - reveal;
+      texts[1] = shown(f.local, valueWidth);
+      h = std::max(h, textHeight(texts[1], base, valueWidth));
+      cells = {QRect(inner.left(), 0, labelWidth, 1), QRect(inner.left() + third, 0, valueWidth, 1), QRect()};
+    }
+    const int rowHeight = std::max(kFieldRowHeight, h + 2 * kFieldPadY);
+    const QRect r(inner.left(), y, inner.width(), rowHeight);
+    for (QRect &c : cells)
+      if (!c.isNull())
+        c = QRect(c.left(), y + (rowHeight - h) / 2, c.width(), h);
     l.fieldRows.push_back(r);
-    l.reveal.push_back(field.shown == Shown::Secret ? QRect(r.right() - 22, r.top() + 3, 20, 20) : QRect());
-    y += kFieldRowHeight;
-    ++n;
+    l.cells.push_back(cells);
+    l.texts.push_back(std::move(texts));
+    l.reveal.push_back(f.secret ? QRect(r.right() - 22, r.top() + 3, 20, 20) : QRect());
+    if (f.secret)
+      l.parts.push_back({{Part::Reveal, int(i)}, l.reveal.back()});
+    y += rowHeight;
   }
   y += 8;
   const auto choices = choicesOf(item.section);
@@ -431,13 +606,16 @@ ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QRect &rect,
     l.buttons.push_back(QRect(inner.left() + w + 8, y, w, kButtonHeight));
     y += kButtonHeight + 6;
   }
+  for (size_t i = 0; i < l.buttons.size(); ++i)
+    l.parts.push_back({{Part::Choice, int(i)}, l.buttons[i]});
   l.card.setBottom(y + 4);
   return l;
 }
 
 QSize ConflictTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
   const auto &row = model_->row(index.row());
-  const int w = option.rect.width() > 0 ? option.rect.width() : 360;
+  // As wide as the list, never wider: values wrap instead.
+  const int w = option.rect.width() > 0 ? option.rect.width() : std::max(1, view_->viewport()->width());
   switch (row.type) {
   case ConflictListModel::RowType::Section:
     return {w, 40};
@@ -451,13 +629,8 @@ QSize ConflictTileDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
   const auto &item = model_->item(row.item);
   if (!item.expanded)
     return {w, kHeadHeight + 8};
-  const bool conflict = item.section == ConflictSection::Conflicts;
-  int h = kHeadHeight + model_->fieldRowCount(item) * kFieldRowHeight + 8;
-  if (conflict)
-    h += kFieldRowHeight + 1 + 3 * (kButtonHeight + 6);
-  else
-    h += kButtonHeight + 6;
-  return {w, h + 4 + 8};
+  const Layout l = layout(QRect(0, 0, w, 0), item, option.font);
+  return {w, l.card.bottom() + 1 + 4};
 }
 
 void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
@@ -466,9 +639,8 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   const auto &row = model_->row(index.row());
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  QFont base = option.font;
-  QFont bold = base;
-  bold.setBold(true);
+  const QFont base = option.font;
+  const QFont bold = boldOf(base);
   if (row.type == ConflictListModel::RowType::Section) {
     p->fillRect(option.rect, kBand);
     p->setFont(bold);
@@ -492,15 +664,11 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   }
 
   const auto &item = model_->item(row.item);
-  const Layout l = layout(option.rect, item);
+  const Layout l = layout(option.rect, item, base);
   const bool conflict = item.section == ConflictSection::Conflicts;
   QPainterPath card;
   card.addRoundedRect(QRectF(l.card), 12, 12);
   p->fillPath(card, th.cardColor);
-  if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_Selected) {
-    p->setPen(QPen(th.primary, 2));
-    p->drawPath(card);
-  }
 
   // Head: status dot, title, subtitle, chevron.
   QColor dot = kBand;
@@ -512,131 +680,132 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   }
   p->setPen(Qt::NoPen);
   p->setBrush(dot);
-  p->drawEllipse(QPointF(l.head.left() + 20, l.head.center().y()), 6, 6);
-  const QRect text = l.head.adjusted(36, 8, -40, -8);
-  p->setFont(bold);
-  p->setPen(th.onSurface);
-  const QFontMetrics fmBold(bold);
-  p->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
-              Qt::AlignLeft | Qt::AlignVCenter,
-              fmBold.elidedText(model_->title(item), Qt::ElideRight, text.width()));
-  QFont small = base;
-  if (base.pointSizeF() > 0)
-    small.setPointSizeF(base.pointSizeF() * 0.9);
-  else if (base.pixelSize() > 0)
-    small.setPixelSize(std::max(1, base.pixelSize() * 9 / 10));
-  p->setFont(small);
+  const QFont small = smallOf(base);
+  const QRect text = l.head.adjusted(kHeadTextLeft, 8, -kHeadTextRight, -8);
   QColor sub = th.onSurface;
   sub.setAlphaF(0.7f);
-  p->setPen(sub);
-  const QString subtitle = conflict                                     ? S::of().conflictDetected()
-                           : item.section == ConflictSection::LocalOnly ? S::of().conflictOnlyLocal()
-                                                                        : S::of().conflictOnlyImported();
-  p->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
-              Qt::AlignLeft | Qt::AlignVCenter, subtitle);
-  AppIcons::paint(*p, item.expanded ? Icon::ArrowUp : Icon::ArrowDown,
-                  QRectF(l.head.right() - 34, l.head.center().y() - 10, 20, 20), th.iconColor);
   if (!item.expanded) {
-    p->restore();
-    return;
-  }
-
-  const QRect inner = l.card.adjusted(kCardPad, 0, -kCardPad, 0);
-  const QFontMetrics fm(base);
-  const std::vector<ConflictFieldRow> rows = model_->fieldRows(item);
-  if (conflict) {
-    const int third = inner.width() / 3;
-    const int y = l.head.bottom() + 1;
+    p->drawEllipse(QPointF(l.head.left() + 20, l.head.center().y()), 6, 6);
     p->setFont(bold);
     p->setPen(th.onSurface);
-    const QString heads[] = {S::of().conflictFieldLabel(), S::of().conflictLocalLabel(),
-                             S::of().conflictImportedLabel()};
-    for (int c = 0; c < 3; ++c)
-      p->drawText(QRect(inner.left() + c * third, y, third, kFieldRowHeight),
-                  Qt::AlignLeft | Qt::AlignVCenter, heads[c]);
-    p->fillRect(QRect(inner.left(), y + kFieldRowHeight, inner.width(), 1), th.divider);
+    p->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(bold).elidedText(model_->title(item), Qt::ElideRight, text.width()));
+    p->setFont(small);
+    p->setPen(sub);
+    p->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(small).elidedText(model_->subtitle(item), Qt::ElideRight, text.width()));
+  } else {
+    // Open: the title and subtitle whole, however many lines they take.
+    const QString title = model_->title(item);
+    const int titleHeight = textHeight(title, bold, text.width());
+    const int top =
+        l.head.top() +
+        (l.head.height() - titleHeight - textHeight(model_->subtitle(item), small, text.width())) / 2;
+    p->drawEllipse(QPointF(l.head.left() + 20, top + QFontMetrics(bold).height() / 2.0), 6, 6);
+    p->setPen(th.onSurface);
+    drawWrapped(p, title, bold, QRect(text.left(), top, text.width(), titleHeight));
+    p->setPen(sub);
+    drawWrapped(p, model_->subtitle(item), small, QRect(text.left(), top + titleHeight, text.width(), 1));
   }
-  // The dots before a differing row's values follow the record's decision.
-  QColor localDot = th.surfaceContainer, importedDot = th.surfaceContainer;
-  if (conflict && item.decision >= 0) {
-    const auto a = static_cast<ConflictResolutionAction>(item.decision);
-    localDot = a == ConflictResolutionAction::overwriteWithImported ? th.error : th.secondary;
-    importedDot = a == ConflictResolutionAction::keepLocal ? th.error : th.secondary;
-  }
-  for (size_t i = 0; i < rows.size() && i < l.fieldRows.size(); ++i) {
-    const ConflictFieldRow &f = rows[i];
-    const QRect r = l.fieldRows[i];
-    const bool masked = f.secret && !(item.revealed & (1u << i));
-    auto value = [&](const QString &v) { return masked && !v.isEmpty() ? kMask : v; };
-    const int right = f.secret ? 26 : 0;
+  AppIcons::paint(*p, item.expanded ? Icon::ArrowUp : Icon::ArrowDown,
+                  QRectF(l.head.right() - 34, l.head.center().y() - 10, 20, 20), th.iconColor);
+
+  if (item.expanded) {
+    const QFontMetrics fm(base);
+    const std::vector<ConflictFieldRow> rows = model_->fieldRows(item);
     if (conflict) {
+      const QRect inner = l.card.adjusted(kCardPad, 0, -kCardPad, 0);
       const int third = inner.width() / 3;
-      if (f.differs) {
+      p->setFont(bold);
+      p->setPen(th.onSurface);
+      const QString heads[] = {S::of().conflictFieldLabel(), S::of().conflictLocalLabel(),
+                               S::of().conflictImportedLabel()};
+      for (int c = 0; c < 3; ++c)
+        p->drawText(QRect(l.columns.left() + c * third, l.columns.top(), third, l.columns.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, heads[c]);
+      p->fillRect(QRect(inner.left(), l.columns.bottom() + 1, inner.width(), 1), th.divider);
+    }
+    // The dots before a differing row's values follow the record's decision.
+    QColor localDot = th.surfaceContainer, importedDot = th.surfaceContainer;
+    if (conflict && item.decision >= 0) {
+      const auto a = static_cast<ConflictResolutionAction>(item.decision);
+      localDot = a == ConflictResolutionAction::overwriteWithImported ? th.error : th.secondary;
+      importedDot = a == ConflictResolutionAction::keepLocal ? th.error : th.secondary;
+    }
+    const QFont labelFont = conflict ? base : semiBoldOf(base);
+    for (size_t i = 0; i < rows.size() && i < l.fieldRows.size(); ++i) {
+      const ConflictFieldRow &f = rows[i];
+      const QRect r = l.fieldRows[i];
+      const auto &cells = l.cells[i];
+      const auto &texts = l.texts[i];
+      if (conflict && f.differs) {
         QColor bg = th.secondary;
         bg.setAlphaF(0.15f);
         QPainterPath band;
         band.addRoundedRect(QRectF(r.adjusted(-4, 1, 4, -1)), 6, 6);
         p->fillPath(band, bg);
-      }
-      p->setFont(base);
-      p->setPen(th.onSurface);
-      p->drawText(QRect(r.left(), r.top(), third - 4, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                  fm.elidedText(f.label, Qt::ElideRight, third - 4));
-      const QString values[] = {value(f.local), value(f.imported)};
-      const QColor dots[] = {localDot, importedDot};
-      for (int c = 0; c < 2; ++c) {
-        int x = r.left() + (c + 1) * third;
-        int w = third - (c == 1 ? right : 0) - 4;
-        if (f.differs) {
+        const QColor dots[] = {localDot, importedDot};
+        for (int c = 0; c < 2; ++c) {
           p->setPen(Qt::NoPen);
           p->setBrush(dots[c]);
-          p->drawEllipse(QPointF(x + 4, r.center().y() + 1), 3.5, 3.5);
-          x += 12;
-          w -= 12;
+          p->drawEllipse(QPointF(cells[size_t(c) + 1].left() - kDotRoom + 4,
+                                 cells[size_t(c) + 1].top() + fm.height() / 2.0 + 1),
+                         3.5, 3.5);
         }
-        p->setPen(th.onSurface);
-        p->drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    fm.elidedText(values[c], Qt::ElideRight, w));
       }
-    } else {
-      const int third = inner.width() / 3;
-      QFont semi = base;
-      semi.setWeight(QFont::DemiBold);
-      p->setFont(semi);
       p->setPen(th.onSurface);
-      p->drawText(QRect(r.left(), r.top(), third - 4, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(semi).elidedText(f.label, Qt::ElideRight, third - 4));
-      p->setFont(base);
-      const int w = r.width() - third - right;
-      p->drawText(QRect(r.left() + third, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                  fm.elidedText(value(f.local), Qt::ElideRight, w));
+      drawWrapped(p, texts[0], labelFont, cells[0]);
+      for (size_t c = 1; c < 3; ++c)
+        if (!cells[c].isNull())
+          drawWrapped(p, texts[c], base, cells[c]);
+      if (f.secret) {
+        const bool masked = !(item.revealed & (1u << i));
+        AppIcons::paint(*p, masked ? Icon::Eye : Icon::EyeOff, QRectF(l.reveal[i]), th.iconColor);
+      }
     }
-    if (f.secret)
-      AppIcons::paint(*p, masked ? Icon::Eye : Icon::EyeOff, QRectF(l.reveal[i]), th.iconColor);
+
+    const auto choices = choicesOf(item.section);
+    for (size_t i = 0; i < choices.size() && i < l.buttons.size(); ++i) {
+      const QRectF b = QRectF(l.buttons[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+      const bool current = item.decision == choices[i].decision;
+      QPainterPath path;
+      path.addRoundedRect(b, b.height() / 2, b.height() / 2);
+      if (current) {
+        QColor fill = th.secondary;
+        fill.setAlphaF(0.25f);
+        p->fillPath(path, fill);
+        p->setPen(QPen(th.secondary, 1.5));
+      } else {
+        p->setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 1));
+      }
+      p->setBrush(Qt::NoBrush);
+      p->drawPath(path);
+      QString label = (S::of().*choices[i].label)();
+      if (current && conflict)
+        label = QStringLiteral("✓ ") + label;
+      p->setFont(base);
+      p->setPen(current ? th.onSurfaceVariant : th.onSurface);
+      p->drawText(b, Qt::AlignCenter, fm.elidedText(label, Qt::ElideRight, int(b.width()) - 16));
+    }
   }
 
-  const auto choices = choicesOf(item.section);
-  for (size_t i = 0; i < choices.size() && i < l.buttons.size(); ++i) {
-    const QRectF b = QRectF(l.buttons[i]).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool current = item.decision == choices[i].decision;
-    QPainterPath path;
-    path.addRoundedRect(b, b.height() / 2, b.height() / 2);
-    if (current) {
-      QColor fill = th.secondary;
-      fill.setAlphaF(0.25f);
-      p->fillPath(path, fill);
-      p->setPen(QPen(th.secondary, 1.5));
-    } else {
-      p->setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 1));
-    }
-    p->setBrush(Qt::NoBrush);
-    p->drawPath(path);
-    QString label = (S::of().*choices[i].label)();
-    if (current && conflict)
-      label = QStringLiteral("✓ ") + label;
-    p->setFont(base);
-    p->setPen(current ? th.onSurfaceVariant : th.onSurface);
-    p->drawText(b, Qt::AlignCenter, fm.elidedText(label, Qt::ElideRight, int(b.width()) - 16));
+  // The part the keyboard is on wears the focus ring.
+  const auto *list = dynamic_cast<const ConflictListView *>(view_);
+  if (list && list->ringShown() && index == view_->currentIndex()) {
+    const auto at = list->keyboardPart();
+    for (const auto &[part, rect] : l.parts)
+      if (at && part == at->second) {
+        const double radius = part.type == Part::Head     ? 12
+                              : part.type == Part::Choice ? rect.height() / 2.0
+                                                          : 6;
+        FocusRing::paint(
+            *p,
+            QRectF(rect).adjusted(part.type == Part::Reveal ? -3 : 0, part.type == Part::Reveal ? -3 : 0,
+                                  part.type == Part::Reveal ? 3 : 0, part.type == Part::Reveal ? 3 : 0),
+            FocusRing::Shape::Rounded, radius);
+      }
   }
   p->restore();
 }
@@ -644,24 +813,14 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
 bool ConflictTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
                                        const QStyleOptionViewItem &option, const QModelIndex &index) {
   const auto &row = model_->row(index.row());
-  if (row.type != ConflictListModel::RowType::Tile)
-    return false;
-  if (event->type() == QEvent::KeyPress) {
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      model_->setExpanded(row.item, !model_->item(row.item).expanded);
-      return true;
-    }
-    return false;
-  }
-  if (event->type() != QEvent::MouseButtonRelease)
+  if (row.type != ConflictListModel::RowType::Tile || event->type() != QEvent::MouseButtonRelease)
     return false;
   auto *mouse = static_cast<QMouseEvent *>(event);
   if (mouse->button() != Qt::LeftButton)
     return false;
   const QPoint at = mouse->position().toPoint();
   const auto &item = model_->item(row.item);
-  const Layout l = layout(option.rect, item);
+  const Layout l = layout(option.rect, item, option.font);
   if (l.head.contains(at)) {
     model_->setExpanded(row.item, !item.expanded);
     return true;
@@ -682,6 +841,192 @@ bool ConflictTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
   return false;
 }
 
+// ---- list -----------------------------------------------------------------
+
+ConflictListView::ConflictListView(ConflictListModel *model, QWidget *parent)
+    : QListView(parent), model_(model) {
+  FocusRing::track(this);
+  // A tile's height follows its values: an opened tile, a revealed secret
+  // or a new subtitle lays the rows out anew.
+  connect(model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+            if (roles.contains(Qt::SizeHintRole))
+              scheduleDelayedItemsLayout();
+          });
+}
+
+std::vector<std::pair<ConflictTileDelegate::Part, QRect>> ConflictListView::parts() const {
+  const QModelIndex current = currentIndex();
+  auto *delegate = qobject_cast<ConflictTileDelegate *>(itemDelegate());
+  if (!current.isValid() || !delegate)
+    return {};
+  return delegate->layout(current).parts;
+}
+
+std::optional<std::pair<int, ConflictTileDelegate::Part>> ConflictListView::keyboardPart() const {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || model_->row(current.row()).type != ConflictListModel::RowType::Tile)
+    return std::nullopt;
+  const auto ps = parts();
+  if (ps.empty())
+    return std::nullopt;
+  return std::make_pair(model_->row(current.row()).item,
+                        ps[size_t(std::clamp(part_, 0, int(ps.size()) - 1))].first);
+}
+
+bool ConflictListView::ringShown() const {
+  return hasFocus() && (keyboard_ || FocusRing::shown(this));
+}
+
+bool ConflictListView::focusNextPrevChild(bool next) {
+  if (hasFocus()) {
+    keyboard_ = true;
+    if (step(next))
+      return true;
+  }
+  return QListView::focusNextPrevChild(next);
+}
+
+bool ConflictListView::step(bool next) {
+  const QModelIndex current = currentIndex();
+  const bool onTile =
+      current.isValid() && model_->row(current.row()).type == ConflictListModel::RowType::Tile;
+  if (onTile) {
+    const int n = int(parts().size());
+    part_ = std::clamp(part_, 0, std::max(0, n - 1));
+    if (next ? part_ + 1 < n : part_ > 0) {
+      part_ += next ? 1 : -1;
+      showPart();
+      return true;
+    }
+  }
+  const int rows = model_->rowCount();
+  const int by = next ? 1 : -1;
+  for (int r = (onTile ? current.row() : next ? -1 : rows) + by; r >= 0 && r < rows; r += by)
+    if (model_->row(r).type == ConflictListModel::RowType::Tile) {
+      goToTile(r, !next);
+      return true;
+    }
+  return false;
+}
+
+void ConflictListView::goToTile(int row, bool lastPart) {
+  moving_ = true;
+  setCurrentIndex(model_->index(row));
+  moving_ = false;
+  part_ = lastPart ? std::max(0, int(parts().size()) - 1) : 0;
+  showPart();
+}
+
+void ConflictListView::showPart() {
+  executeDelayedItemsLayout();
+  const auto ps = parts();
+  if (!ps.empty()) {
+    const QRect r = ps[size_t(std::clamp(part_, 0, int(ps.size()) - 1))].second;
+    QScrollBar *bar = verticalScrollBar();
+    constexpr int kRoom = 48; // the pinned section header and a little air
+    if (r.top() < kRoom && bar->value() > 0)
+      bar->setValue(bar->value() + r.top() - kRoom);
+    else if (r.bottom() > viewport()->height())
+      bar->setValue(bar->value() + r.bottom() - viewport()->height() + 8);
+  }
+  viewport()->update();
+}
+
+void ConflictListView::focusInEvent(QFocusEvent *event) {
+  QListView::focusInEvent(event);
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason ||
+      reason == Qt::PopupFocusReason)
+    return;
+  keyboard_ = true;
+  const bool back = reason == Qt::BacktabFocusReason;
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && model_->row(current.row()).type == ConflictListModel::RowType::Tile) {
+    part_ = back ? std::max(0, int(parts().size()) - 1) : 0;
+    showPart();
+    return;
+  }
+  // Coming in from the end, the last tile's last part; else the first tile.
+  const int rows = model_->rowCount();
+  for (int r = back ? rows - 1 : 0; r >= 0 && r < rows; r += back ? -1 : 1)
+    if (model_->row(r).type == ConflictListModel::RowType::Tile) {
+      goToTile(r, back);
+      return;
+    }
+}
+
+void ConflictListView::mousePressEvent(QMouseEvent *event) {
+  keyboard_ = false;
+  QListView::mousePressEvent(event);
+}
+
+void ConflictListView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+  QListView::currentChanged(current, previous);
+  if (!moving_)
+    part_ = 0;
+  viewport()->update();
+}
+
+void ConflictListView::keyPressEvent(QKeyEvent *event) {
+  const QModelIndex current = currentIndex();
+  const bool onTile =
+      current.isValid() && model_->row(current.row()).type == ConflictListModel::RowType::Tile;
+  const int key = event->key();
+  const bool press =
+      key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+  const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+  if (plain && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_End)) {
+    // The arrows go from tile to tile, past the headers between them.
+    keyboard_ = true;
+    event->accept();
+    const int rows = model_->rowCount();
+    const auto isTile = [this](int r) { return model_->row(r).type == ConflictListModel::RowType::Tile; };
+    int target = -1;
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+      for (int r = 0; r < rows; ++r)
+        if (isTile(r) && (target < 0 || key == Qt::Key_End))
+          target = r;
+    } else {
+      const int by = key == Qt::Key_Down ? 1 : -1;
+      for (int r = (current.isValid() ? current.row() : by > 0 ? -1 : rows) + by; r >= 0 && r < rows; r += by)
+        if (isTile(r)) {
+          target = r;
+          break;
+        }
+    }
+    if (target >= 0)
+      goToTile(target, false);
+    return;
+  }
+  if (!press || !onTile || !plain) {
+    if (key != Qt::Key_Escape)
+      keyboard_ = true;
+    QListView::keyPressEvent(event);
+    return;
+  }
+  keyboard_ = true;
+  event->accept();
+  const auto at = keyboardPart();
+  if (!at)
+    return;
+  const auto &[itemIndex, part] = *at;
+  const ConflictListModel::Item &item = model_->item(itemIndex);
+  switch (part.type) {
+  case ConflictTileDelegate::Part::Head:
+    model_->setExpanded(itemIndex, !item.expanded);
+    part_ = 0;
+    break;
+  case ConflictTileDelegate::Part::Reveal:
+    model_->toggleRevealed(itemIndex, part.index);
+    break;
+  case ConflictTileDelegate::Part::Choice:
+    model_->decide(itemIndex, choicesOf(item.section)[size_t(part.index)].decision);
+    break;
+  }
+  showPart();
+}
+
 // ---- page -----------------------------------------------------------------
 
 ConflictResolutionPage::ConflictResolutionPage(const ImportConflictResult &result, QWidget *parent)
@@ -692,7 +1037,7 @@ ConflictResolutionPage::ConflictResolutionPage(const ImportConflictResult &resul
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  const Icon icons[3] = {Icon::ErrorOutline, Icon::Computer, Icon::Cloud};
+  const Icon icons[3] = {Icon::Warning, Icon::Home, Icon::Cloud};
   const char *names[3] = {"conflictBulkConflicts", "conflictBulkLocal", "conflictBulkImported"};
   QList<QWidget *> actions;
   for (int i = 0; i < 3; ++i) {
@@ -709,7 +1054,7 @@ ConflictResolutionPage::ConflictResolutionPage(const ImportConflictResult &resul
   bar->titleLabel()->setFont(f);
   column->addWidget(bar);
 
-  view_ = new QListView(this);
+  view_ = new ConflictListView(model_, this);
   view_->setObjectName("conflictList");
   view_->setModel(model_);
   view_->setItemDelegate(new ConflictTileDelegate(model_, view_));
@@ -768,15 +1113,7 @@ void ConflictResolutionPage::retranslate() {
 }
 
 QString ConflictResolutionPage::formatDate(const QString &text) {
-  if (text.isEmpty())
-    return text;
-  QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!dt.isValid())
-    dt = QDateTime::fromString(text, Qt::ISODate);
-  if (!dt.isValid())
-    return text;
-  const QString out = QLocale().toString(dt, QStringLiteral("dd MMM yyyy, hh:mm AP"));
-  return out.isEmpty() ? text : out;
+  return formatDateAs(text, QStringLiteral("dd MMM yyyy, hh:mm AP"));
 }
 
 void ConflictResolutionPage::applyBulkAction(ConflictResolutionAction action) {
@@ -822,6 +1159,10 @@ QMenu *ConflictResolutionPage::openBulkMenu(int i) {
   IconButton *b = bulk_[i];
   menu->popup(b->mapToGlobal(QPoint(b->width() - menu->sizeHint().width(), b->height())));
   return menu;
+}
+
+std::optional<std::pair<int, ConflictTileDelegate::Part>> ConflictResolutionPage::keyboardPart() const {
+  return view_->keyboardPart();
 }
 
 void ConflictResolutionPage::finish() {

@@ -4,8 +4,10 @@
 #include "database/import_merge.h"
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +26,7 @@ struct ConflictFieldRow {
   QString imported; // conflicts only
   bool differs = false;
   bool secret = false; // masked until revealed
+  bool date = false;   // may go on two lines where one does not fit
 };
 
 enum class ConflictSection { Conflicts, LocalOnly, ImportedOnly };
@@ -57,6 +60,7 @@ public:
 
   int rowCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
 
   const Row &row(int r) const { return rows_[size_t(r)]; }
   Item &item(int i) { return items_[size_t(i)]; }
@@ -65,7 +69,10 @@ public:
   // The model row of item `i`.
   int rowOfItem(int i) const { return itemRow_[size_t(i)]; }
 
+  // The tile's head: its title as shown (controls made visible), and a
+  // subtitle that names the decision once there is one.
   QString title(const Item &item) const;
+  QString subtitle(const Item &item) const;
   std::vector<ConflictFieldRow> fieldRows(const Item &item) const;
   int fieldRowCount(const Item &item) const;
 
@@ -99,24 +106,72 @@ private:
 class ConflictTileDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
-  explicit ConflictTileDelegate(ConflictListModel *model, QObject *parent = nullptr);
+  explicit ConflictTileDelegate(ConflictListModel *model, QAbstractItemView *view);
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-  // Where a tile's parts lie inside its row rectangle.
-  struct Layout {
-    QRect card, head;
-    std::vector<QRect> fieldRows;
-    std::vector<QRect> reveal; // per field row; empty rect when not secret
-    std::vector<QRect> buttons;
+  // A part of a tile that takes the keyboard: its head, the reveal toggle of
+  // a secret row, a choice button.
+  struct Part {
+    enum Type { Head, Reveal, Choice } type;
+    int index; // the field row or the choice
+    bool operator==(const Part &) const = default;
   };
-  Layout layout(const QRect &rect, const ConflictListModel::Item &item) const;
+  // Where a tile's parts lie inside its row rectangle, with the texts they
+  // show. Every value is wrapped whole into its cell.
+  struct Layout {
+    QRect card, head, columns;
+    std::vector<QRect> fieldRows;
+    std::vector<std::array<QRect, 3>> cells;   // label, local (or the value), imported
+    std::vector<std::array<QString, 3>> texts; // as drawn in the cells
+    std::vector<QRect> reveal;                 // per field row; empty rect when not secret
+    std::vector<QRect> buttons;
+    // The parts the keyboard visits, in order, and where they lie.
+    std::vector<std::pair<Part, QRect>> parts;
+  };
+  Layout layout(const QRect &rect, const ConflictListModel::Item &item, const QFont &font) const;
+  Layout layout(const QModelIndex &index) const;
+  // The height of `text` wrapped into `width` as the tiles draw it.
+  static int textHeight(const QString &text, const QFont &font, int width);
 
 private:
   ConflictListModel *model_;
+  QAbstractItemView *view_;
+};
+
+// The list of tiles. Tab and Shift+Tab visit each tile's head and, in an
+// expanded tile, its reveal toggles and choice buttons, then leave the list;
+// Space and Enter press the part the keyboard is on.
+class ConflictListView : public QListView {
+public:
+  ConflictListView(ConflictListModel *model, QWidget *parent = nullptr);
+
+  // The tile and part the keyboard is on, when a tile is current.
+  std::optional<std::pair<int, ConflictTileDelegate::Part>> keyboardPart() const;
+  // Whether that part wears the focus ring now.
+  bool ringShown() const;
+
+protected:
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+  std::vector<std::pair<ConflictTileDelegate::Part, QRect>> parts() const;
+  // Moves to the next or previous part; false at the list's end.
+  bool step(bool next);
+  void goToTile(int row, bool lastPart);
+  void showPart();
+
+  ConflictListModel *model_;
+  int part_ = 0; // into the current tile's parts
+  bool keyboard_ = false;
+  bool moving_ = false;
 };
 
 // The page on which every difference of an import gets a decision. Closes
@@ -144,6 +199,8 @@ public:
   CustomButton *finishButton() const { return finish_; }
   IconButton *bulkButton(int i) const { return bulk_[i]; }
   QMenu *openBulkMenu(int i);
+  // The tile and part the keyboard is on in the list, if any.
+  std::optional<std::pair<int, ConflictTileDelegate::Part>> keyboardPart() const;
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
@@ -154,7 +211,7 @@ private:
   void updatePinnedHeader();
 
   ConflictListModel *model_;
-  QListView *view_;
+  ConflictListView *view_;
   QLabel *pinned_;
   CustomButton *finish_;
   IconButton *bulk_[3] = {};

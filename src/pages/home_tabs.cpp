@@ -6,6 +6,7 @@
 #include "database/id_index.h"
 #include "main_app.h"
 #include "pages/page_routes.h"
+#include "utils/local_time.h"
 #include "utils/snack_bar.h"
 
 #include <QLabel>
@@ -186,7 +187,8 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (i + kAhead < entries.size())
         prefetch(entries[i + kAhead].entry->modifiedAt);
-      const std::optional<int64_t> date = entryDateKey(entries[i].entry->modifiedAt);
+      const std::optional<std::string> &modified = entries[i].entry->modifiedAt;
+      const std::optional<int64_t> date = modified ? localDateKey(*modified) : std::nullopt;
       keys.push_back(!date ? INT64_MAX : newestFirst ? -*date : *date);
     }
     sortByKey(entries, std::move(keys), std::less<int64_t>());
