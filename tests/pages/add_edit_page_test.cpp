@@ -403,9 +403,11 @@ TEST_F(AddEditPageTest, AnEditKeepsTheStoredTextOfFieldsThatDidNotDecrypt) {
     settle();
     after = storedRows(c.kind).back();
     EXPECT_EQ(after[c.retyped], "typed");
-    for (const std::string &column : c.unreadable)
-      if (column != c.retyped)
+    for (const std::string &column : c.unreadable) {
+      if (column != c.retyped) {
         EXPECT_EQ(raw(table, column, id), foreign) << column;
+      }
+    }
   }
 }
 
