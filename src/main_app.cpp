@@ -2,13 +2,14 @@
 
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
 #include "platform/preferences.h"
+#include "platform/secure_store.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_sizes.h"
-#include "platform/secure_store.h"
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
@@ -96,8 +97,9 @@ private:
 } // namespace
 
 const QString MainAppState::kTrayToolTip = QStringLiteral("quorv - Password Manager");
-const QString MainAppState::kTrayNotice =
-    QStringLiteral("La aplicación sigue ejecutándose en la bandeja del sistema.");
+QString MainAppState::kTrayNotice() {
+  return OwnTexts::of().bandejaSigue();
+}
 
 AppStores *AppStores::of(const QWidget *widget) {
   MainAppState *state = MainAppState::of(widget);
@@ -174,11 +176,16 @@ void MainAppState::initTray() {
   tray_->setToolTip(kTrayToolTip);
 
   trayMenu_ = new QMenu();
-  QAction *show = trayMenu_->addAction(QStringLiteral("Mostrar ventana"));
+  QAction *show = trayMenu_->addAction(OwnTexts::of().bandejaMostrarVentana());
   show->setData(QStringLiteral("show_window"));
   trayMenu_->addSeparator();
-  QAction *exit = trayMenu_->addAction(QStringLiteral("Salir"));
+  QAction *exit = trayMenu_->addAction(OwnTexts::of().bandejaSalir());
   exit->setData(QStringLiteral("exit_app"));
+  // The language may arrive after the menu is made.
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, trayMenu_, [show, exit] {
+    show->setText(OwnTexts::of().bandejaMostrarVentana());
+    exit->setText(OwnTexts::of().bandejaSalir());
+  });
   tray_->setContextMenu(trayMenu_);
   connect(trayMenu_, &QMenu::triggered, this,
           [this](QAction *action) { onTrayMenuItemClick(action->data().toString()); });
@@ -250,9 +257,9 @@ void MainAppState::showTrayNotification() {
   trayNoticeShown_ = true;
   // The tray's own message: the window it would be shown in is hidden now.
   if (options_.trayMessage)
-    options_.trayMessage(kTrayNotice, SnackBar::kTrayNoticeMs);
+    options_.trayMessage(kTrayNotice(), SnackBar::kTrayNoticeMs);
   else if (tray_)
-    tray_->showMessage(QStringLiteral("quorv"), kTrayNotice, QSystemTrayIcon::Information,
+    tray_->showMessage(QStringLiteral("quorv"), kTrayNotice(), QSystemTrayIcon::Information,
                        SnackBar::kTrayNoticeMs);
 }
 

@@ -68,7 +68,7 @@ class MainAppState : public QObject {
   Q_OBJECT
 public:
   static const QString kTrayToolTip;
-  static const QString kTrayNotice;
+  static QString kTrayNotice();
 
   MainAppState(QWidget &window, MainAppOptions options);
   ~MainAppState() override;

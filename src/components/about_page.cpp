@@ -4,6 +4,7 @@
 #include "components/list_tile.h"
 #include "components/page_scaffold.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
 
@@ -13,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kCannotOpen = QStringLiteral("No se puede abrir: ");
-const QString kNoMailClient = QStringLiteral("No se puede abrir cliente de email");
 
 QUrl httpsOf(const QString &hostAndPath) {
   return QUrl(QStringLiteral("https://") + hostAndPath);
@@ -109,7 +108,7 @@ void AboutPage::launchUrl(const QUrl &url) {
   try {
     const bool opened = opener_ && opener_(url);
     if (!opened && self)
-      SnackBar::show(kCannotOpen + url.toString());
+      SnackBar::show(OwnTexts::of().noSePuedeAbrir() + url.toString());
   } catch (const std::exception &e) {
     if (self)
       SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
@@ -124,7 +123,7 @@ void AboutPage::launchEmail() {
   try {
     const bool opened = opener_ && opener_(url);
     if (!opened && self)
-      SnackBar::show(kNoMailClient);
+      SnackBar::show(OwnTexts::of().sinClienteEmail());
   } catch (const std::exception &e) {
     if (self)
       SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "components/icon_button.h"
 #include "components/keyboard_focus.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/page_routes.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
@@ -89,7 +90,7 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
   title_->setObjectName("drawerTitle");
   title_->setTextFormat(Qt::PlainText);
   header->addWidget(title_, 1);
-  close_ = new IconButton(AppIcons::Icon::ArrowBack, QStringLiteral("Cerrar menú"), this);
+  close_ = new IconButton(AppIcons::Icon::ArrowBack, OwnTexts::of().cerrarMenu(), this);
   close_->setObjectName("drawerClose");
   connect(close_, &QAbstractButton::clicked, this, &AppDrawer::closeRequested);
   header->addWidget(close_);

@@ -594,6 +594,23 @@ ColumnMap EntryForm::value() const {
   out["modified_at"] = localIsoNow();
   const ColumnMap *count = stored("modification_count");
   out["modification_count"] = count && count->is_number_integer() ? *count : ColumnMap(0);
+  // A field that did not decrypt was shown as "": left so (or given "---" by
+  // its check) it goes on empty and marked, so the stored text stays.
+  const ColumnMap *marks = stored(kUndecryptableKey);
+  ColumnMap kept = ColumnMap::array();
+  if (marks && marks->is_array())
+    for (const ColumnMap &name : *marks) {
+      if (!name.is_string() || !out.contains(name.get_ref<const std::string &>()))
+        continue;
+      ColumnMap &v = out[name.get_ref<const std::string &>()];
+      const Slot *s = slot(name.get_ref<const std::string &>());
+      if (s && !s->def->required && v == kEmptyOptionalValue.toStdString())
+        v = "";
+      if (v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty()))
+        kept.push_back(name);
+    }
+  if (!kept.empty())
+    out[kUndecryptableKey] = std::move(kept);
   return out;
 }
 

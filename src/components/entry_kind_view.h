@@ -3,6 +3,7 @@
 #include "components/app_icons.h"
 #include "database/entry_model.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,14 +18,14 @@ class NotifyingStore;
 
 // One copy action of a card: its menu row and how the copy is confirmed.
 struct CopyDef {
-  const char *id;                           // the menu value ("copy_pass"); "" for the quick copy
-  AppIcons::Icon icon;                      // of the menu row
-  QString (S::*labelKey)() const = nullptr; // the row's label from the catalogue, or
-  const char *fixedLabel = nullptr;         // a fixed label
+  const char *id;                                    // the menu value ("copy_pass"); "" for the quick copy
+  AppIcons::Icon icon;                               // of the menu row
+  QString (S::*labelKey)() const = nullptr;          // the row's label from the catalogue, or
+  QString (OwnTexts::*fixedLabel)() const = nullptr; // a fixed label
   // The confirmation: copiedConfirmation(fieldName) for 2 s when a field
   // name is given, else the fixed message for 4 s.
-  const char *fieldName = nullptr;
-  const char *fixedMessage = nullptr;
+  QString (OwnTexts::*fieldName)() const = nullptr;
+  QString (OwnTexts::*fixedMessage)() const = nullptr;
   // Passwords, keys and token values: copied through the auto-clear.
   bool secret = false;
   QString (*value)(const EntryCommon &) = nullptr;
@@ -43,7 +44,7 @@ struct DetailRowDef {
   // The copy confirmation: the key's text or the fixed text, followed by the
   // page's suffix. A row with neither has no copy button.
   QString (S::*copiedKey)() const = nullptr;
-  const char *copiedFixed = nullptr;
+  QString (OwnTexts::*copiedFixed)() const = nullptr;
   // Passwords, keys and token values: masked until revealed, copied
   // through the auto-clear.
   bool secret = false;
@@ -69,7 +70,7 @@ struct DetailPageDef {
   std::vector<DetailRowDef> rows = {};
   // Every row's copy through the auto-clear, not only the secret ones.
   bool allCopiesAutoClear = false;
-  const char *copiedSuffix = ""; // after each copy confirmation
+  QString (OwnTexts::*copiedSuffix)() const = nullptr; // after each copy confirmation
   int copiedMs = 4000;
   DeleteFlow deleteFlow = DeleteFlow::Alert;
   QString (S::*deleteQuestion)() const = nullptr; // the alert's title

@@ -2,6 +2,7 @@
 
 #include "components/circular_progress.h"
 #include "components/keyboard_focus.h"
+#include "generated/own_texts.h"
 #include "platform/biometrics.h"
 #include "utils/app_style.h"
 #include "utils/encryption_helper.h"
@@ -13,25 +14,45 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-const QString PasswordBiometricDialog::kBiometricHint =
-    QStringLiteral("Puedes usar tu huella o rostro para autenticarte.");
-const QString PasswordBiometricDialog::kFieldLabel = QStringLiteral("Contraseña maestra");
-const QString PasswordBiometricDialog::kCancel = QStringLiteral("Cancelar");
-const QString PasswordBiometricDialog::kAccept = QStringLiteral("Aceptar");
-const QString PasswordBiometricDialog::kEmpty = QStringLiteral("Ingrese la contraseña maestra.");
-const QString PasswordBiometricDialog::kBiometricFailed =
-    QStringLiteral("La autenticación biométrica falló o fue cancelada.");
-const QString PasswordBiometricDialog::kBiometricError = QStringLiteral("Error de biometría: ");
-const QString PasswordBiometricDialog::kInputTitle = QStringLiteral("Contraseña maestra requerida");
-const QString PasswordBiometricDialog::kInputText =
-    QStringLiteral("Se requiere la contraseña maestra para completar la autenticación biométrica. Por favor, "
-                   "ingrésela para continuar.");
-const QString PasswordBiometricDialog::kWrongTitle = QStringLiteral("Contraseña incorrecta");
-const QString PasswordBiometricDialog::kWrongText =
-    QStringLiteral("La contraseña maestra ingresada es incorrecta. Intente nuevamente.");
-const QString PasswordBiometricDialog::kNoAuthTitle = QStringLiteral("Error");
-const QString PasswordBiometricDialog::kNoAuthText =
-    QStringLiteral("No se encontró información de autenticación en el dispositivo.");
+QString PasswordBiometricDialog::kBiometricHint() {
+  return OwnTexts::of().promptHuellaRostro();
+}
+QString PasswordBiometricDialog::kFieldLabel() {
+  return OwnTexts::of().promptContrasenaMaestra();
+}
+QString PasswordBiometricDialog::kCancel() {
+  return OwnTexts::of().promptCancelar();
+}
+QString PasswordBiometricDialog::kAccept() {
+  return OwnTexts::of().promptAceptar();
+}
+QString PasswordBiometricDialog::kEmpty() {
+  return OwnTexts::of().promptVacia();
+}
+QString PasswordBiometricDialog::kBiometricFailed() {
+  return OwnTexts::of().promptBiometriaFallida();
+}
+QString PasswordBiometricDialog::kBiometricError() {
+  return OwnTexts::of().promptErrorBiometria();
+}
+QString PasswordBiometricDialog::kInputTitle() {
+  return OwnTexts::of().promptRequeridaTitulo();
+}
+QString PasswordBiometricDialog::kInputText() {
+  return OwnTexts::of().promptRequeridaTexto();
+}
+QString PasswordBiometricDialog::kWrongTitle() {
+  return OwnTexts::of().promptIncorrectaTitulo();
+}
+QString PasswordBiometricDialog::kWrongText() {
+  return OwnTexts::of().promptIncorrectaTexto();
+}
+QString PasswordBiometricDialog::kNoAuthTitle() {
+  return OwnTexts::of().promptErrorTitulo();
+}
+QString PasswordBiometricDialog::kNoAuthText() {
+  return OwnTexts::of().promptSinAutenticacion();
+}
 
 namespace {
 
@@ -39,8 +60,8 @@ QLineEdit *passwordEdit(QWidget *parent) {
   auto *edit = new QLineEdit(parent);
   edit->setObjectName("masterPasswordField");
   edit->setEchoMode(QLineEdit::Password); // the style draws "•"
-  edit->setPlaceholderText(PasswordBiometricDialog::kFieldLabel);
-  edit->setAccessibleName(PasswordBiometricDialog::kFieldLabel);
+  edit->setPlaceholderText(PasswordBiometricDialog::kFieldLabel());
+  edit->setAccessibleName(PasswordBiometricDialog::kFieldLabel());
   edit->setMinimumHeight(44);
   return edit;
 }
@@ -54,7 +75,7 @@ void notice(QWidget *context, const QString &title, const QString &text) {
   dialog->setTitle(title);
   dialog->setText(text);
   dialog->setDefaultAction(
-      dialog->addAction(PasswordBiometricDialog::kAccept, [dialog] { dialog->done(AppDialog::kYes); }));
+      dialog->addAction(PasswordBiometricDialog::kAccept(), [dialog] { dialog->done(AppDialog::kYes); }));
   dialog->open();
 }
 
@@ -78,13 +99,13 @@ void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, 
     if (!input)
       return;
     input->done(AppDialog::kNo);
-    notice(context, PasswordBiometricDialog::kWrongTitle, PasswordBiometricDialog::kWrongText);
+    notice(context, PasswordBiometricDialog::kWrongTitle(), PasswordBiometricDialog::kWrongText());
     return;
   }
   if (!input)
     return;
   input->done(AppDialog::kNo);
-  notice(context, PasswordBiometricDialog::kNoAuthTitle, PasswordBiometricDialog::kNoAuthText);
+  notice(context, PasswordBiometricDialog::kNoAuthTitle(), PasswordBiometricDialog::kNoAuthText());
 }
 
 } // namespace
@@ -115,7 +136,7 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   row->setSpacing(12);
   spinner_ = new CircularProgress(biometricSection_);
   row->addWidget(spinner_);
-  auto *hint = new QLabel(kBiometricHint, biometricSection_);
+  auto *hint = new QLabel(kBiometricHint(), biometricSection_);
   hint->setTextFormat(Qt::PlainText);
   hint->setWordWrap(true);
   AppTheme::setTextRole(hint, TextRole::bodyMedium);
@@ -132,8 +153,8 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   error_->setWordWrap(true);
   content()->addWidget(error_);
 
-  cancel_ = addAction(kCancel, [this] { done(kNoAnswer); });
-  accept_ = addAction(kAccept, [this] { onSubmit(); });
+  cancel_ = addAction(kCancel(), [this] { done(kNoAnswer); });
+  accept_ = addAction(kAccept(), [this] { onSubmit(); });
   setDefaultAction(accept_);
   linkSubmit(field_, accept_);
   redraw();
@@ -184,7 +205,7 @@ void PasswordBiometricDialog::tryBiometric() {
   };
   const auto fail = [self](const QString &what) {
     if (self && !self->isClosed())
-      self->errorText_ = kBiometricError + what;
+      self->errorText_ = kBiometricError() + what;
   };
   try {
     platformBiometrics().authenticate(
@@ -195,7 +216,7 @@ void PasswordBiometricDialog::tryBiometric() {
             if (out.error) {
               fail(*out.error);
             } else if (!out.authenticated) {
-              self->errorText_ = kBiometricFailed;
+              self->errorText_ = kBiometricFailed();
             } else {
               const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
               if (stored.empty()) {
@@ -227,7 +248,7 @@ void PasswordBiometricDialog::onSubmit() {
   // blank at either end must still reach the caller whole.
   const QString text = field_->text();
   if (text.isEmpty()) {
-    errorText_ = kEmpty;
+    errorText_ = kEmpty();
     redraw();
     return;
   }
@@ -253,8 +274,8 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     return;
   auto *input = new AppDialog(context, /*dismissible=*/false);
   input->setObjectName("masterPasswordInputDialog");
-  input->setTitle(kInputTitle);
-  input->setText(kInputText);
+  input->setTitle(kInputTitle());
+  input->setText(kInputText());
   input->content()->addSpacing(12);
   QLineEdit *field = passwordEdit(input->card());
   input->content()->addWidget(field);
@@ -267,12 +288,12 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     } catch (const std::exception &e) {
       if (guard && !guard->isClosed()) {
         guard->done(AppDialog::kNo);
-        notice(context, kNoAuthTitle, QString::fromStdString(e.what()));
+        notice(context, kNoAuthTitle(), QString::fromStdString(e.what()));
       }
     }
   };
-  input->addAction(kCancel, [input] { input->done(AppDialog::kNoAnswer); });
-  QPushButton *accept = input->addAction(kAccept, submit);
+  input->addAction(kCancel(), [input] { input->done(AppDialog::kNoAnswer); });
+  QPushButton *accept = input->addAction(kAccept(), submit);
   input->setDefaultAction(accept);
   linkSubmit(field, accept);
   input->open();

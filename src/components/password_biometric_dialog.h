@@ -19,19 +19,19 @@ class PasswordBiometricDialog : public AppDialog {
 public:
   using OnPassword = std::function<void(const QString &password)>;
 
-  static const QString kBiometricHint;
-  static const QString kFieldLabel;
-  static const QString kCancel;
-  static const QString kAccept;
-  static const QString kEmpty;
-  static const QString kBiometricFailed;
-  static const QString kBiometricError;
-  static const QString kInputTitle;
-  static const QString kInputText;
-  static const QString kWrongTitle;
-  static const QString kWrongText;
-  static const QString kNoAuthTitle;
-  static const QString kNoAuthText;
+  static QString kBiometricHint();
+  static QString kFieldLabel();
+  static QString kCancel();
+  static QString kAccept();
+  static QString kEmpty();
+  static QString kBiometricFailed();
+  static QString kBiometricError();
+  static QString kInputTitle();
+  static QString kInputText();
+  static QString kWrongTitle();
+  static QString kWrongText();
+  static QString kNoAuthTitle();
+  static QString kNoAuthText();
 
   // Opens the prompt over the caller's page; a press outside does not close
   // it. `onClosed` runs once the prompt itself has closed (before a password

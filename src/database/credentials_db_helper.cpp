@@ -142,8 +142,20 @@ SQLite::Database &DBHelper::database() {
 void DBHelper::openAndMigrate() {
   acquireLock();
   const QString qpath = databasePath();
-  makePrivate(qpath);
   const std::string path = qpath.toStdString();
+  // A newer vault is refused before anything touches it, its mode included.
+  if (QFileInfo::exists(qpath)) {
+    int found = 0;
+    try {
+      SQLite::Database probe(path, SQLite::OPEN_READONLY);
+      found = userVersion(probe);
+    } catch (const SQLite::Exception &) {
+      // Unreadable here: the opening below reports it.
+    }
+    if (found > kSchemaVersion)
+      throw VaultError(unreadableVersionMessage(found));
+  }
+  makePrivate(qpath);
   auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db->setBusyTimeout(kBusyTimeoutMs);
   // Reading the version is the first thing that touches the file: a file
@@ -816,6 +828,25 @@ template <class R> ColumnMap updateValues(const R &record) {
   return map;
 }
 
+// An encrypted column the record gives as "" (or none) over a stored text
+// that does not decrypt keeps that text: it is how an export hands on a
+// field it could not read, so a re-import of one's own file loses nothing.
+void keepUnreadable(SQLite::Statement &row, const KindInfo &info, ColumnMap &values, FieldDecryptor &cipher) {
+  std::string plain;
+  for (size_t i = 0; i < info.columns.size(); ++i) {
+    const ColumnInfo &col = info.columns[i];
+    if (col.cipher == Cipher::Plain)
+      continue;
+    auto it = values.find(col.name);
+    if (it == values.end() ||
+        !(it->is_null() || (it->is_string() && it->get_ref<const std::string &>().empty())))
+      continue;
+    SQLite::Column c = row.getColumn(static_cast<int>(i));
+    if (c.getType() == SQLite::TEXT && c.getBytes() > 0 && !cipher.decryptInto(textOf(c), plain))
+      values.erase(it);
+  }
+}
+
 // Whether the row (all of the kind's columns, in their order) already holds
 // exactly what writing `values` would store. Anything unsure counts as a
 // difference.
@@ -968,6 +999,7 @@ template <class R> void DBHelper::upsert(const R &record) {
   if (!cipher)
     cipher = &own.emplace(encryptionHelper.decryptor());
   ColumnMap values = updateValues(record);
+  keepUnreadable(row, info, values, *cipher);
   const bool same = rowHolds(row, info, values, *cipher);
   const int64_t rowid = row.getColumn(static_cast<int>(info.columns.size())).getInt64();
   row.tryReset();

@@ -3,6 +3,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
 #include "database/vault_file.h"
+#include "generated/own_texts.h"
 #include "platform/file_dialogs.h"
 
 #include <QFile>
@@ -124,7 +125,7 @@ bool DBHelper::exportDatabase(const std::string &password) {
   if (!bytes)
     return false;
   try {
-    auto path = fileDialogs().askSaveFile("Guardar base de datos exportada", "exported_data.json");
+    auto path = fileDialogs().askSaveFile(OwnTexts::of().guardarExportada(), "exported_data.json");
     if (!path || path->isEmpty())
       return false;
     // Written beside the target and renamed over it: a failed write leaves

@@ -202,7 +202,7 @@ void CreatePasswordScreen::importDatabase() {
   }
   QPointer<CreatePasswordScreen> self(this);
   PasswordBiometricDialog::show(
-      this, true, HomeViewPage::kImportMessage,
+      this, true, HomeViewPage::kImportMessage(),
       [self](const QString &password) {
         // The open dialog comes once the prompt has closed.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
@@ -210,13 +210,13 @@ void CreatePasswordScreen::importDatabase() {
             self->importWithPassword(password);
         });
       },
-      HomeViewPage::kImportTitle);
+      HomeViewPage::kImportTitle());
 }
 
 void CreatePasswordScreen::importWithPassword(const std::string &password) {
   auto opened = DBHelper::instance().importDatabaseRaw(password);
   if (!opened) {
-    SnackBar::show(HomeViewPage::kImportFailed);
+    SnackBar::show(HomeViewPage::kImportFailed());
     return;
   }
   QPointer<CreatePasswordScreen> self(this);
@@ -241,5 +241,5 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
                          SnackBar::show(S::of().baseDatosImportada());
                        },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(HomeViewPage::kImportFailed); }});
+                   .onFailure = [](const QString &) { SnackBar::show(HomeViewPage::kImportFailed()); }});
 }

@@ -186,8 +186,8 @@ void DetailFieldRow::setRevealed(bool revealed) {
 }
 
 QString DetailFieldRow::copiedMessage() const {
-  const QString base = def_.copiedKey ? (S::of().*def_.copiedKey)() : QString::fromUtf8(def_.copiedFixed);
-  return base + QString::fromUtf8(page_.copiedSuffix);
+  const QString base = def_.copiedKey ? (S::of().*def_.copiedKey)() : (OwnTexts::of().*def_.copiedFixed)();
+  return page_.copiedSuffix ? base + (OwnTexts::of().*page_.copiedSuffix)() : base;
 }
 
 void DetailFieldRow::copy() {
@@ -389,11 +389,10 @@ void EntryDetailPage::requestDelete() {
   QPointer<EntryDetailPage> self(this);
   switch (def().deleteFlow) {
   case DeleteFlow::Confirm:
-    showConfirmDialog(this, QStringLiteral("Seguro que desea ELIMINAR el registro?"),
-                      {.id = id_, .lastFunc = [self] {
-                         if (self)
-                           self->deleteNow();
-                       }});
+    showConfirmDialog(this, OwnTexts::of().eliminarRegistro(), {.id = id_, .lastFunc = [self] {
+                                                                  if (self)
+                                                                    self->deleteNow();
+                                                                }});
     return;
   case DeleteFlow::Alert: {
     auto *dialog = new AppDialog(this, /*dismissible=*/true);

@@ -444,43 +444,59 @@ void HomeViewPage::toggleCheckbox(bool value) {
   Preferences::setBool("remember_password", rememberPassword_);
 }
 
-const QString HomeViewPage::kExportTitle = QStringLiteral("Exportar base de datos");
-const QString HomeViewPage::kExportMessage = QStringLiteral("Autentícate para exportar tu base de datos.");
-const QString HomeViewPage::kExportDone = QStringLiteral("Base de datos exportada");
-const QString HomeViewPage::kExportFailed = QStringLiteral("Error al exportar la base de datos.");
-const QString HomeViewPage::kImportTitle = QStringLiteral("Importar base de datos");
-const QString HomeViewPage::kImportMessage = QStringLiteral("Autentícate para importar tu base de datos.");
-const QString HomeViewPage::kImportFileMessage =
-    QStringLiteral("El archivo no se abre con tu contraseña maestra. Ingresa la contraseña con la que se "
-                   "exportó.");
-const QString HomeViewPage::kImportFailed = QStringLiteral("Error al importar la base de datos.");
-const QString HomeViewPage::kImportDone = QStringLiteral("Base de datos importada correctamente");
+QString HomeViewPage::kExportTitle() {
+  return OwnTexts::of().exportarTitulo();
+}
+QString HomeViewPage::kExportMessage() {
+  return OwnTexts::of().exportarAutenticate();
+}
+QString HomeViewPage::kExportDone() {
+  return OwnTexts::of().exportarHecho();
+}
+QString HomeViewPage::kExportFailed() {
+  return OwnTexts::of().exportarError();
+}
+QString HomeViewPage::kImportTitle() {
+  return OwnTexts::of().importarTitulo();
+}
+QString HomeViewPage::kImportMessage() {
+  return OwnTexts::of().importarAutenticate();
+}
+QString HomeViewPage::kImportFileMessage() {
+  return OwnTexts::of().importarOtraContrasena();
+}
+QString HomeViewPage::kImportFailed() {
+  return OwnTexts::of().importarError();
+}
+QString HomeViewPage::kImportDone() {
+  return OwnTexts::of().importarHecho();
+}
 
 void HomeViewPage::exportDatabase() {
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
-      this, true, kExportMessage,
+      this, true, kExportMessage(),
       [self](const QString &password) {
         // After the prompt has closed: the save dialog must not open under it.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
           const bool ok = DBHelper::instance().exportDatabase(password);
-          SnackBar::show(ok ? kExportDone : kExportFailed);
+          SnackBar::show(ok ? kExportDone() : kExportFailed());
         });
       },
-      kExportTitle);
+      kExportTitle());
 }
 
 void HomeViewPage::importDatabase() {
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
-      this, true, kImportMessage,
+      this, true, kImportMessage(),
       [self](const QString &password) {
         QTimer::singleShot(0, [self, password = password.toStdString()] {
           if (self)
             self->importWithPassword(password);
         });
       },
-      kImportTitle);
+      kImportTitle());
 }
 
 void HomeViewPage::importWithPassword(const std::string &password) {
@@ -498,7 +514,7 @@ void HomeViewPage::importWithPassword(const std::string &password) {
   }
   auto bytes = db.chooseImportFile();
   if (!bytes) {
-    SnackBar::show(kImportFailed);
+    SnackBar::show(kImportFailed());
     return;
   }
   // The vault's own entries are read while the file's key is derived and
@@ -513,28 +529,28 @@ void HomeViewPage::importWithPassword(const std::string &password) {
   QPointer<HomeViewPage> self(this);
   auto file = std::make_shared<std::string>(std::move(*bytes));
   PasswordBiometricDialog::show(
-      this, false, kImportFileMessage,
+      this, false, kImportFileMessage(),
       [self, file](const QString &filePassword) {
         QTimer::singleShot(0, [self, file, filePassword = filePassword.toStdString()] {
           if (!self)
             return;
           auto opened = vault_file::openWithPassword(*file, filePassword);
           if (!opened) {
-            SnackBar::show(kImportFailed);
+            SnackBar::show(kImportFailed());
             return;
           }
           self->runImport(std::move(*opened));
         });
       },
-      kImportTitle);
+      kImportTitle());
 }
 
 void HomeViewPage::runImport(OpenedVaultFile file, VaultPreload *localRead) {
   ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
                   {.reloadStores = true,
-                   .onDone = [] { SnackBar::show(kImportDone); },
+                   .onDone = [] { SnackBar::show(kImportDone()); },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed); }},
+                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed()); }},
                   localRead);
 }
 

@@ -29,15 +29,15 @@ class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
   // The export's and the import's fixed texts.
-  static const QString kExportTitle;
-  static const QString kExportMessage;
-  static const QString kExportDone;
-  static const QString kExportFailed;
-  static const QString kImportTitle;
-  static const QString kImportMessage;
-  static const QString kImportFileMessage; // the second prompt, for the file's password
-  static const QString kImportFailed;
-  static const QString kImportDone;
+  static QString kExportTitle();
+  static QString kExportMessage();
+  static QString kExportDone();
+  static QString kExportFailed();
+  static QString kImportTitle();
+  static QString kImportMessage();
+  static QString kImportFileMessage(); // the second prompt, for the file's password
+  static QString kImportFailed();
+  static QString kImportDone();
 
   explicit HomeViewPage(QWidget *parent = nullptr);
   // With the entries already being read (the sign-in's worker): the stores

@@ -10,6 +10,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/vault_preload.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/home_view_page.h"
 #include "pages/splash_screen.h"
 #include "utils/app_lock_service.h"
@@ -68,15 +69,24 @@ void LoginLockout::recordRight() {
 
 // ---- page -------------------------------------------------------------------
 
-const QString LoginPage::kTooManyAttempts = QStringLiteral("Demasiados intentos. Espera ");
-const QString LoginPage::kSecondsSuffix = QStringLiteral(" segundos.");
-const QString LoginPage::kWait = QStringLiteral(" Espera ");
-const QString LoginPage::kNoAuthInfo = QStringLiteral(
-    "No se encontró información de autenticación. Por favor, cree una nueva contraseña maestra.");
-const QString LoginPage::kResetTitle = QStringLiteral("¿Restablecer aplicación?");
-const QString LoginPage::kResetText =
-    QStringLiteral("Esto eliminará todos sus datos guardados y le permitirá crear una nueva contraseña "
-                   "maestra. No podrá recuperar sus datos antiguos.");
+QString LoginPage::kTooManyAttempts() {
+  return OwnTexts::of().demasiadosIntentos();
+}
+QString LoginPage::kSecondsSuffix() {
+  return OwnTexts::of().segundosFin();
+}
+QString LoginPage::kWait() {
+  return OwnTexts::of().esperaMedio();
+}
+QString LoginPage::kNoAuthInfo() {
+  return OwnTexts::of().sinInformacionAutenticacion();
+}
+QString LoginPage::kResetTitle() {
+  return OwnTexts::of().restablecerTitulo();
+}
+QString LoginPage::kResetText() {
+  return OwnTexts::of().restablecerTexto();
+}
 
 LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
     : QWidget(parent), authService(defaultSecureStore()), secureStorage(defaultSecureStore()),
@@ -103,7 +113,7 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
                            // headlineLarge at 30, bold.
                            .titleStyle = QStringLiteral("font-size: 30px; font-weight: 700;"),
                            .icon = AppIcons::Icon::Key,
-                           .tooltip = kResetTitle,
+                           .tooltip = kResetTitle(),
                            .onPressed = [this] { confirmReset(); },
                            .buttonName = "loginResetButton"});
   title_ = header.title;
@@ -150,7 +160,7 @@ void LoginPage::login() {
   if (checking_)
     return;
   if (const auto wait = lockout_.refusedFor()) {
-    SnackBar::show(kTooManyAttempts + QString::number(*wait) + kSecondsSuffix);
+    SnackBar::show(kTooManyAttempts() + QString::number(*wait) + kSecondsSuffix());
     return;
   }
   checking_ = true;
@@ -165,7 +175,7 @@ void LoginPage::login() {
   try {
     if (encryptionHelper.getStoredSalt().empty()) {
       finish();
-      SnackBar::show(kNoAuthInfo);
+      SnackBar::show(kNoAuthInfo());
       return;
     }
     // Exactly as typed: a blank at either end is part of the password.
@@ -183,7 +193,7 @@ void LoginPage::login() {
     finish();
     QString message = S::of().contrasenaIncorrecta();
     if (wait)
-      message += kWait + QString::number(*wait) + kSecondsSuffix;
+      message += kWait() + QString::number(*wait) + kSecondsSuffix();
     SnackBar::show(message);
   } catch (const std::exception &e) {
     // The key store or the database failed: say so; nothing is counted.
@@ -195,8 +205,8 @@ void LoginPage::login() {
 void LoginPage::confirmReset() {
   auto *dialog = new AppDialog(this, /*dismissible=*/true);
   dialog->setObjectName("resetDialog");
-  dialog->setTitle(kResetTitle);
-  dialog->setText(kResetText);
+  dialog->setTitle(kResetTitle());
+  dialog->setText(kResetText());
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   dialog->addAction(S::of().confirmar(), [dialog] { dialog->done(AppDialog::kYes); });
   // Destructive: no default, Enter does nothing.

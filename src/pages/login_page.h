@@ -50,12 +50,12 @@ class LoginPage : public QWidget {
 public:
   explicit LoginPage(QWidget *parent = nullptr, LoginLockout::Clock clock = {});
 
-  static const QString kTooManyAttempts; // "Demasiados intentos. Espera "
-  static const QString kSecondsSuffix;   // " segundos."
-  static const QString kWait;            // " Espera "
-  static const QString kNoAuthInfo;
-  static const QString kResetTitle;
-  static const QString kResetText;
+  static QString kTooManyAttempts(); // "Demasiados intentos. Espera "
+  static QString kSecondsSuffix();   // " segundos."
+  static QString kWait();            // " Espera "
+  static QString kNoAuthInfo();
+  static QString kResetTitle();
+  static QString kResetText();
 
   const LoginLockout &lockout() const { return lockout_; }
   TextController *passwordController() const { return passwordControllerLogin_; }

@@ -231,8 +231,12 @@ const int kLockChoices[] = {0, 1, 5, 10};
 
 } // namespace
 
-const QString SettingsPage::kAutoStartOn = QStringLiteral("Inicio automático activado");
-const QString SettingsPage::kAutoStartOff = QStringLiteral("Inicio automático desactivado");
+QString SettingsPage::kAutoStartOn() {
+  return OwnTexts::of().inicioAutomaticoActivado();
+}
+QString SettingsPage::kAutoStartOff() {
+  return OwnTexts::of().inicioAutomaticoDesactivado();
+}
 
 SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged,
                            QWidget *parent)
@@ -415,9 +419,9 @@ void SettingsPage::retranslate() {
                AppTheme::cssColor(th.fieldOutline), AppTheme::cssColor(th.primary),
                AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onPrimary)));
 
-  autoStartTile_->setTitle(QStringLiteral("Iniciar con el sistema"));
-  autoStartTile_->setSubtitle(QStringLiteral("Abrir quorv automáticamente al iniciar"));
-  autoStartSwitch_->setAccessibleName(QStringLiteral("Iniciar con el sistema"));
+  autoStartTile_->setTitle(OwnTexts::of().iniciarConElSistema());
+  autoStartTile_->setSubtitle(OwnTexts::of().abrirAlIniciar());
+  autoStartSwitch_->setAccessibleName(OwnTexts::of().iniciarConElSistema());
   askTile_->setTitle(s.solicitarContrasena());
   askSwitch_->setAccessibleName(s.solicitarContrasena());
   themeTile_->setTitle(s.tema());
@@ -492,7 +496,7 @@ void SettingsPage::setAutoStart(bool on) {
     return;
   autoStart_ = on;
   showState();
-  SnackBar::show(on ? kAutoStartOn : kAutoStartOff);
+  SnackBar::show(on ? kAutoStartOn() : kAutoStartOff());
 }
 
 void SettingsPage::handleAskSwitch(bool on) {

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kRetry = QStringLiteral("Reintentar");
 
 class ErrorBadge : public QWidget {
 public:
@@ -79,7 +78,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defau
   AppTheme::setTextRole(failure_, TextRole::bodyLarge);
   failColumn->addWidget(failure_);
   failColumn->addSpacing(24);
-  retry_ = new QPushButton(kRetry, failureView_);
+  retry_ = new QPushButton(OwnTexts::of().reintentar(), failureView_);
   retry_->setObjectName("splashRetry");
   retry_->setProperty("variant", "outlined");
   retry_->setCursor(Qt::PointingHandCursor);

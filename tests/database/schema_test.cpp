@@ -4,7 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 std::vector<std::string> tables(SQLite::Database &db) {
@@ -13,6 +15,10 @@ std::vector<std::string> tables(SQLite::Database &db) {
   while (q.executeStep())
     names.push_back(q.getColumn(0).getString());
   return names;
+}
+int modeOf(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 const std::vector<std::string> kTables = {"credentials", "notes",     "tokens", "servers",
                                           "repos",       "databases", "tags",   "entity_tags"};
@@ -47,6 +53,10 @@ TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
     raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
     raw.exec("PRAGMA user_version = 3");
   }
+  // Modes the opening would otherwise make private.
+  const QString folder = QFileInfo(db.databasePath()).absolutePath();
+  ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
   auto digest = [&] {
     QFile f(QString::fromStdString(path()));
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
@@ -61,6 +71,8 @@ TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
   }
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(digest(), before);
+  EXPECT_EQ(modeOf(QFile::encodeName(db.databasePath()).toStdString()), 0644);
+  EXPECT_EQ(modeOf(QFile::encodeName(folder).toStdString()), 0755);
   SQLite::Database raw(path(), SQLite::OPEN_READONLY);
   EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
   EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");

@@ -1,9 +1,11 @@
 // What protects the vault from other processes, other users, full disks,
 // hostile files and key trouble: each case against real files and processes.
 #include "database/credentials_db_helper.h"
+#include "database/import_sequence.h"
 #include "database/vault_file.h"
 #include "providers/credential_provider.h"
 #include "providers/note_provider.h"
+#include "providers/server_provider.h"
 #include "support/entry_samples.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
@@ -142,6 +144,109 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptStayMarkedAndAreNeverWrittenBack) 
   EXPECT_TRUE(db().getCredentials()[0].undecryptable.empty());
 }
 
+// Every road that writes a row whose fields did not all decrypt: the stored
+// texts of those fields stay as they were, the other fields go on as the
+// road writes them.
+TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
+  const std::string cid = "01HCCCCCCCCCCCCCCCCCCCCCCC", sid = "01HSSSSSSSSSSSSSSSSSSSSSSS";
+  // The vault's own export, opened again; `edit` changes its inner lists.
+  auto ownFile = [&](const std::function<void(ColumnMap &)> &edit = {}) {
+    auto bytes = db().exportDatabaseToBytes("master");
+    EXPECT_TRUE(bytes);
+    auto opened = db().importDatabaseFromBytes(*bytes, "master");
+    EXPECT_TRUE(opened);
+    if (edit)
+      edit(opened->content);
+    return std::move(*opened);
+  };
+  auto renamed = [&](ColumnMap &inner) { inner["credentials"][0]["service_name"] = "GitLab"; };
+  auto decideAll = [](const ImportConflictResult &result, ConflictResolutionAction action) {
+    ImportDecisions d;
+    for (const auto &c : result.credentialConflicts())
+      d.set(c, action);
+    return d;
+  };
+  auto merge = [&](OpenedVaultFile file, std::optional<ConflictResolutionAction> action) {
+    ImportMergeSequence s(db(), std::move(file));
+    EXPECT_EQ(s.needsDecisions(), action.has_value());
+    s.commit(action ? decideAll(s.result(), *action) : ImportDecisions());
+  };
+  struct Road {
+    const char *name;
+    std::function<void()> write;
+    const char *service; // what the road leaves as the credential's service name
+  };
+  const Road roads[] = {
+      {"favourite toggle",
+       [&] {
+         CredentialProvider credentials;
+         credentials.load();
+         credentials.toggleFavorite(cid);
+         ServerProvider servers;
+         servers.load();
+         servers.toggleFavorite(sid);
+       },
+       "GitHub"},
+      {"store update of the read record",
+       [&] {
+         CredentialProvider credentials;
+         credentials.load();
+         credentials.update(credentials.entries()[0].copyWith(EntryChanges{.title = "GitLab"}));
+         ServerProvider servers;
+         servers.load();
+         servers.update(servers.entries()[0].copyWith(EntryChanges{.title = "10.0.0.8"}));
+       },
+       "GitLab"},
+      {"re-import of its own export", [&] { merge(ownFile(), std::nullopt); }, "GitHub"},
+      {"conflict, overwrite with imported",
+       [&] { merge(ownFile(renamed), ConflictResolutionAction::overwriteWithImported); }, "GitLab"},
+      {"conflict, keep local", [&] { merge(ownFile(renamed), ConflictResolutionAction::keepLocal); },
+       "GitHub"},
+      {"conflict, keep both", [&] { merge(ownFile(renamed), ConflictResolutionAction::keepBoth); }, "GitHub"},
+      {"key switch to another password",
+       [&] {
+         OpenedVaultFile own = ownFile();
+         const std::string salt = crypto::base64Encode(crypto::randomBytes(16));
+         auto other =
+             vault_file::openWithPassword(vault_file::build(vault_file::dump(own.content), salt,
+                                                            EncryptionHelper::deriveKey("other", salt)),
+                                          "other");
+         ASSERT_TRUE(other);
+         ImportMergeSequence s(db(), std::move(*other));
+         EXPECT_TRUE(s.switchesKey());
+         EXPECT_FALSE(s.needsDecisions());
+         s.commit();
+       },
+       "GitHub"},
+  };
+  const std::string foreignPassword = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "old secret");
+  const std::string foreignDate =
+      EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "2020-01-01T00:00:00");
+  const std::string foreignNotes = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 9), "old notes");
+  for (const Road &road : roads) {
+    SCOPED_TRACE(road.name);
+    db().database().exec("DELETE FROM credentials; DELETE FROM servers; DELETE FROM tags; DELETE FROM "
+                         "entity_tags");
+    createMasterKey();
+    db().insert<Credential>(Sample<Credential>::make(cid).toMap());
+    db().insert<ServerAccess>(Sample<ServerAccess>::make(sid).toMap());
+    db().database().exec("UPDATE credentials SET password = '" + foreignPassword + "', created_at = '" +
+                         foreignDate + "'");
+    db().database().exec("UPDATE servers SET notes = '" + foreignNotes + "'");
+
+    road.write();
+
+    EXPECT_EQ(rawColumn("credentials", "password", cid), foreignPassword);
+    EXPECT_EQ(rawColumn("credentials", "created_at", cid), foreignDate);
+    EXPECT_EQ(rawColumn("servers", "notes", sid), foreignNotes);
+    std::optional<Credential> c = db().findCredentialById(cid);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->serviceName, road.service) << "the readable fields read under the key now stored";
+    EXPECT_EQ(c->undecryptable, (std::vector<std::string>{"password", "created_at"}));
+    EXPECT_EQ(db().getServers()[0].undecryptable, std::vector<std::string>{"notes"});
+  }
+}
+
 TEST_F(VaultSafetyTest, AFailedFavouriteToggleRestoresTheList) {
   createMasterKey();
   db().insert<Note>(Sample<Note>::make("01HBBBBBBBBBBBBBBBBBBBBBBB").toMap());
@@ -214,7 +319,8 @@ TEST_F(VaultSafetyTest, AWriteLockHeldByAnotherProcessIsWaitedFor) {
     return 0;
   });
   writer.waitReady();
-  EXPECT_NO_THROW(db().insert<Note>(Sample<Note>::make().toMap())) << "a busy vault is waited for, not failed";
+  EXPECT_NO_THROW(db().insert<Note>(Sample<Note>::make().toMap()))
+      << "a busy vault is waited for, not failed";
   EXPECT_EQ(writer.finish(), 0);
   EXPECT_EQ(db().getNotes().size(), 1u);
 }
@@ -318,7 +424,8 @@ TEST_F(VaultSafetyTest, DeepNestingAndHugeFilesAreRefusedBeforeParsing) {
   const auto keysBefore = keys().entries;
   EXPECT_FALSE(db().importDatabaseFromBytes(file, "master"));
   EXPECT_EQ(keys().entries, keysBefore);
-  EXPECT_TRUE(vault_file::open(*vault_file::parseEnvelope(vault_file::build("{\"notes\":[]}", salt, key)), key))
+  EXPECT_TRUE(
+      vault_file::open(*vault_file::parseEnvelope(vault_file::build("{\"notes\":[]}", salt, key)), key))
       << "an ordinary file still opens";
 
   // A file larger than any vault is refused by its size, unread.

@@ -1,6 +1,7 @@
 #include "generated/intl/message_lookup.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 
 #include <QDate>
 #include <QLocale>
@@ -182,6 +183,36 @@ TEST_F(L10nTest, TextsComeThroughCharacterForCharacter) {
     EXPECT_EQ((S::of().*c.member)(), utf8(c.spanish));
     S::load(locale("en"));
     EXPECT_EQ((S::of().*c.member)(), utf8(c.english));
+  }
+}
+
+// Every own text has its Spanish and its English, and each language shows its
+// own: the English twin is never left empty nor written with Spanish letters.
+TEST_F(L10nTest, EveryOwnTextComesInBothLanguages) {
+  using Member = QString (OwnTexts::*)() const;
+  const struct {
+    const char *key;
+    Member member;
+    const char *spanish;
+    const char *english;
+  } texts[] = {
+#define QUORV_MESSAGE(key, es, en) {#key, &OwnTexts::key, es, en},
+#include "generated/intl/own_messages.def"
+#undef QUORV_MESSAGE
+  };
+  const QString spanishOnly = utf8("áéíóúñÁÉÍÓÚÑ¿¡");
+  for (const auto &t : texts) {
+    SCOPED_TRACE(t.key);
+    EXPECT_FALSE(utf8(t.spanish).isEmpty());
+    EXPECT_FALSE(utf8(t.english).isEmpty());
+    for (QChar c : utf8(t.english))
+      EXPECT_FALSE(spanishOnly.contains(c)) << utf8(t.english).toStdString();
+    S::load(locale("es"));
+    EXPECT_EQ((OwnTexts::of().*t.member)(), utf8(t.spanish));
+    S::load(locale("en", "GB"));
+    EXPECT_EQ((OwnTexts::of().*t.member)(), utf8(t.english));
+    S::load(locale("fr"));
+    EXPECT_EQ((OwnTexts::of().*t.member)(), utf8(t.spanish)) << "Spanish is the fallback";
   }
 }
 

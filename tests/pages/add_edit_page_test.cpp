@@ -18,6 +18,7 @@
 #include "support/manual_time.h"
 #include "support/test_env.h"
 #include "utils/app_lock_service.h"
+#include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
@@ -344,6 +345,69 @@ TEST_F(AddEditPageTest, EditingKeepsIdAndCreationRaisesTheCountAndTakesTheBoxsFl
     EXPECT_EQ(after["is_favorite"], 0);
     EXPECT_EQ(after[changed], "changed");
     EXPECT_EQ(storedRows(c.kind).size(), 1u);
+  }
+}
+
+// A field that did not decrypt shows as "": an edit of another field keeps
+// its stored text (neither "---" nor "" is written over it), and a value
+// typed into it is stored as any other.
+TEST_F(AddEditPageTest, AnEditKeepsTheStoredTextOfFieldsThatDidNotDecrypt) {
+  const struct {
+    K kind;
+    std::vector<std::string> unreadable;
+    std::string changed; // the field the user changes
+    std::string retyped; // then the unreadable field the user types into ("": none)
+  } cases[] = {
+      {K::Credential, {"username", "created_at"}, "service_name", "username"},
+      {K::Database, {"notes"}, "db_name", "notes"},
+      {K::Note, {"tags"}, "title", ""},
+      {K::Server, {"notes"}, "host", "notes"},
+      {K::Token, {"notes"}, "service_name", "notes"},
+  };
+  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "sealed elsewhere");
+  auto raw = [](const char *table, const std::string &column, const std::string &id) {
+    SQLite::Statement q(DBHelper::instance().database(),
+                        "SELECT " + column + " FROM " + table + " WHERE id = ?");
+    q.bind(1, id);
+    return q.executeStep() ? q.getColumn(0).getString() : std::string("<no row>");
+  };
+  for (const auto &c : cases) {
+    const KindCase &kc = *std::find_if(kindCases().begin(), kindCases().end(),
+                                       [&](const KindCase &k) { return k.kind == c.kind; });
+    SCOPED_TRACE(kc.name);
+    const std::string id = addThroughPage(kc)["id"];
+    const char *table = kindInfo(c.kind).table;
+    for (const std::string &column : c.unreadable)
+      DBHelper::instance().database().exec(std::string("UPDATE ") + table + " SET " + column + " = '" +
+                                           foreign + "' WHERE id = '" + id + "'");
+
+    // Opened with the record's map, as the detail page opens it.
+    AddEditPage *page = open(c.kind, storedRows(c.kind).back());
+    ASSERT_NE(page->form(), nullptr);
+    setField(page->form(), c.changed, "changed");
+    page->confirmButton()->click();
+    settle();
+    ASSERT_EQ(nav().depth(), 1);
+    for (const std::string &column : c.unreadable)
+      EXPECT_EQ(raw(table, column, id), foreign) << column;
+    ColumnMap after = storedRows(c.kind).back();
+    EXPECT_EQ(after[c.changed], "changed");
+    EXPECT_EQ(after[kUndecryptableKey].size(), c.unreadable.size());
+
+    if (c.retyped.empty())
+      continue;
+    page = open(c.kind, after);
+    ASSERT_NE(page->form(), nullptr);
+    setField(page->form(), c.retyped, "typed");
+    page->confirmButton()->click();
+    settle();
+    after = storedRows(c.kind).back();
+    EXPECT_EQ(after[c.retyped], "typed");
+    for (const std::string &column : c.unreadable) {
+      if (column != c.retyped) {
+        EXPECT_EQ(raw(table, column, id), foreign) << column;
+      }
+    }
   }
 }
 

@@ -74,7 +74,7 @@ const std::vector<KindCase> &cases() {
        true,
        "Credencial no encontrada",
        "Credential not found",
-       "Username copied (se limpiará en 30s)"},
+       "Username copied (cleared in 30s)"},
       {"database",
        EntityKind::Database,
        mapOf(DatabaseAccess(std::nullopt, "db.example.com", "5432", "postgres", "pg-pass", "orders",
@@ -359,8 +359,8 @@ TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
   }
   if (c.copied.isEmpty())
     return;
-  // The confirmations follow the language; the credential's suffix and its
-  // e-mail text stay as they are.
+  // The confirmations follow the language, the credential's suffix and its
+  // e-mail text too.
   S::load(AppLocale{"en", {}, std::nullopt});
   EntryDetailPage *en = open(add(c.full()));
   ASSERT_FALSE(en->rows().isEmpty());
@@ -368,7 +368,7 @@ TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
   EXPECT_EQ(message(), c.firstCopiedEn);
   if (c.kind == EntityKind::Credential) {
     row(en, "Email:")->copyButton()->click();
-    EXPECT_EQ(message(), "Email copiado (se limpiará en 30s)");
+    EXPECT_EQ(message(), "Email copied (cleared in 30s)");
   }
 }
 

@@ -510,13 +510,13 @@ TEST_F(HomeTest, CopiesPutTheRightFieldOnTheClipboardAndSecretsClearThemselves) 
   for (const char *title : {"prod", "orders", "OpenAI"})
     EXPECT_TRUE(list->partRect(rowOf(tab, title), Part::Copy).isEmpty()) << title;
 
-  // The rows' own labels follow the language; the confirmations do not.
+  // The rows' own labels follow the language, and so do the confirmations.
   S::load(AppLocale{"en", {}, std::nullopt});
   QMenu *menu = openCardMenu(list, rowOf(tab, "GitHub"));
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->actions()[2]->text(), "Copy Email");
   choose(menu, "copy_email");
-  EXPECT_EQ(message(), "Email copiado al portapapeles");
+  EXPECT_EQ(message(), "Email copied to the clipboard");
 }
 
 TEST_F(HomeTest, AFailingDeleteOrStarSaysSo) {

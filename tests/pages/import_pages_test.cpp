@@ -166,7 +166,7 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
   page->applyBulkPresenceImported(PresenceResolutionAction::add);
   page->finish();
-  EXPECT_EQ(message(), HomeViewPage::kImportDone);
+  EXPECT_EQ(message(), HomeViewPage::kImportDone());
   EXPECT_EQ(top<HomeViewPage>(), home);
   EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("file password"));
   EXPECT_EQ(DBHelper::instance().getNotes().size(), 2u);
@@ -183,7 +183,7 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   ASSERT_TRUE(create);
 
   create->importWithPassword("wrong");
-  EXPECT_EQ(message(), HomeViewPage::kImportFailed);
+  EXPECT_EQ(message(), HomeViewPage::kImportFailed());
   EXPECT_TRUE(keys().entries.empty());
 
   create->importWithPassword("file password");

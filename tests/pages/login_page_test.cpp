@@ -102,7 +102,7 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
 TEST_F(LoginPageTest, WithoutAStoredSaltItAsksForANewMasterPasswordAndCountsNothing) {
   LoginPage *page = startOnLogin();
   attempt(page, "anything");
-  EXPECT_EQ(message(), LoginPage::kNoAuthInfo);
+  EXPECT_EQ(message(), LoginPage::kNoAuthInfo());
   EXPECT_EQ(page->lockout().failedAttempts(), 0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(LoginPageTest, ResetWipesKeysPreferencesAndTheVaultFileEvenDuringALockOut
   AppDialog *dialog = openDialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->titleLabel()->text(), "¿Restablecer aplicación?");
-  EXPECT_EQ(dialog->textLabel()->text(), LoginPage::kResetText);
+  EXPECT_EQ(dialog->textLabel()->text(), LoginPage::kResetText());
   QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(openDialog());
   QTest::mouseClick(page->resetButton(), Qt::LeftButton);

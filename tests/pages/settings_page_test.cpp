@@ -195,11 +195,11 @@ TEST_F(SettingsTest, StartWithTheSystemIsStoredOnlyOnceThePlatformTookIt) {
   EXPECT_TRUE(AutoStart::isEnabled());
   EXPECT_EQ(Preferences::getBool(AppSettings::kAutoStart), true);
   EXPECT_TRUE(page->autoStartSwitch()->isChecked());
-  EXPECT_EQ(message(), SettingsPage::kAutoStartOn);
+  EXPECT_EQ(message(), SettingsPage::kAutoStartOn());
   QTest::mouseClick(page->autoStartSwitch(), Qt::LeftButton);
   EXPECT_FALSE(AutoStart::isEnabled());
   EXPECT_EQ(Preferences::getBool(AppSettings::kAutoStart), false);
-  EXPECT_EQ(message(), SettingsPage::kAutoStartOff);
+  EXPECT_EQ(message(), SettingsPage::kAutoStartOff());
 
   // A file where the folder should be: the entry cannot be written.
   QDir(dir).removeRecursively();
