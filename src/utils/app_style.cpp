@@ -442,6 +442,12 @@ QString ThemeData::styleSheet() const {
            .arg(cssColor(menuColor), onSurf, cssColor(divider))
            .arg(AppSizes::kMenuRadius)
            .arg(pressed, disabledFg, cssColor(divider));
+  // Combo boxes open a plain list, which shows the current item selected
+  // (the menu-like list marks it with a bare frame only).
+  s +=
+      QStringLiteral("QComboBox { combobox-popup: 0; }\n"
+                     "QComboBox QAbstractItemView { selection-background-color: %1; selection-color: %2; }\n")
+          .arg(accent, cssColor(onPrimary));
   s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
                       " padding: 4px 8px; font-size: 12px; }\n")
            .arg(cssColor(messageBackground), cssColor(messageText), cssColor(divider));

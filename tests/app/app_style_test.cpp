@@ -1,8 +1,12 @@
 #include "pages/settings_page.h"
 #include "utils/app_style.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QImage>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -248,4 +252,27 @@ TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
   EXPECT_GE(AppTheme::contrastRatio(AppTheme::darkTheme(c(0xFFFFB74D)).raisedButtonForeground, c(0xFFFFB74D)),
             4.5);
   EXPECT_NEAR(AppTheme::contrastRatio(c(0xFFFFD54F), c(0xFFFFFFFF)), 1.41, 0.01) << "the ratio as measured";
+}
+
+TEST(AppTheme, AnOpenComboListShowsItsCurrentItemSelected) {
+  const ThemeData theme = AppTheme::darkTheme(c(0xFFFFB74D));
+  AppTheme::apply(theme);
+  QWidget window;
+  auto *box = new QComboBox(&window);
+  box->addItems({"API Key", "Bearer", "OAuth", "Otro"});
+  box->setCurrentIndex(2);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->showPopup();
+  QAbstractItemView *list = box->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+  const QRect current = list->visualRect(list->model()->index(2, 0));
+  const QImage shown = list->viewport()->grab(current).toImage();
+  const QColor at = shown.pixelColor(2, shown.height() / 2);
+  EXPECT_LT(std::abs(at.red() - theme.primary.red()) + std::abs(at.green() - theme.primary.green()) +
+                std::abs(at.blue() - theme.primary.blue()),
+            30)
+      << at.name().toStdString();
+  box->hidePopup();
+  AppTheme::apply(AppTheme::lightTheme(c(0xFF76ABAE)));
 }
