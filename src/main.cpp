@@ -3,14 +3,39 @@
 #include "platform/autostart.h"
 #include "platform/native_file_dialogs.h"
 #include "platform/single_instance.h"
+#include "utils/snack_bar.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
+#include <exception>
+
+namespace {
+
+// The last net under every event handler: a store or the preferences that
+// fail in a handler which does not expect it must not end the process. The
+// failure is said at the bottom of the window and the event loop goes on.
+class Application : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject *receiver, QEvent *event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+      qWarning("quorv: an event handler failed");
+      SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      qWarning("quorv: an event handler failed");
+    }
+    return false;
+  }
+};
+
+} // namespace
 
 int main(int argc, char *argv[]) {
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   QApplication::setApplicationName("quorv");
   QApplication::setOrganizationName("quorv");
   QApplication::setQuitOnLastWindowClosed(false); // the tray keeps it running
@@ -44,13 +69,10 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
+  // The window manager adds its frame after the window is shown: fitted
+  // again once it is known, and whenever it or the screen's area changes.
+  new WindowFit(window);
   MainApp root(window);
   root.start();
-  // Now that the frame is known, a short screen fits the whole of it.
-  if (screen) {
-    const int frame = window.frameGeometry().height() - window.height();
-    if (frame > 0 && screen->availableGeometry().height() - frame < 800)
-      fitMainWindow(window, screen->availableGeometry(), frame);
-  }
   return app.exec();
 }

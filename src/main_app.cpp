@@ -13,6 +13,7 @@
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/wheel_guard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +48,79 @@ void fitMainWindow(QWidget &window, const QRect &available, int frameExtra) {
     const int x = available.x() + qMax(0, (available.width() - size.width()) / 2);
     window.move(x, available.y());
   }
+}
+
+void fitFramedWindow(QWidget &window, const QRect &available, const QMargins &frame) {
+  if (!available.isValid())
+    return;
+  const int frameHeight = frame.top() + frame.bottom();
+  const int frameWidth = frame.left() + frame.right();
+  const QSize size(AppSizes::kWindowWidth,
+                   qMax(1, qMin(AppSizes::kWindowHeight, available.height() - frameHeight)));
+  if (window.size() != size || window.minimumSize() != size || window.maximumSize() != size) {
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
+    window.resize(size);
+  }
+  // The frame's outer corner, where move() puts it.
+  const QPoint corner = window.frameGeometry().topLeft();
+  const QRect framed(corner, size.grownBy(QMargins(0, 0, frameWidth, frameHeight)));
+  if (available.contains(framed))
+    return;
+  const int x =
+      qBound(available.left(), corner.x(), qMax(available.left(), available.right() + 1 - framed.width()));
+  const int y =
+      qBound(available.top(), corner.y(), qMax(available.top(), available.bottom() + 1 - framed.height()));
+  window.move(x, y);
+}
+
+WindowFit::WindowFit(QWidget &window) : QObject(&window), window_(window) {
+  window_.installEventFilter(this);
+  followScreen();
+}
+
+void WindowFit::followScreen() {
+  QScreen *screen = window_.screen();
+  if (screen == screen_)
+    return;
+  if (screen_)
+    disconnect(screen_, nullptr, this, nullptr);
+  screen_ = screen;
+  if (screen_)
+    connect(screen_, &QScreen::availableGeometryChanged, this, &WindowFit::refit);
+}
+
+void WindowFit::refit() {
+  followScreen();
+  if (!screen_ || !window_.isVisible())
+    return;
+  const QRect frameRect = window_.frameGeometry();
+  const QRect inner = window_.geometry();
+  const QMargins frame(inner.left() - frameRect.left(), inner.top() - frameRect.top(),
+                       frameRect.right() - inner.right(), frameRect.bottom() - inner.bottom());
+  const QRect available = screen_->availableGeometry();
+  if (frame == frame_ && available == available_)
+    return;
+  frame_ = frame;
+  available_ = available;
+  fitFramedWindow(window_, available, frame);
+}
+
+bool WindowFit::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == &window_) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+      // After the event is handled: the frame is read from the window then.
+      QMetaObject::invokeMethod(this, &WindowFit::refit, Qt::QueuedConnection);
+      break;
+    default:
+      break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void activateWindow(QWidget &window) {
@@ -96,6 +171,21 @@ private:
 
 } // namespace
 
+bool closesAtLock(const QWidget &topLevel) {
+  if (qobject_cast<const QDialog *>(&topLevel) || qobject_cast<const QMenu *>(&topLevel))
+    return true;
+  switch (topLevel.windowType()) {
+  case Qt::Dialog:
+  case Qt::Sheet:
+  case Qt::Popup:
+  case Qt::Tool:
+  case Qt::ToolTip:
+    return true;
+  default:
+    return false;
+  }
+}
+
 const QString MainAppState::kTrayToolTip = QStringLiteral("quorv - Password Manager");
 QString MainAppState::kTrayNotice() {
   return OwnTexts::of().bandejaSigue();
@@ -109,6 +199,7 @@ AppStores *AppStores::of(const QWidget *widget) {
 MainAppState::MainAppState(QWidget &window, MainAppOptions options)
     : window_(window), options_(std::move(options)) {
   liveStates().append(this);
+  WheelGuard::install();
   if (!options_.exitProcess)
     options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
   trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
@@ -271,9 +362,10 @@ void MainAppState::lockApp() {
   if (!navigator_)
     return;
   // Nothing opened above the pages may stay reachable: dialogs, menus, popups.
+  // Other top-level windows stay, among them the tray icon's own (XEmbed).
   QList<QPointer<QWidget>> open;
   for (QWidget *w : QApplication::topLevelWidgets()) {
-    if (w != &window_ && w->isVisible())
+    if (w != &window_ && w->isVisible() && closesAtLock(*w))
       open.append(w);
   }
   for (const auto &w : open) {
@@ -367,6 +459,9 @@ void MainAppState::applyLanguage() {
   language_ = language;
   // Loading tells every screen to read its texts again.
   S::load(AppLocale{language, {}, std::nullopt});
+  // Widgets keep the locale they were made with: the window, and every
+  // control in it (day and month names), follows the new one.
+  window_.setLocale(QLocale());
 }
 
 void MainAppState::setAccentColor(const QColor &accent) {

@@ -12,7 +12,9 @@
 
 #include <QColor>
 #include <QLocale>
+#include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -21,6 +23,7 @@
 
 class Navigator;
 class QMenu;
+class QScreen;
 class QSystemTrayIcon;
 class SnackBar;
 
@@ -30,6 +33,36 @@ void prepareMainWindow(QWidget &window);
 // height (frame included; pages scroll inside), and it lies inside the
 // available area. `frameExtra`: the frame's height above and below.
 void fitMainWindow(QWidget &window, const QRect &available, int frameExtra = 0);
+// The same once the window manager's frame is known: the window takes at most
+// the available height less the frame, and when the framed window reaches
+// outside the available area it is moved inside.
+void fitFramedWindow(QWidget &window, const QRect &available, const QMargins &frame);
+
+// Keeps the framed window inside its screen's available area: fits it again
+// when the frame becomes known or changes, and when the area changes. A move
+// by the user is left alone.
+class WindowFit : public QObject {
+  Q_OBJECT
+public:
+  explicit WindowFit(QWidget &window);
+  // Fits the window now if its frame or its screen's area changed.
+  void refit();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void followScreen();
+  QWidget &window_;
+  QMargins frame_{-1, -1, -1, -1};
+  QRect available_;
+  QPointer<QScreen> screen_;
+};
+
+// Whether the lock closes this top-level widget: dialogs, menus, popups and
+// tool windows do; the main window and plain windows (the tray icon's, on an
+// XEmbed tray) do not.
+bool closesAtLock(const QWidget &topLevel);
 // Shows, raises and focuses the window (also from the tray).
 void activateWindow(QWidget &window);
 
@@ -76,7 +109,8 @@ public:
   // The state of the root view `widget` lies under (dialogs included).
   static MainAppState *of(const QWidget *widget);
 
-  // The settings page's three setters.
+  // The settings page's three setters. A preferences store that cannot be
+  // written throws before anything changes.
   void setAccentColor(const QColor &accent);
   void setThemeMode(const QString &mode);
   void setLocale(const QLocale &locale);

@@ -114,7 +114,10 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
     if (self->params_.onExport)
       self->params_.onExport();
   });
+  // A row that opens a page closes the drawer first: back from the page, the
+  // home screen shows as it was left, without the menu over it.
   add(AppIcons::Icon::Sync, "syncTitle", [self] {
+    emit self->closeRequested();
     if (self->params_.onSync)
       self->params_.onSync();
   });
@@ -122,12 +125,18 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
   column->addWidget(divider(this));
   column->addSpacing(6);
   add(AppIcons::Icon::Settings, "ajustes", [self] {
+    emit self->closeRequested();
     PageRoutes::open(self, PageRoutes::settingsPage(self->params_.rememberPassword,
                                                     self->params_.onRememberPasswordChanged));
   });
-  add(AppIcons::Icon::Label, "gestionarEtiquetas",
-      [self] { PageRoutes::open(self, PageRoutes::tagManagementPage()); });
-  add(AppIcons::Icon::InfoOutline, "aboutTitle", [self] { PageRoutes::open(self, PageRoutes::aboutPage()); });
+  add(AppIcons::Icon::Label, "gestionarEtiquetas", [self] {
+    emit self->closeRequested();
+    PageRoutes::open(self, PageRoutes::tagManagementPage());
+  });
+  add(AppIcons::Icon::InfoOutline, "aboutTitle", [self] {
+    emit self->closeRequested();
+    PageRoutes::open(self, PageRoutes::aboutPage());
+  });
   column->addSpacing(6);
   column->addWidget(divider(this));
   column->addSpacing(6);
@@ -145,7 +154,7 @@ void AppDrawer::retranslate() {
   title_->setText(s.menu());
   // The large headline style, bold, in the primary colour.
   title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1;")
-                            .arg(AppTheme::cssColor(AppTheme::current().primary)));
+                            .arg(AppTheme::cssColor(AppTheme::current().accentText)));
   const QHash<QString, QString> labels = {{"importarBD", s.importarBD()},
                                           {"exportarBD", s.exportarBD()},
                                           {"syncTitle", s.syncTitle()},

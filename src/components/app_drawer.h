@@ -10,7 +10,7 @@ class QLabel;
 class QVariantAnimation;
 
 // The home screen's side menu: import, export, sync, settings, tag
-// management, about and logout. Its rows never close it.
+// management, about and logout. The rows that open a page close it.
 class AppDrawer : public QWidget {
   Q_OBJECT
 public:

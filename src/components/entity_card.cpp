@@ -126,7 +126,7 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   if (type != EntityRow::Type::Card) {
     const bool heading = type == EntityRow::Type::Heading;
     p->setFont(sized(option.font, heading ? 14 : 13, heading ? 700 : 400));
-    p->setPen(heading ? th.primary : alpha(th.onSurface, 0.6));
+    p->setPen(heading ? th.accentText : alpha(th.onSurface, 0.6));
     const QRect text = row.adjusted(kSideMargin + 6, heading ? 12 : 0, -kSideMargin, 0);
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 p->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));

@@ -66,7 +66,7 @@ EntityMetadataCard::EntityMetadataCard(Params params, QWidget *parent) : CustomC
       chip->setStyleSheet(
           QStringLiteral("QLabel#tagChip { color: %1; border: 1px solid %1; border-radius: 8px;"
                          " background: transparent; padding: 4px 10px; font-size: 12px; }")
-              .arg(AppTheme::cssColor(th.primary)));
+              .arg(AppTheme::cssColor(th.accentText)));
       flow->addWidget(chip);
       chips_.append(chip);
     }

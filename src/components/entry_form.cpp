@@ -700,6 +700,7 @@ AppDialog *EntryForm::openDatePicker() {
   calendar->setSelectedDate(pickerInitialDate());
   calendar->setGridVisible(false);
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  AppTheme::styleDatePicker(calendar);
   dialog->content()->addWidget(calendar);
   QPointer<EntryForm> self(this);
   auto pick = [self, dialog, calendar] {

@@ -74,7 +74,7 @@ protected:
     p.drawEllipse(disc);
     f.setPixelSize(count_ > 999 ? 11 : 14);
     p.setFont(f);
-    p.setPen(th.primary);
+    p.setPen(th.accentText);
     p.drawText(disc, Qt::AlignCenter, QString::number(count_));
   }
   void mouseReleaseEvent(QMouseEvent *e) override {

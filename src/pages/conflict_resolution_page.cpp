@@ -671,7 +671,7 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   p->fillPath(card, th.cardColor);
 
   // Head: status dot, title, subtitle, chevron.
-  QColor dot = kBand;
+  QColor dot = th.undecidedMark;
   if (item.decision >= 0) {
     dot = th.secondary;
     if (!conflict && (item.decision == int(PresenceResolutionAction::remove) ||

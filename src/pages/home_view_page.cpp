@@ -441,7 +441,11 @@ void HomeViewPage::toggleGrouping() {
 void HomeViewPage::toggleCheckbox(bool value) {
   rememberPassword_ = value;
   rebuild();
-  Preferences::setBool("remember_password", rememberPassword_);
+  try {
+    Preferences::setBool("remember_password", rememberPassword_);
+  } catch (const std::exception &) {
+    // Nothing is reported here: the choice holds for this run.
+  }
 }
 
 QString HomeViewPage::kExportTitle() {
@@ -646,7 +650,7 @@ void HomeViewPage::retranslate() {
   searchController_->setAccessibleName(s.buscar());
   closeSearchButton_->setAccessibleName(OwnTexts::of().cerrarBusqueda());
   sectionTitle_->setStyleSheet(
-      QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary)));
+      QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.accentText)));
   QColor fill = th.primary;
   fill.setAlphaF(th.dark ? 0.14f : 0.08f);
   searchBar_->findChild<QWidget *>("searchPill")

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 // ---- lock-out ---------------------------------------------------------------
@@ -44,7 +45,10 @@ std::int64_t LoginLockout::lockoutMsAfter(int n) {
 }
 
 std::int64_t LoginLockout::secondsLeft() const {
-  return lockoutUntil_ ? (*lockoutUntil_ - clock_()) / 1000 : 0;
+  if (!lockoutUntil_)
+    return 0;
+  // Whole seconds, cut down; the last second still says 1, never "0 segundos".
+  return std::max<std::int64_t>(1, (*lockoutUntil_ - clock_()) / 1000);
 }
 
 std::optional<std::int64_t> LoginLockout::refusedFor() const {
@@ -192,8 +196,12 @@ void LoginPage::login() {
     const auto wait = lockout_.recordWrong();
     finish();
     QString message = S::of().contrasenaIncorrecta();
-    if (wait)
+    if (wait) {
+      // Two sentences: the first keeps its full stop before the wait.
+      if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
       message += kWait() + QString::number(*wait) + kSecondsSuffix();
+    }
     SnackBar::show(message);
   } catch (const std::exception &e) {
     // The key store or the database failed: say so; nothing is counted.

@@ -35,6 +35,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -166,6 +167,8 @@ void paintUnitedStates(QPainter &p, const QRectF &box) {
                     0.55, 0.55);
 }
 
+// The chosen flag in full colour with a wide ring in the primary colour; the
+// other faded, with a thin grey ring, so that the choice shows at a glance.
 RoundChoice::Painter flagCircle(void (*flag)(QPainter &, const QRectF &)) {
   return [flag](QPainter &p, const QPointF &c, bool selected) {
     const double r = kDiscRadius;
@@ -173,9 +176,11 @@ RoundChoice::Painter flagCircle(void (*flag)(QPainter &, const QRectF &)) {
     QPainterPath clip;
     clip.addEllipse(c, r, r);
     p.setClipPath(clip);
+    if (!selected)
+      p.setOpacity(0.45);
     flag(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
     p.restore();
-    ring(p, c, r, selected ? 3 : 2, AppTheme::current().primary);
+    ring(p, c, r, selected ? 3 : 2, selected ? AppTheme::current().primary : QColor::fromRgba(kSwatchRing));
   };
 }
 
@@ -264,6 +269,16 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
   lockTile_ = new ListTile(AppIcons::Icon::Timer, body);
   lockBox_ = new QComboBox;
   lockBox_->setObjectName("lockTime");
+  // A plain item delegate: the list then paints its current item selected.
+  lockBox_->setItemDelegate(new QStyledItemDelegate(lockBox_));
+  // The list's own border is the whole frame: the holder of the list draws
+  // none, so no part of it shows in another colour.
+  if (auto *holder = qobject_cast<QFrame *>(lockBox_->view()->parentWidget())) {
+    holder->setFrameShape(QFrame::NoFrame);
+    holder->setContentsMargins(0, 0, 0, 0);
+    if (holder->layout())
+      holder->layout()->setContentsMargins(0, 0, 0, 0);
+  }
   for (int m : kLockChoices)
     lockBox_->addItem(QString(), m);
   connect(lockBox_, &QComboBox::activated, this,
@@ -393,7 +408,7 @@ void SettingsPage::retranslate() {
   const ThemeData &th = AppTheme::current();
   appBar_->setTitle(s.ajustes());
   const QString header =
-      QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.primary));
+      QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::cssColor(th.accentText));
   security_->setText(s.seguridad());
   appearance_->setText(s.apariencia());
   account_->setText(s.cuentaLabel());
@@ -409,12 +424,18 @@ void SettingsPage::retranslate() {
   lockBox_->setItemText(2, s.cincoMinutos());
   lockBox_->setItemText(3, s.diezMinutos());
   lockBox_->setAccessibleName(s.tiempoBloqueo());
+  // The arrow sits inside the rounded border rather than on it, and the open
+  // list has a border of its own and shows the current choice selected.
   lockBox_->setStyleSheet(
       QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 7px;"
-                     " padding: 4px 10px; min-width: 72px; }"
-                     "QComboBox:focus { border: 2px solid %4; }"
-                     "QComboBox QAbstractItemView { background-color: %5; color: %2;"
-                     " selection-background-color: %4; selection-color: %6; border: none; }")
+                     " padding: 4px 22px 4px 10px; min-width: 60px; }"
+                     "QComboBox:focus { border: 2px solid %4; padding: 3px 21px 3px 9px; }"
+                     "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                     " width: 18px; border: none; background: transparent; }"
+                     "QComboBox QAbstractItemView { background-color: %5; color: %2; border: 1px solid %3;"
+                     " padding: 2px; outline: none;"
+                     " selection-background-color: %4; selection-color: %6; }"
+                     "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0px 8px; }")
           .arg(AppTheme::cssColor(th.fieldFill), AppTheme::cssColor(th.onSurface),
                AppTheme::cssColor(th.fieldOutline), AppTheme::cssColor(th.primary),
                AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onPrimary)));
@@ -460,7 +481,8 @@ void SettingsPage::highlightInfo() {
 }
 
 void SettingsPage::handleLockTimeChanged(int minutes) {
-  Preferences::setInt(AppSettings::kLockTime, minutes);
+  if (!storeOrSay([&] { Preferences::setInt(AppSettings::kLockTime, minutes); }))
+    return;
   lockMinutes_ = minutes;
   showState();
   if (minutes > 0 && !rememberPassword_) {
@@ -476,16 +498,42 @@ void SettingsPage::handleLockTimeChanged(int minutes) {
     AppLockService::instance().reinitialize();
 }
 
+bool SettingsPage::storeOrSay(const std::function<void()> &store) {
+  QPointer<SettingsPage> self(this);
+  try {
+    store();
+    return true;
+  } catch (const std::exception &e) {
+    if (!self)
+      return false;
+    showState(); // every control back to what is stored
+    SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
 void SettingsPage::setAutoStart(bool on) {
   QPointer<SettingsPage> self(this);
+  bool switched = false;
   try {
     if (on)
       AutoStart::enable();
     else
       AutoStart::disable();
+    switched = true;
     // Stored only once the platform took it, so the two never disagree.
     Preferences::setBool(AppSettings::kAutoStart, on);
   } catch (const std::exception &e) {
+    // Not stored: the platform goes back to what the switch still shows.
+    if (switched) {
+      try {
+        if (on)
+          AutoStart::disable();
+        else
+          AutoStart::enable();
+      } catch (const std::exception &) {
+      }
+    }
     if (!self)
       return;
     showState(); // the switch goes back to where it was
@@ -508,12 +556,16 @@ void SettingsPage::handleAskSwitch(bool on) {
     return;
   }
   const bool drawAttention = biometricsEnabled_ || lockMinutes_ >= 1;
+  // Stored first: a store that fails leaves the page as it was.
+  if (!storeOrSay([] {
+        Preferences::setBool(AppSettings::kBiometricsEnabled, false);
+        Preferences::setInt(AppSettings::kLockTime, 0);
+      }))
+    return;
   rememberPassword_ = false;
   biometricsEnabled_ = false;
   lockMinutes_ = 0;
   showState();
-  Preferences::setBool(AppSettings::kBiometricsEnabled, false);
-  Preferences::setInt(AppSettings::kLockTime, 0);
   if (onRememberPasswordChanged_)
     onRememberPasswordChanged_(true);
   AppLockService::instance().dispose();
@@ -522,26 +574,33 @@ void SettingsPage::handleAskSwitch(bool on) {
 }
 
 void SettingsPage::chooseTheme(const QString &name) {
+  const bool stored = storeOrSay([&] {
+    Preferences::setString(AppSettings::kThemeMode, name);
+    if (MainAppState *root = MainAppState::of(this))
+      root->setThemeMode(name);
+  });
+  if (!stored)
+    return;
   themeName_ = name;
   showState();
-  Preferences::setString(AppSettings::kThemeMode, name);
-  if (MainAppState *root = MainAppState::of(this))
-    root->setThemeMode(name);
 }
 
 void SettingsPage::chooseLanguage(const QString &code) {
+  if (!storeOrSay([&] { Preferences::setString(AppSettings::kLocale, code); }))
+    return;
   languageCode_ = code;
   showState();
-  Preferences::setString(AppSettings::kLocale, code);
   if (MainAppState *root = MainAppState::of(this))
     root->setLocale(QLocale(code));
 }
 
 void SettingsPage::chooseAccent(std::uint32_t argb) {
-  if (MainAppState *root = MainAppState::of(this))
-    root->setAccentColor(QColor::fromRgba(argb));
-  else
-    Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(argb));
+  storeOrSay([&] {
+    if (MainAppState *root = MainAppState::of(this))
+      root->setAccentColor(QColor::fromRgba(argb));
+    else
+      Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(argb));
+  });
   showState();
 }
 

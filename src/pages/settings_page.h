@@ -77,6 +77,9 @@ private:
   void showState();
   void retranslate();
   void highlightInfo();
+  // Runs `store`; when it throws, the page shows the failure and what is
+  // stored. False then.
+  bool storeOrSay(const std::function<void()> &store);
 
   std::function<void(bool)> onRememberPasswordChanged_;
   bool rememberPassword_ = false; // the ask switch: true asks at start

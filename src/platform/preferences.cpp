@@ -1,6 +1,7 @@
 #include "platform/preferences.h"
 
 #include <QSettings>
+#include <QVariant>
 #include <stdexcept>
 
 namespace {
@@ -13,6 +14,24 @@ void commit(QSettings &s) {
   s.sync();
   if (s.status() != QSettings::NoError)
     throw std::runtime_error("The preferences could not be saved.");
+}
+
+// A value that could not be saved must not linger in the settings' shared
+// cache: reads would see it, and the next save that works would store it.
+void write(const QString &key, const QVariant &value) {
+  auto s = settings();
+  const std::optional<QVariant> before =
+      s.contains(key) ? std::optional<QVariant>(s.value(key)) : std::nullopt;
+  s.setValue(key, value);
+  try {
+    commit(s);
+  } catch (...) {
+    if (before)
+      s.setValue(key, *before);
+    else
+      s.remove(key);
+    throw;
+  }
 }
 
 } // namespace
@@ -45,21 +64,15 @@ std::optional<qint64> getInt(const QString &key) {
 }
 
 void setString(const QString &key, const QString &value) {
-  auto s = settings();
-  s.setValue(key, value);
-  commit(s);
+  write(key, value);
 }
 
 void setBool(const QString &key, bool value) {
-  auto s = settings();
-  s.setValue(key, value);
-  commit(s);
+  write(key, value);
 }
 
 void setInt(const QString &key, qint64 value) {
-  auto s = settings();
-  s.setValue(key, value);
-  commit(s);
+  write(key, value);
 }
 
 void remove(const QString &key) {

@@ -3,10 +3,14 @@
 #include "utils/app_sizes.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,16 +67,44 @@ struct Tones {
 constexpr quint32 kMuted = 0xB2F5F5F5;
 constexpr quint32 kError = 0xFFC94040;
 constexpr quint32 kFixedDarkSecondary = 0xFF76ABAE;
+constexpr quint32 kDarkText = 0xFF222831;
+constexpr quint32 kBand = 0xFF222831; // the conflict page's undecided mark, as it was
+
+// WCAG relative luminance of an opaque colour.
+double luminance(const QColor &c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor composite(const QColor &fg, const QColor &bg) {
+  const double a = fg.alphaF();
+  return QColor::fromRgbF(static_cast<float>(fg.redF() * a + bg.redF() * (1 - a)),
+                          static_cast<float>(fg.greenF() * a + bg.greenF() * (1 - a)),
+                          static_cast<float>(fg.blueF() * a + bg.blueF() * (1 - a)));
+}
+
+// A text on a fill of the accent (or another colour): the tabled colour where
+// it reads, else the dark text where that reads (a light accent), else the
+// nearest readable tone of whichever of the two needs the smaller change.
+QColor onFill(const QColor &text, const QColor &fill) {
+  using AppTheme::contrastRatio;
+  if (contrastRatio(text, fill) >= AppTheme::kTextContrast)
+    return text;
+  const QColor dark = argb(kDarkText);
+  if (contrastRatio(dark, fill) >= AppTheme::kTextContrast)
+    return dark;
+  return AppTheme::readableTone(text, {fill}, AppTheme::kTextContrast);
+}
 
 ThemeData build(const QColor &accent, const Tones &t) {
   ThemeData th;
   th.dark = t.dark;
   th.primary = accent;
-  th.onPrimary = argb(t.on);
+  th.onPrimary = onFill(argb(t.on), accent);
   th.secondary = t.dark ? argb(kFixedDarkSecondary) : accent;
-  th.onSecondary = argb(t.on);
+  th.onSecondary = onFill(argb(t.on), th.secondary);
   th.error = argb(kError);
-  th.onError = argb(t.on);
+  th.onError = onFill(argb(t.on), th.error);
   th.surface = argb(t.surface);
   th.onSurface = argb(t.on);
   th.surfaceContainer = argb(t.container);
@@ -80,25 +112,36 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.background = argb(t.background);
   th.onBackground = argb(t.onBackground);
 
+  // Every text reads on every surface it is shown on.
+  const QList<QColor> surfaces = {argb(t.surface), argb(t.container), argb(t.background),
+                                  argb(t.card),    argb(t.fieldFill), argb(t.textButtonBg)};
+  const auto readable = [&](const QColor &c, double ratio = AppTheme::kTextContrast) {
+    return AppTheme::readableTone(c, surfaces, ratio);
+  };
+  const QColor accentText = readable(accent);
+  const QColor muted = readable(argb(kMuted));
   for (int i = 0; i < kTextRoleCount; ++i) {
     const auto &row = kTextRows[i];
     QColor color = row.accent ? accent : argb(t.body);
     if (i == static_cast<int>(TextRole::bodySmall) || i == static_cast<int>(TextRole::labelSmall))
       color = argb(kMuted);
-    th.text[i] = {row.size, row.weight, color};
+    const double ratio =
+        AppTheme::isLargeText(row.size, row.weight) ? AppTheme::kLargeTextContrast : AppTheme::kTextContrast;
+    th.text[i] = {row.size, row.weight, readable(color, ratio)};
   }
+  th.accentText = accentText;
 
   th.appBarBackground = argb(t.surface);
-  th.appBarForeground = accent;
+  th.appBarForeground = accentText;
   th.raisedButtonBackground = accent;
-  th.raisedButtonForeground = argb(t.raisedFg);
-  th.textButtonForeground = accent;
+  th.raisedButtonForeground = onFill(argb(t.raisedFg), accent);
+  th.textButtonForeground = accentText;
   th.textButtonBackground = argb(t.textButtonBg);
-  th.outlinedButtonForeground = accent;
+  th.outlinedButtonForeground = accentText;
   th.fieldFill = argb(t.fieldFill);
-  th.fieldLabel = argb(t.body);
-  th.fieldHint = argb(kMuted);
-  th.fieldError = argb(kError);
+  th.fieldLabel = readable(argb(t.body));
+  th.fieldHint = muted;
+  th.fieldError = readable(argb(kError));
   th.fieldOutline = argb(0xFF555555);
   th.fieldFocusedOutline = accent;
   th.cardColor = argb(t.card);
@@ -106,10 +149,10 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.iconColor = accent;
   th.divider = argb(t.line);
   th.messageBackground = argb(t.surface);
-  th.messageText = argb(t.on);
+  th.messageText = AppTheme::readableTone(argb(t.on), {argb(t.surface)}, AppTheme::kTextContrast);
   th.menuColor = argb(t.card);
   th.fabBackground = accent;
-  th.fabForeground = argb(t.raisedFg);
+  th.fabForeground = onFill(argb(t.raisedFg), accent);
   th.checkBoxFill = accent;
   th.checkBoxTick = argb(t.on);
   th.checkBoxBorder = accent;
@@ -121,14 +164,16 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.sliderInactive = argb(t.line);
   th.sliderOverlay = withAlpha(accent, 0.2);
   th.sliderLabel = accent;
-  th.sliderLabelText = argb(t.raisedFg);
+  th.sliderLabelText = onFill(argb(t.raisedFg), accent);
   th.progress = accent;
   th.progressTrack = argb(t.line);
   th.navBackground = argb(t.card);
-  th.navSelected = accent;
-  th.navUnselected = argb(kMuted);
+  th.navSelected = AppTheme::readableTone(accent, {argb(t.card)}, AppTheme::kTextContrast);
+  th.navUnselected = AppTheme::readableTone(argb(kMuted), {argb(t.card)}, AppTheme::kTextContrast);
   th.drawerBackground = argb(t.container);
   th.scrim = withAlpha(QColor(Qt::black), 0.54);
+  // A mark, not a text: it needs 3:1 on the cards it sits on.
+  th.undecidedMark = AppTheme::readableTone(argb(kBand), {argb(t.card)}, AppTheme::kLargeTextContrast);
   return th;
 }
 
@@ -180,6 +225,65 @@ ThemeData lightTheme(const QColor &accent) {
 ThemeData darkTheme(const QColor &accent) {
   return build(accent, Tones{true, 0xFFE3E3E3, 0xFF31363F, 0xFF222831, 0xFF121212, 0xFFFFFFFF, 0xFFE3E3E3,
                              0xFFE3E3E3, 0xFF31363F, 0xFF2A2F36, 0xFF31363F, 0xFF1A1D23, 0xFFE8ECF1});
+}
+
+double contrastRatio(const QColor &foreground, const QColor &background) {
+  const double a = luminance(composite(foreground, background)) + 0.05;
+  const double b = luminance(background) + 0.05;
+  return a > b ? a / b : b / a;
+}
+
+QColor readableTone(const QColor &color, const QList<QColor> &backgrounds, double minRatio) {
+  const auto worst = [&](const QColor &c) {
+    double ratio = 21;
+    for (const QColor &bg : backgrounds)
+      ratio = std::min(ratio, contrastRatio(c, bg));
+    return ratio;
+  };
+  if (worst(color) >= minRatio)
+    return color;
+  float h = 0, sat = 0, l = 0, a = 0;
+  color.getHslF(&h, &sat, &l, &a);
+  // Out from the colour's own lightness in small steps, both ways; the first
+  // tone that reads is the nearest.
+  QColor best = color;
+  double bestRatio = worst(color);
+  for (int step = 1; step <= 1000; ++step) {
+    for (int sign : {-1, 1}) {
+      const double tone = l + sign * step / 1000.0;
+      if (tone < 0 || tone > 1)
+        continue;
+      const QColor candidate = QColor::fromHslF(h, sat, static_cast<float>(tone), a);
+      const double ratio = worst(candidate);
+      if (ratio >= minRatio)
+        return candidate.toRgb();
+      if (ratio > bestRatio) {
+        best = candidate.toRgb();
+        bestRatio = ratio;
+      }
+    }
+  }
+  return best;
+}
+
+void styleDatePicker(QCalendarWidget *calendar) {
+  const ThemeData &th = current();
+  // The language the catalogue was loaded in (it sets the default locale).
+  calendar->setLocale(QLocale());
+  calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+  // The bar is the primary colour; the application's tool-button rule would
+  // paint the month and year buttons in it too.
+  calendar->setStyleSheet(
+      QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }"
+                     "QCalendarWidget QToolButton { color: %2; font-weight: 600; padding: 2px 8px; }"
+                     "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }"
+                     "QCalendarWidget QSpinBox { color: %3; background-color: %4; }"
+                     "QCalendarWidget QMenu { color: %3; }")
+          .arg(cssColor(th.primary), cssColor(th.onPrimary), cssColor(th.onSurface), cssColor(th.fieldFill)));
+}
+
+bool isLargeText(int pixelSize, int weight) {
+  return pixelSize >= 24 || (pixelSize >= 19 && weight >= 600);
 }
 
 QString cssColor(const QColor &c) {
@@ -243,12 +347,12 @@ QPalette ThemeData::palette() const {
   p.setColor(QPalette::PlaceholderText, fieldHint);
   p.setColor(QPalette::Text, textStyle(TextRole::bodyLarge).color);
   p.setColor(QPalette::Button, surface);
-  p.setColor(QPalette::ButtonText, primary);
+  p.setColor(QPalette::ButtonText, accentText);
   p.setColor(QPalette::BrightText, error);
   p.setColor(QPalette::Highlight, primary);
   p.setColor(QPalette::HighlightedText, onPrimary);
-  p.setColor(QPalette::Link, primary);
-  p.setColor(QPalette::LinkVisited, primary);
+  p.setColor(QPalette::Link, accentText);
+  p.setColor(QPalette::LinkVisited, accentText);
   p.setColor(QPalette::Light, surface.lighter(115));
   p.setColor(QPalette::Midlight, surface.lighter(105));
   p.setColor(QPalette::Mid, divider);
@@ -315,7 +419,7 @@ QString ThemeData::styleSheet() const {
            "QToolButton { background: transparent; border: none; border-radius: 20px; color: %1; }\n"
            "QToolButton:hover { background-color: %2; }\n"
            "QToolButton:pressed { background-color: %3; }\n")
-           .arg(cssColor(iconColor), hover, pressed);
+           .arg(cssColor(accentText), hover, pressed);
 
   // Plain text fields (the form fields draw their own box).
   s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { background-color: %1; color: %2;"
@@ -338,6 +442,12 @@ QString ThemeData::styleSheet() const {
            .arg(cssColor(menuColor), onSurf, cssColor(divider))
            .arg(AppSizes::kMenuRadius)
            .arg(pressed, disabledFg, cssColor(divider));
+  // Combo boxes open a plain list, which shows the current item selected
+  // (the menu-like list marks it with a bare frame only).
+  s +=
+      QStringLiteral("QComboBox { combobox-popup: 0; }\n"
+                     "QComboBox QAbstractItemView { selection-background-color: %1; selection-color: %2; }\n")
+          .arg(accent, cssColor(onPrimary));
   s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
                       " padding: 4px 8px; font-size: 12px; }\n")
            .arg(cssColor(messageBackground), cssColor(messageText), cssColor(divider));

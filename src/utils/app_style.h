@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPalette>
 #include <QString>
 #include <array>
 
 class QApplication;
+class QCalendarWidget;
 class QWidget;
 
 // The text styles of the theme, by Material role.
@@ -66,6 +68,11 @@ struct ThemeData {
   QColor progress, progressTrack;
   QColor navBackground, navSelected, navUnselected;
   QColor drawerBackground, scrim;
+  // Text in the accent on the theme's surfaces (titles, headers, links, text
+  // buttons): the accent itself where it reads, else its nearest readable tone.
+  QColor accentText;
+  // The conflict page's mark of an entry not decided yet.
+  QColor undecidedMark;
 
   // The widget palette of the theme and the one style sheet of the application.
   QPalette palette() const;
@@ -96,6 +103,21 @@ void setTextRole(QWidget *widget, TextRole role);
 // Paints a plain widget's background in a colour of the theme: "surface",
 // "surfaceContainer" or "background".
 void setSurface(QWidget *widget, const char *surface);
+
+// The date picker in the theme and the interface language: the month and the
+// year readable on its bar, day names in the language.
+void styleDatePicker(QCalendarWidget *calendar);
+
+// WCAG contrast ratio of `foreground` (composited when translucent) over an
+// opaque `background`, from 1 to 21.
+double contrastRatio(const QColor &foreground, const QColor &background);
+// `color` when it reaches `minRatio` over every one of `backgrounds`; else the
+// tone of its hue (lighter or darker, alpha kept) nearest to it that does.
+QColor readableTone(const QColor &color, const QList<QColor> &backgrounds, double minRatio);
+// The ratios a text needs: 4.5, and 3 for large titles (24 px, or 19 px bold).
+constexpr double kTextContrast = 4.5;
+constexpr double kLargeTextContrast = 3.0;
+bool isLargeText(int pixelSize, int weight);
 
 // "#AARRGGBB" / "rgba(...)" text for style sheets.
 QString cssColor(const QColor &c);

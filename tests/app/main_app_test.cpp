@@ -1,4 +1,6 @@
+#include "components/app_drawer.h"
 #include "main_app.h"
+#include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "platform/preferences.h"
 #include "support/app_fixture.h"
@@ -140,6 +142,85 @@ TEST_F(MainAppTest, LockClosesDialogsAndMenusAndLeavesOnlyTheSignInPage) {
   time.advance(kMinute);
   EXPECT_TRUE(onlySignInPage(nav()));
   EXPECT_NE(nav().top(), signIn);
+}
+
+TEST_F(MainAppTest, TheLockClosesWhatIsOpenAboveThePagesButNeverTheTrayIcon) {
+  Preferences::setInt("lock_time", 1);
+  start(/*tray=*/true);
+  ProbePage *page = pushProbe();
+  ASSERT_TRUE(root->state()->tray()->isVisible());
+  struct Open {
+    const char *what;
+    QWidget *widget;
+    bool closes;
+  };
+  QDialog dialog(page);
+  QMenu menu(page);
+  menu.addAction("item");
+  QWidget tool(page, Qt::Tool);
+  // On an XEmbed tray the icon is a plain frameless top-level window of its own.
+  QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+  trayIcon.setObjectName("QSystemTrayIconSys");
+  const Open open[] = {
+      {"dialog", &dialog, true},
+      {"menu", &menu, true},
+      {"tool window", &tool, true},
+      {"tray icon window", &trayIcon, false},
+  };
+  for (const Open &o : open) {
+    if (o.widget == &menu)
+      menu.popup(page->mapToGlobal(QPoint(10, 10)));
+    else
+      o.widget->show();
+  }
+  QApplication::processEvents();
+  time.advance(kMinute);
+  ASSERT_TRUE(onlySignInPage(nav()));
+  for (const Open &o : open)
+    EXPECT_EQ(o.widget->isVisible(), !o.closes) << o.what;
+  EXPECT_TRUE(root->state()->tray()->isVisible()) << "the tray icon stays for the rest of the run";
+
+  // Closed to the tray after signing in again: still reachable from it.
+  AppLockService::instance().unlock();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(root->state()->tray()->isVisible());
+  root->state()->onTrayIconMouseDown();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+TEST_F(MainAppTest, APressInsideTheOpenDrawerKeepsTheLockAway) {
+  createMasterKey("master");
+  Preferences::setInt("lock_time", 1);
+  start();
+  auto *home = new HomeViewPage;
+  nav().push(home);
+  QApplication::processEvents();
+  home->openDrawer();
+  ASSERT_TRUE(home->drawerHost()->isOpen());
+  struct Press {
+    const char *where;
+    QWidget *target;
+    QPoint at;
+  };
+  AppDrawer *drawer = home->drawer();
+  const Press presses[] = {
+      {"the drawer's empty part", drawer, QPoint(drawer->width() / 2, drawer->height() - 10)},
+      {"the drawer's title", drawer, QPoint(40, 30)},
+      {"the scrim", home->drawerHost(), QPoint(home->drawerHost()->width() - 10, 300)},
+  };
+  time.advance(40'000);
+  for (const Press &p : presses) {
+    SCOPED_TRACE(p.where);
+    if (!home->drawerHost()->isOpen())
+      home->openDrawer();
+    QTest::mousePress(p.target, Qt::LeftButton, {}, p.at);
+    QTest::mouseRelease(p.target, Qt::LeftButton, {}, p.at);
+    time.advance(40'000); // 80 s after the press before, 40 s after this one
+    EXPECT_FALSE(AppLockService::instance().isLocked());
+  }
+  time.advance(kMinute);
+  EXPECT_TRUE(AppLockService::instance().isLocked());
 }
 
 TEST_F(MainAppTest, WithoutATrayClosingQuits) {

@@ -533,7 +533,7 @@ TEST_F(HomeTest, AFailingDeleteOrStarSaysSo) {
   EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"GitHub"})); // nothing lost from the list
 }
 
-TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
+TEST_F(HomeTest, DrawerRowsRunTheirActionsAndThoseOpeningAPageCloseIt) {
   HomeViewPage *page = start();
   page->openDrawer();
   EXPECT_TRUE(page->drawerHost()->isOpen());
@@ -556,22 +556,20 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndStayOpen) {
     prompt->cancelButton()->click();
     EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
   }
-  // Sync has its page.
-  QAbstractButton *sync = waiting.takeFirst();
-  QTest::mouseClick(sync, Qt::LeftButton);
-  EXPECT_TRUE(qobject_cast<SyncOptionsPage *>(Navigator::of(page)->top()));
-  Navigator::of(page)->pop();
-  // Settings, tags and about open their pages over the home screen; back
-  // from one, the drawer is still open.
-  const QStringList pageNames = {"settingsPage", "tagManagementPage", "aboutPage"};
+  EXPECT_TRUE(page->drawerHost()->isOpen()) << "a dialog leaves the drawer open";
+  // Sync, settings, tags and about open their pages over the home screen and
+  // close the drawer; back from one, the home screen shows without it.
+  const QStringList pageNames = {"syncOptionsPage", "settingsPage", "tagManagementPage", "aboutPage"};
   for (const QString &name : pageNames) {
     QAbstractButton *row = waiting.takeFirst();
     QTest::mouseClick(row, Qt::LeftButton);
     Navigator *nav = Navigator::of(page);
     ASSERT_EQ(nav->depth(), 2) << name.toStdString();
     EXPECT_EQ(nav->top()->objectName(), name);
+    EXPECT_FALSE(page->drawerHost()->isOpen()) << name.toStdString();
     nav->pop();
-    EXPECT_TRUE(page->drawerHost()->isOpen());
+    EXPECT_FALSE(page->drawerHost()->isOpen()) << name.toStdString();
+    page->openDrawer();
   }
   EXPECT_TRUE(waiting.isEmpty()) << "every row opens a page of its own";
   EXPECT_EQ(Navigator::of(page)->depth(), 1);

@@ -30,7 +30,7 @@ TEST(LoginLockout, GrowsWithWrongPasswordsInARowAndARightOneStartsAgain) {
     if (s.seconds) {
       EXPECT_EQ(lockout.lockoutUntil(), now + *s.seconds * 1000) << s.n;
       now += *s.seconds * 1000 - 1;
-      EXPECT_EQ(lockout.refusedFor(), 0) << "cut down to whole seconds";
+      EXPECT_EQ(lockout.refusedFor(), 1) << "cut down to whole seconds, but never to 0";
       now += 1;
     }
     EXPECT_EQ(lockout.refusedFor(), std::nullopt) << s.n;
@@ -64,6 +64,8 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
   LoginPage *page = startOnLogin();
   ASSERT_TRUE(page);
   const QString wrong = S::of().contrasenaIncorrecta();
+  // With a wait the catalogue's sentence gets its full stop.
+  const QString wrongThen = wrong + ".";
   struct Step {
     std::int64_t waitMs;
     QString typed;
@@ -73,13 +75,14 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
   const Step steps[] = {
       {0, "wrong", wrong, 1},
       {0, "", wrong, 2}, // empty is compared like any other
-      {0, "master ", wrong + " Espera 2 segundos.", 3},
+      {0, "master ", wrongThen + " Espera 2 segundos.", 3},
       {500, "master", "Demasiados intentos. Espera 1 segundos.", 3}, // refused, not counted
-      {1000, "x", "Demasiados intentos. Espera 0 segundos.", 3},
-      {500, "x", wrong + " Espera 4 segundos.", 4},
-      {4000, " master", wrong + " Espera 60 segundos.", 5},
-      {59'999, "x", "Demasiados intentos. Espera 0 segundos.", 5},
-      {1, "x", wrong + " Espera 60 segundos.", 6},
+      {1000, "x", "Demasiados intentos. Espera 1 segundos.", 3},     // the last second: 1, not 0
+      {500, "x", wrongThen + " Espera 4 segundos.", 4},
+      {4000, " master", wrongThen + " Espera 60 segundos.", 5},
+      {59'998, "x", "Demasiados intentos. Espera 1 segundos.", 5},
+      {1, "x", "Demasiados intentos. Espera 1 segundos.", 5}, // 1 ms left
+      {1, "x", wrongThen + " Espera 60 segundos.", 6},
   };
   for (const Step &s : steps) {
     time.advance(s.waitMs);

@@ -17,12 +17,16 @@
 #include "support/entry_samples.h"
 #include "utils/app_settings.h"
 #include "utils/encryption_helper.h"
+#include "utils/snack_bar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -140,7 +144,8 @@ TEST_F(SettingsTest, TheDrawerHandsTheValueToTheHomeScreensToggle) {
   EXPECT_TRUE(home->rememberPassword());
   EXPECT_EQ(Preferences::getBool("remember_password"), true) << "stored by the home screen";
   nav().pop();
-  EXPECT_TRUE(home->drawerHost()->isOpen());
+  EXPECT_FALSE(home->drawerHost()->isOpen()) << "opening the page closed the drawer";
+  home->openDrawer();
   QTest::mouseClick(home->drawer()->row("ajustes"), Qt::LeftButton);
   ASSERT_TRUE(top<SettingsPage>());
   EXPECT_FALSE(top<SettingsPage>()->askSwitch()->isChecked()) << "as the home screen now holds it";
@@ -212,6 +217,177 @@ TEST_F(SettingsTest, StartWithTheSystemIsStoredOnlyOnceThePlatformTookIt) {
   EXPECT_EQ(Preferences::getBool(AppSettings::kAutoStart), false) << "and so does the preference";
   EXPECT_FALSE(page->autoStart());
   QFile::remove(dir);
+}
+
+// The preferences file replaced by a folder: every write fails.
+class UnwritablePreferences {
+public:
+  UnwritablePreferences()
+      : path_(QSettings(QSettings::NativeFormat, QSettings::UserScope, "quorv", "quorv").fileName()) {
+    QFile::remove(path_);
+    QDir().mkpath(path_);
+  }
+  ~UnwritablePreferences() { QDir(path_).removeRecursively(); }
+
+private:
+  QString path_;
+};
+
+TEST_F(SettingsTest, AnUnwritablePreferencesFileKeepsEveryChoiceAndSaysSo) {
+  AutoStart::setup("quorv", "/usr/bin/quorv");
+  Preferences::setInt(AppSettings::kLockTime, 10);
+  AppLockService::instance().reinitialize();
+  MainAppState *state = root->state();
+  const auto shown = [] {
+    return SnackBar::instance()->isShowing() ? SnackBar::instance()->text() : QString();
+  };
+  struct Case {
+    const char *handler;
+    std::function<void(SettingsPage *)> act;
+    std::function<void(SettingsPage *)> check;
+  };
+  const QRgb accent = AppTheme::current().primary.rgba();
+  const Case cases[] = {
+      {"theme", [](SettingsPage *p) { QTest::mouseClick(p->themeButton("oscuro"), Qt::LeftButton); },
+       [&](SettingsPage *p) {
+         EXPECT_EQ(p->themeName(), "claro");
+         EXPECT_TRUE(p->themeButton("claro")->accessibleDescription() == QStringLiteral("✓"));
+         EXPECT_EQ(state->themeMode(), AppSettings::ThemeMode::Light);
+         EXPECT_FALSE(AppTheme::current().dark);
+       }},
+      {"language", [](SettingsPage *p) { QTest::mouseClick(p->flagButton("en"), Qt::LeftButton); },
+       [&](SettingsPage *p) {
+         EXPECT_EQ(p->languageCode(), "es");
+         EXPECT_EQ(state->language(), "es");
+       }},
+      {"accent", [](SettingsPage *p) { QTest::mouseClick(p->accentButtons()[1], Qt::LeftButton); },
+       [&](SettingsPage *) {
+         EXPECT_EQ(state->accentColor().rgba(), accent);
+         EXPECT_EQ(AppTheme::current().primary.rgba(), accent);
+       }},
+      {"lock time", [](SettingsPage *p) { chooseLock(p, 1); },
+       [&](SettingsPage *p) {
+         EXPECT_EQ(p->lockMinutes(), 10);
+         EXPECT_EQ(p->lockTimeBox()->currentData().toInt(), 10);
+         EXPECT_EQ(AppLockService::instance().lockMinutes(), 10);
+       }},
+      {"ask switch", [](SettingsPage *p) { QTest::mouseClick(p->askSwitch(), Qt::LeftButton); },
+       [&](SettingsPage *p) {
+         EXPECT_TRUE(p->askSwitch()->isChecked());
+         EXPECT_EQ(p->lockMinutes(), 10);
+         EXPECT_TRUE(AppLockService::instance().isTimerRunning()) << "the lock stays on";
+       }},
+      {"start with the system",
+       [](SettingsPage *p) { QTest::mouseClick(p->autoStartSwitch(), Qt::LeftButton); },
+       [&](SettingsPage *p) {
+         EXPECT_FALSE(p->autoStartSwitch()->isChecked());
+         EXPECT_FALSE(AutoStart::isEnabled()) << "the platform follows the switch back";
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.handler);
+    Preferences::setString(AppSettings::kLocale, "es");
+    Preferences::setString(AppSettings::kThemeMode, "claro");
+    Preferences::setInt(AppSettings::kLockTime, 10);
+    SettingsPage *page = open(/*rememberPassword=*/false);
+    SnackBar::instance()->dismiss();
+    {
+      UnwritablePreferences broken;
+      c.act(page); // returns: nothing escapes the handler
+      EXPECT_TRUE(shown().startsWith("Error: ")) << shown().toStdString();
+      EXPECT_TRUE(handed.empty()) << "nothing handed to the home screen";
+      c.check(page);
+    }
+    // What could not be stored is not read back either, nor stored later.
+    EXPECT_NE(Preferences::getString(AppSettings::kThemeMode), "oscuro");
+    EXPECT_NE(Preferences::getString(AppSettings::kLocale), "en");
+    EXPECT_NE(Preferences::getInt(AppSettings::kLockTime), 1);
+    EXPECT_NE(Preferences::getInt(AppSettings::kLockTime), 0);
+    EXPECT_NE(Preferences::getBool(AppSettings::kAutoStart), true);
+    nav().pop();
+  }
+  // The home screen's toggle says nothing and carries on.
+  auto *home = top<HomeViewPage>();
+  ASSERT_TRUE(home);
+  SnackBar::instance()->dismiss();
+  {
+    UnwritablePreferences broken;
+    home->toggleCheckbox(true);
+  }
+  EXPECT_TRUE(home->rememberPassword());
+  EXPECT_EQ(shown(), "");
+  // The root view's own setters change nothing when they cannot store.
+  {
+    UnwritablePreferences broken;
+    EXPECT_ANY_THROW(state->setThemeMode("oscuro"));
+    EXPECT_ANY_THROW(state->setAccentColor(QColor::fromRgba(0xFFE57373)));
+  }
+  EXPECT_EQ(state->themeMode(), AppSettings::ThemeMode::Light);
+  EXPECT_EQ(state->accentColor().rgba(), accent);
+}
+
+// Pixels of `w` close to `colour`.
+int pixelsNear(QWidget *w, const QColor &colour) {
+  const QImage image = w->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+              std::abs(p.blue() - colour.blue()) <
+          24)
+        ++count;
+    }
+  return count;
+}
+
+TEST_F(SettingsTest, TheChosenLanguageFlagStandsOutFromTheOther) {
+  SettingsPage *page = open(false);
+  const QColor primary = AppTheme::current().primary;
+  for (const QString chosen : {"en", "es"}) {
+    SCOPED_TRACE(chosen.toStdString());
+    QTest::mouseClick(page->flagButton(chosen), Qt::LeftButton);
+    const QString other = chosen == "en" ? "es" : "en";
+    // The ring in the primary colour marks the chosen flag only.
+    EXPECT_GT(pixelsNear(page->flagButton(chosen), primary), 40);
+    EXPECT_EQ(pixelsNear(page->flagButton(other), primary), 0);
+  }
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 40) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+         tolerance;
+}
+
+// The middle of each side of `image` is a line that stands out from `inside`.
+void expectWholeBorder(const QImage &image, const QColor &inside, const char *what) {
+  const int w = image.width(), h = image.height();
+  struct Side {
+    const char *name;
+    QPoint at;
+  };
+  for (const Side &side : {Side{"left", {0, h / 2}}, Side{"right", {w - 1, h / 2}}, Side{"top", {w / 2, 0}},
+                           Side{"bottom", {w / 2, h - 1}}})
+    EXPECT_GE(AppTheme::contrastRatio(image.pixelColor(side.at), inside), 1.5)
+        << what << " " << side.name << ": " << image.pixelColor(side.at).name().toStdString();
+}
+
+TEST_F(SettingsTest, TheLockTimeListShowsItsChoiceInsideAWholeBorder) {
+  SettingsPage *page = open(false);
+  QComboBox *box = page->lockTimeBox();
+  chooseLock(page, 5);
+  const ThemeData &th = AppTheme::current();
+  expectWholeBorder(box->grab().toImage(), th.fieldFill, "box");
+  box->showPopup();
+  QAbstractItemView *list = box->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+  expectWholeBorder(list->window()->grab().toImage(), th.menuColor, "list");
+  // The current choice is shown selected, in the primary colour.
+  const QRect current = list->visualRect(list->model()->index(box->currentIndex(), 0));
+  const QImage shown = list->viewport()->grab(current).toImage();
+  EXPECT_TRUE(near(shown.pixelColor(2, shown.height() / 2), th.primary))
+      << shown.pixelColor(2, shown.height() / 2).name().toStdString();
+  box->hidePopup();
 }
 
 class AccountDeletionTest : public SettingsTest {
