@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   gnome-keyring dbus libsecret-tools
+  xvfb openbox
   fonts-dejavu-core fontconfig
 )
 missing=()
