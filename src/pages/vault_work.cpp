@@ -3,6 +3,7 @@
 #include "components/app_dialog.h"
 #include "components/circular_progress.h"
 #include "database/credentials_db_helper.h"
+#include "platform/app_thread_calls.h"
 #include "utils/app_lock_service.h"
 
 #include <QApplication>
@@ -165,8 +166,13 @@ void Gate::stopAndWait() {
   // touching the vault behind whatever comes next.
   shared_->stop.store(true);
   ++stops;
+  // The work may be waiting for a call only this thread can make.
   std::unique_lock lock(shared_->mutex);
-  shared_->ended.wait(lock, [this] { return shared_->finished; });
+  while (!shared_->ended.wait_for(lock, std::chrono::milliseconds(5), [this] { return shared_->finished; })) {
+    lock.unlock();
+    AppThreadCalls::runWaiting();
+    lock.lock();
+  }
 }
 
 bool Gate::close() {
