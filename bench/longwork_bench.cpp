@@ -101,7 +101,7 @@ void pump(int ms) {
 // time and the longest UI block, in ms; exits on any other message.
 std::pair<double, double> confirmAndWait(QWidget &window, const std::function<void()> &action,
                                          const QString &done) {
-  SnackBar::show(QStringLiteral("-"));
+  SnackBar::show(QStringLiteral("-"), 600000); // stays until the result replaces it
   action();
   PasswordBiometricDialog *prompt = nullptr;
   QElapsedTimer wait;
@@ -126,7 +126,7 @@ std::pair<double, double> confirmAndWait(QWidget &window, const std::function<vo
   while (SnackBar::instance()->text() != done) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const QString text = SnackBar::instance()->text();
-    if ((text != "-" && text != done) || clock.elapsed() > 300000) {
+    if ((text != "-" && !text.isEmpty() && text != done) || clock.elapsed() > 300000) {
       std::fprintf(stderr, "ended with \"%s\"\n", qPrintable(text));
       std::exit(1);
     }
