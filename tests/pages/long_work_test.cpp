@@ -14,6 +14,7 @@
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,13 +265,14 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
   page->finish();
   QTRY_VERIFY(holding->reached());
 
-  // Held inside the transaction: the window is covered, no key reaches a
-  // page (the add menu's shortcut opens nothing), and the lock waits.
+  // Held inside the transaction: the window is covered, no click reaches a
+  // page (the add button opens no menu), and the lock waits.
   QWidget *layer = window->findChild<QWidget *>("vaultWorkLayer");
   ASSERT_TRUE(layer);
   EXPECT_TRUE(layer->isVisible());
-  home->focusList();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+  auto *add = home->findChild<QAbstractButton *>("homeAddButton");
+  ASSERT_TRUE(add);
+  QTest::mouseClick(add, Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_FALSE(QApplication::activePopupWidget());
   time.advance(60'000);
