@@ -161,6 +161,9 @@ public:
   // The bytes of a file the user picks in the open dialog; nothing on cancel
   // or a read error.
   std::optional<std::string> chooseImportFile();
+  // The same read of a file already chosen; it needs no connection and may
+  // run on any thread.
+  static std::optional<std::string> readImportFile(const QString &path);
   std::optional<OpenedVaultFile> importDatabaseRaw(const std::string &password);
   std::optional<OpenedVaultFile> importDatabaseFromBytes(std::string_view bytes, const std::string &password);
 

@@ -141,7 +141,15 @@ std::optional<std::string> DBHelper::chooseImportFile() {
     auto path = fileDialogs().askOpenFile("json");
     if (!path || path->isEmpty())
       return std::nullopt;
-    QFile file(*path);
+    return readImportFile(*path);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> DBHelper::readImportFile(const QString &path) {
+  try {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       return std::nullopt;
     // Checked before anything is read: a huge file is no vault file.

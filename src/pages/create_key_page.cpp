@@ -12,7 +12,9 @@
 #include "pages/home_view_page.h"
 #include "pages/import_flow.h"
 #include "pages/login_page.h"
+#include "pages/vault_work.h"
 #include "platform/biometrics.h"
+#include "platform/file_dialogs.h"
 #include "platform/preferences.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
@@ -214,13 +216,42 @@ void CreatePasswordScreen::importDatabase() {
 }
 
 void CreatePasswordScreen::importWithPassword(const std::string &password) {
-  auto opened = DBHelper::instance().importDatabaseRaw(password);
-  if (!opened) {
+  std::optional<QString> path;
+  try {
+    path = fileDialogs().askOpenFile(QStringLiteral("json"));
+  } catch (const std::exception &) {
     SnackBar::show(HomeViewPage::kImportFailed());
     return;
   }
+  if (!path || path->isEmpty())
+    return; // cancelled: not an error
   QPointer<CreatePasswordScreen> self(this);
-  ImportFlow::run(this, std::move(*opened), ImportMergeSequence::Mode::Merge,
+  // The file is read, its key derived and the file decrypted off the UI thread.
+  VaultWork::run(
+      this,
+      [target = *path, password]() -> std::optional<OpenedVaultFile> {
+        std::optional<std::string> bytes = DBHelper::readImportFile(target);
+        if (!bytes)
+          return std::nullopt;
+        return vault_file::openWithPassword(*bytes, password);
+      },
+      [self](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
+        std::optional<OpenedVaultFile> opened;
+        try {
+          opened = result.take();
+        } catch (const std::exception &) {
+        }
+        if (!opened) {
+          SnackBar::show(HomeViewPage::kImportFailed());
+          return;
+        }
+        self->runImport(std::move(*opened));
+      });
+}
+
+void CreatePasswordScreen::runImport(OpenedVaultFile file) {
+  QPointer<CreatePasswordScreen> self(this);
+  ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
                   {.reloadStores = false,
                    .onDone =
                        [self] {

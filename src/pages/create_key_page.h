@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/vault_file.h"
 #include "utils/encryption_helper.h"
 
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
   // The import button: a vault file's entries and its password instead of a
   // new master password.
   void importDatabase();
+  // The import once the prompt has handed over the password; its long work
+  // runs off the UI thread, and cancelling the open dialog ends it quietly.
   void importWithPassword(const std::string &password);
 
 protected:
@@ -38,6 +41,7 @@ protected:
 
 private:
   void savePassword();
+  void runImport(OpenedVaultFile file);
   void retranslate();
 
   Form *formKey;

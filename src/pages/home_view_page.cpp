@@ -21,6 +21,8 @@
 #include "pages/import_flow.h"
 #include "pages/page_routes.h"
 #include "pages/splash_screen.h"
+#include "pages/vault_work.h"
+#include "platform/file_dialogs.h"
 #include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_style.h"
@@ -476,6 +478,33 @@ QString HomeViewPage::kImportDone() {
   return OwnTexts::of().importarHecho();
 }
 
+QString HomeViewPage::kExportDialogTitle() {
+  return OwnTexts::of().guardarExportada();
+}
+
+namespace {
+
+// Hands a VaultPreload made on the UI thread back to it, from any thread.
+struct DeleteLater {
+  void operator()(QObject *object) const {
+    if (object)
+      object->deleteLater();
+  }
+};
+using HeldPreload = std::shared_ptr<std::unique_ptr<VaultPreload, DeleteLater>>;
+
+// What the import's first work finds in the chosen file.
+struct OpenedFile {
+  bool read = false;                    // the file could be read at all
+  std::optional<OpenedVaultFile> vault; // it opened with the master password
+  // A vault file that does not open with the master password and whose salt
+  // is not the vault's: one made under another password. Its bytes, for the
+  // second prompt.
+  std::shared_ptr<const std::string> otherPassword;
+};
+
+} // namespace
+
 void HomeViewPage::exportDatabase() {
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
@@ -483,11 +512,64 @@ void HomeViewPage::exportDatabase() {
       [self](const QString &password) {
         // After the prompt has closed: the save dialog must not open under it.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
-          const bool ok = DBHelper::instance().exportDatabase(password);
-          SnackBar::show(ok ? kExportDone() : kExportFailed());
+          if (self)
+            self->exportWithPassword(password);
         });
       },
       kExportTitle());
+}
+
+void HomeViewPage::exportWithPassword(const std::string &password) {
+  // The keys are read here, where the key store is used; the work then finds
+  // them in its cache.
+  try {
+    DBHelper &db = DBHelper::instance();
+    (void)db.secureStorage.read(kSaltKey);
+    (void)db.secureStorage.read(kDerivedKey);
+  } catch (const std::exception &) {
+    SnackBar::show(kExportFailed());
+    return;
+  }
+  QPointer<HomeViewPage> self(this);
+  VaultWork::run(
+      this, [password] { return DBHelper::instance().exportDatabaseToBytes(password); },
+      [self](BackgroundResult<std::optional<std::string>> &result) {
+        std::optional<std::string> bytes;
+        try {
+          bytes = result.take();
+        } catch (const std::exception &) {
+        }
+        if (!bytes) {
+          SnackBar::show(kExportFailed());
+          return;
+        }
+        std::optional<QString> path;
+        try {
+          path = fileDialogs().askSaveFile(kExportDialogTitle(), QStringLiteral("exported_data.json"));
+        } catch (const std::exception &) {
+          SnackBar::show(kExportFailed());
+          return;
+        }
+        // Cancelled, or the page went while the dialog was open: nothing to say.
+        if (!path || path->isEmpty() || !self)
+          return;
+        auto file = std::make_shared<std::string>(std::move(*bytes));
+        VaultWork::run(
+            self,
+            [file, target = *path] {
+              const bool written = vault_file::writeWhole(target, *file);
+              std::string().swap(*file); // let go of the copy at once
+              return written;
+            },
+            [](BackgroundResult<bool> &written) {
+              bool ok = false;
+              try {
+                ok = written.take();
+              } catch (const std::exception &) {
+              }
+              SnackBar::show(ok ? kExportDone() : kExportFailed());
+            });
+      });
 }
 
 void HomeViewPage::importDatabase() {
@@ -504,46 +586,119 @@ void HomeViewPage::importDatabase() {
 }
 
 void HomeViewPage::importWithPassword(const std::string &password) {
-  DBHelper &db = DBHelper::instance();
   // The prompt only proves that someone is at the machine: the password must
-  // be the vault's before any file can replace it.
+  // be the vault's before any file can replace it. The keys are read here,
+  // the key derivation runs off the UI thread.
+  std::optional<std::string> salt, stored;
   try {
-    if (!db.encryptionHelper.verifyPassword(password)) {
-      SnackBar::show(S::of().contrasenaIncorrecta());
-      return;
-    }
+    DBHelper &db = DBHelper::instance();
+    salt = db.secureStorage.read(kSaltKey);
+    stored = db.secureStorage.read(kDerivedKey);
   } catch (const std::exception &e) {
     SnackBar::show(QString::fromUtf8(e.what()));
     return;
   }
-  auto bytes = db.chooseImportFile();
-  if (!bytes) {
+  if (!stored || stored->empty()) {
+    SnackBar::show(S::of().contrasenaIncorrecta());
+    return;
+  }
+  QPointer<HomeViewPage> self(this);
+  VaultWork::run(
+      this,
+      [password, saltText = salt.value_or(""), stored = *stored] {
+        return crypto::constantTimeEquals(
+            crypto::base64Encode(EncryptionHelper::deriveKey(password, saltText)), stored);
+      },
+      [self, password, salt](BackgroundResult<bool> &result) {
+        try {
+          if (!result.take()) {
+            SnackBar::show(S::of().contrasenaIncorrecta());
+            return;
+          }
+        } catch (const std::exception &e) {
+          SnackBar::show(QString::fromUtf8(e.what()));
+          return;
+        }
+        if (self)
+          self->openImportFile(password, salt);
+      });
+}
+
+void HomeViewPage::openImportFile(const std::string &password, const std::optional<std::string> &vaultSalt) {
+  std::optional<QString> path;
+  try {
+    path = fileDialogs().askOpenFile(QStringLiteral("json"));
+  } catch (const std::exception &) {
     SnackBar::show(kImportFailed());
     return;
   }
+  if (!path || path->isEmpty())
+    return; // cancelled: not an error
   // The vault's own entries are read while the file's key is derived and
   // the file is read.
-  std::unique_ptr<VaultPreload> local(VaultPreload::start());
-  if (auto opened = vault_file::openWithPassword(*bytes, password)) {
-    runImport(std::move(*opened), local.get());
-    return;
-  }
-  local.reset();
+  HeldPreload local = std::make_shared<HeldPreload::element_type>(VaultPreload::start());
+  QPointer<HomeViewPage> self(this);
+  VaultWork::run(
+      this,
+      [target = *path, password, vaultSalt] {
+        OpenedFile out;
+        std::optional<std::string> bytes = DBHelper::readImportFile(target);
+        if (!bytes)
+          return out;
+        out.read = true;
+        out.vault = vault_file::openWithPassword(*bytes, password);
+        if (!out.vault) {
+          const auto envelope = vault_file::parseEnvelope(*bytes);
+          if (envelope && (!vaultSalt || envelope->salt != *vaultSalt))
+            out.otherPassword = std::make_shared<const std::string>(std::move(*bytes));
+        }
+        return out;
+      },
+      [self, local](BackgroundResult<OpenedFile> &result) {
+        OpenedFile opened;
+        try {
+          opened = result.take();
+        } catch (const std::exception &) {
+        }
+        if (opened.vault) {
+          self->runImport(std::move(*opened.vault), local->release());
+          return;
+        }
+        local->reset();
+        if (!opened.otherPassword) {
+          // Unreadable, no vault file, or one of this vault that does not
+          // open: no other password would help.
+          SnackBar::show(kImportFailed());
+          return;
+        }
+        self->askFilePassword(opened.otherPassword);
+      });
+}
+
+void HomeViewPage::askFilePassword(std::shared_ptr<const std::string> file) {
   // A file exported under another master password: ask for that one.
   QPointer<HomeViewPage> self(this);
-  auto file = std::make_shared<std::string>(std::move(*bytes));
   PasswordBiometricDialog::show(
       this, false, kImportFileMessage(),
       [self, file](const QString &filePassword) {
         QTimer::singleShot(0, [self, file, filePassword = filePassword.toStdString()] {
           if (!self)
             return;
-          auto opened = vault_file::openWithPassword(*file, filePassword);
-          if (!opened) {
-            SnackBar::show(kImportFailed());
-            return;
-          }
-          self->runImport(std::move(*opened));
+          QPointer<HomeViewPage> page(self);
+          VaultWork::run(
+              self, [file, filePassword] { return vault_file::openWithPassword(*file, filePassword); },
+              [page](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
+                std::optional<OpenedVaultFile> opened;
+                try {
+                  opened = result.take();
+                } catch (const std::exception &) {
+                }
+                if (!opened) {
+                  SnackBar::show(kImportFailed());
+                  return;
+                }
+                page->runImport(std::move(*opened));
+              });
         });
       },
       kImportTitle());

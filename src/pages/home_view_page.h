@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
 
 class AppDrawer;
 class BottomNavBar;
@@ -33,6 +36,7 @@ public:
   static QString kExportMessage();
   static QString kExportDone();
   static QString kExportFailed();
+  static QString kExportDialogTitle(); // the save dialog's
   static QString kImportTitle();
   static QString kImportMessage();
   static QString kImportFileMessage(); // the second prompt, for the file's password
@@ -71,9 +75,12 @@ public:
   void toggleCheckbox(bool value);
   // The drawer's actions. Export and import ask for the master password;
   // an import of a file made under another password asks for that one next.
+  // Their long work runs off the UI thread (VaultWork); cancelling the save
+  // or open dialog ends them quietly.
   void exportDatabase();
   void importDatabase();
-  // The import once the prompt has handed over the password.
+  // The export and the import once the prompt has handed over the password.
+  void exportWithPassword(const std::string &password);
   void importWithPassword(const std::string &password);
   void handleLogout();
   void openSync();
@@ -99,6 +106,9 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  void openImportFile(const std::string &password, const std::optional<std::string> &vaultSalt);
+  void askFilePassword(std::shared_ptr<const std::string> file);
+  // ImportFlow takes `localRead` over.
   void runImport(OpenedVaultFile file, VaultPreload *localRead = nullptr);
   void initializeRememberPassword();
   void loadStores();

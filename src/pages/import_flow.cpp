@@ -2,8 +2,10 @@
 
 #include "components/entry_kind_view.h"
 #include "database/credentials_db_helper.h"
+#include "database/vault_preload.h"
 #include "main_app.h"
 #include "pages/conflict_resolution_page.h"
+#include "pages/vault_work.h"
 #include "utils/navigator.h"
 
 #include <QPointer>
@@ -11,21 +13,10 @@
 
 namespace ImportFlow {
 
-void reloadStores(QWidget *context) {
-  AppStores *stores = AppStores::of(context);
-  if (!stores)
-    return;
-  for (EntityKind kind : {EntityKind::Credential, EntityKind::Note, EntityKind::Server, EntityKind::Database,
-                          EntityKind::Token}) {
-    try {
-      entryKindView(kind).load(*stores);
-    } catch (const std::exception &) {
-      // The list stays as it was; the next load tries again.
-    }
-  }
-}
-
 namespace {
+
+constexpr EntityKind kReloadOrder[] = {EntityKind::Credential, EntityKind::Note, EntityKind::Server,
+                                       EntityKind::Database, EntityKind::Token};
 
 QString describe(std::exception_ptr failure) {
   try {
@@ -37,56 +28,170 @@ QString describe(std::exception_ptr failure) {
   }
 }
 
-void failed(const QPointer<QWidget> &context, const Ends &ends, std::exception_ptr failure) {
-  if (ends.reloadStores && context)
-    reloadStores(context);
-  if (ends.onFailure)
-    ends.onFailure(describe(failure));
+// The vault read on the worker for the stores; a kind that does not read
+// carries its error, as its own load would.
+std::shared_ptr<VaultLoad> readForStores() {
+  auto load = std::make_shared<VaultLoad>();
+  try {
+    *load = DBHelper::instance().loadAll();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    load->credentials.error = load->notes.error = load->servers.error = load->databases.error =
+        load->tokens.error = error;
+  }
+  return load;
 }
 
-void commit(const QPointer<QWidget> &context, ImportMergeSequence &sequence, const ImportDecisions &decisions,
-            const Ends &ends) {
-  try {
-    sequence.commit(decisions);
-  } catch (...) {
-    failed(context, ends, std::current_exception());
+// What the compare's work hands back: the sequence, or its failure with the
+// vault read for the stores.
+struct Compared {
+  std::shared_ptr<ImportMergeSequence> sequence;
+  std::exception_ptr failure;
+  std::shared_ptr<VaultLoad> load;
+};
+
+// What the commit's work hands back: its failure, if any, and the vault as
+// read after it (or after the rollback) for the stores.
+struct Committed {
+  std::exception_ptr failure;
+  std::shared_ptr<VaultLoad> load;
+};
+
+// The stores take the vault read on the worker, in the import's order, each
+// notifying as its own load does.
+void applyLoad(QWidget *context, VaultLoad &load) {
+  AppStores *stores = AppStores::of(context);
+  if (!stores)
     return;
+  for (EntityKind kind : kReloadOrder) {
+    try {
+      entryKindView(kind).loadFrom(*stores, load);
+    } catch (const std::exception &) {
+      // The list stays as it was; the next load tries again.
+    }
   }
-  if (ends.reloadStores && context)
-    reloadStores(context);
-  if (ends.onDone)
-    ends.onDone();
+}
+
+void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
+            std::shared_ptr<const ImportDecisions> decisions, const Ends &ends) {
+  const bool reload = ends.reloadStores;
+  VaultWork::run(
+      context,
+      [sequence, decisions, reload] {
+        Committed out;
+        try {
+          sequence->commit(*decisions);
+        } catch (...) {
+          out.failure = std::current_exception();
+        }
+        // Read here, still off the UI thread, so the screens show what the
+        // vault holds after the import or after its rollback.
+        if (reload)
+          out.load = readForStores();
+        return out;
+      },
+      [context, ends](BackgroundResult<Committed> &result) {
+        Committed out;
+        try {
+          out = result.take();
+        } catch (...) {
+          if (ends.onFailure)
+            ends.onFailure(describe(std::current_exception()));
+          return;
+        }
+        if (out.load)
+          applyLoad(context, *out.load);
+        if (out.failure) {
+          if (ends.onFailure)
+            ends.onFailure(describe(out.failure));
+          return;
+        }
+        if (ends.onDone)
+          ends.onDone();
+      });
 }
 
 } // namespace
 
+void reloadStores(QWidget *context) {
+  AppStores *stores = AppStores::of(context);
+  if (!stores)
+    return;
+  for (EntityKind kind : kReloadOrder) {
+    try {
+      entryKindView(kind).load(*stores);
+    } catch (const std::exception &) {
+      // The list stays as it was; the next load tries again.
+    }
+  }
+}
+
 void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
          VaultPreload *localRead) {
-  QPointer<QWidget> guard(context);
-  std::shared_ptr<ImportMergeSequence> sequence;
-  try {
-    sequence = std::make_shared<ImportMergeSequence>(DBHelper::instance(), std::move(file), mode, localRead);
-  } catch (...) {
-    failed(guard, ends, std::current_exception());
-    return;
-  }
-  if (!sequence->needsDecisions()) {
-    commit(guard, *sequence, ImportDecisions(), ends);
-    return;
-  }
-  Navigator *nav = context ? Navigator::of(context) : nullptr;
-  if (!nav)
-    return; // nothing to decide on: the import ends, nothing written
-  auto *page = new ConflictResolutionPage(sequence->result());
-  nav->pushForResult(page, context, [guard, sequence, ends](const QVariant &result) {
-    const auto decisions = result.value<std::shared_ptr<ImportDecisions>>();
-    if (!decisions) {
-      if (ends.onLeft)
-        ends.onLeft();
-      return;
-    }
-    commit(guard, *sequence, *decisions, ends);
+  // The read of the local entries is waited for on the worker; it is let go
+  // on the UI thread, its own.
+  std::shared_ptr<VaultPreload> local(localRead, [](VaultPreload *p) {
+    if (p)
+      p->deleteLater();
   });
+  auto opened = std::make_shared<OpenedVaultFile>(std::move(file));
+  if (!context) {
+    if (ends.onFailure)
+      ends.onFailure(QStringLiteral("The import has no page to run on."));
+    return;
+  }
+  const bool reload = ends.reloadStores;
+  VaultWork::run(
+      context,
+      [opened, mode, local, reload] {
+        Compared out;
+        try {
+          out.sequence = std::make_shared<ImportMergeSequence>(DBHelper::instance(), std::move(*opened), mode,
+                                                               local.get());
+        } catch (...) {
+          out.failure = std::current_exception();
+          if (reload)
+            out.load = readForStores();
+        }
+        return out;
+      },
+      [context, ends](BackgroundResult<Compared> &result) {
+        Compared out;
+        try {
+          out = result.take();
+        } catch (...) {
+          if (ends.onFailure)
+            ends.onFailure(describe(std::current_exception()));
+          return;
+        }
+        if (out.failure) {
+          if (out.load)
+            applyLoad(context, *out.load);
+          if (ends.onFailure)
+            ends.onFailure(describe(out.failure));
+          return;
+        }
+        std::shared_ptr<ImportMergeSequence> sequence = std::move(out.sequence);
+        if (!sequence->needsDecisions()) {
+          commit(context, sequence, std::make_shared<const ImportDecisions>(), ends);
+          return;
+        }
+        Navigator *nav = Navigator::of(context);
+        if (!nav)
+          return; // nothing to decide on: the import ends, nothing written
+        QPointer<QWidget> guard(context);
+        auto *page = new ConflictResolutionPage(sequence->result());
+        nav->pushForResult(page, context, [guard, sequence, ends](const QVariant &result) {
+          const auto decisions = result.value<std::shared_ptr<ImportDecisions>>();
+          if (!decisions) {
+            if (ends.onLeft)
+              ends.onLeft();
+            return;
+          }
+          if (guard)
+            commit(guard, sequence, decisions, ends);
+        });
+      });
 }
 
 } // namespace ImportFlow

@@ -25,14 +25,18 @@ struct Ends {
   std::function<void(const QString &description)> onFailure;
 };
 
-// Returns once the import is written or has failed, or, when the conflict
-// page opens, once it is shown; the ends run when the page closes. An end
-// whose `context` is gone by then is skipped, except onFailure.
-// `localRead`: the local entries already being read (see ImportMergeSequence).
+// Returns at once: the compare and the commit run off the UI thread (see
+// VaultWork), the conflict page in between when anything differs, and one
+// end runs on the UI thread when it is over. When `context` goes, or the
+// inactivity lock comes, while a work runs, nothing is written and no end
+// runs; an end whose `context` is gone by then is skipped.
+// `localRead`: the local entries already being read (see ImportMergeSequence);
+// the flow takes it over and deletes it.
 void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
          VaultPreload *localRead = nullptr);
 
-// Starts the five stores' loads in the order of the home screen's import.
+// The five stores' loads in the order of the home screen's import, on the
+// UI thread.
 void reloadStores(QWidget *context);
 
 } // namespace ImportFlow

@@ -1,5 +1,7 @@
 #include "platform/keychain_store.h"
 
+#include "platform/app_thread_calls.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -51,7 +53,23 @@ bool secretServiceLocked() {
 
 KeychainSecureStore::KeychainSecureStore(std::string service) : service_(std::move(service)) {}
 
+// The jobs belong to the application's thread: a call from a worker (the
+// import's commit) runs there and is waited for.
 std::optional<std::string> KeychainSecureStore::read(const std::string &key) {
+  std::optional<std::string> value;
+  AppThreadCalls::run([&] { value = readHere(key); });
+  return value;
+}
+
+void KeychainSecureStore::write(const std::string &key, const std::string &value) {
+  AppThreadCalls::run([&] { writeHere(key, value); });
+}
+
+void KeychainSecureStore::remove(const std::string &key) {
+  AppThreadCalls::run([&] { removeHere(key); });
+}
+
+std::optional<std::string> KeychainSecureStore::readHere(const std::string &key) {
   QKeychain::ReadPasswordJob job(QString::fromStdString(service_));
   job.setInsecureFallback(false);
   job.setKey(QString::fromStdString(key));
@@ -66,7 +84,7 @@ std::optional<std::string> KeychainSecureStore::read(const std::string &key) {
   return job.textData().toStdString();
 }
 
-void KeychainSecureStore::write(const std::string &key, const std::string &value) {
+void KeychainSecureStore::writeHere(const std::string &key, const std::string &value) {
   QKeychain::WritePasswordJob job(QString::fromStdString(service_));
   job.setInsecureFallback(false);
   job.setKey(QString::fromStdString(key));
@@ -76,7 +94,7 @@ void KeychainSecureStore::write(const std::string &key, const std::string &value
     fail(job);
 }
 
-void KeychainSecureStore::remove(const std::string &key) {
+void KeychainSecureStore::removeHere(const std::string &key) {
   QKeychain::DeletePasswordJob job(QString::fromStdString(service_));
   job.setInsecureFallback(false);
   job.setKey(QString::fromStdString(key));

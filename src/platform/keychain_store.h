@@ -3,7 +3,8 @@
 #include "platform/secure_store.h"
 
 // The OS key store through QtKeychain (Secret Service on Linux, Credential
-// Manager on Windows), all entries under the service name "quorv".
+// Manager on Windows), all entries under the service name "quorv". It may be
+// called from any thread: the jobs themselves run on the application's.
 class KeychainSecureStore : public SecureStore {
 public:
   explicit KeychainSecureStore(std::string service = "quorv");
@@ -12,5 +13,8 @@ public:
   void remove(const std::string &key) override;
 
 private:
+  std::optional<std::string> readHere(const std::string &key);
+  void writeHere(const std::string &key, const std::string &value);
+  void removeHere(const std::string &key);
   std::string service_;
 };

@@ -3,29 +3,22 @@
 #include "platform/file_dialogs.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-
-QString documentsFolder() {
+QString dialogFolder() {
+  // Never the process's working folder: a documents folder that is not
+  // there would let the dialog fall back to it.
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return docs.isEmpty() ? QDir::homePath() : docs;
+  if (!docs.isEmpty() && QFileInfo(docs).isDir())
+    return docs;
+  return QDir::homePath();
 }
 
-} // namespace
-
-// "exported_data.json" is proposed as "exported_data-2026-12-16.json" in the
-// user's documents folder, so exports of different days do not overwrite
-// each other by default.
-QString proposedSavePath(const QString &proposedName, const QDate &today) {
-  const QFileInfo name(proposedName);
-  const QString suffix = name.suffix().isEmpty() ? QString() : QStringLiteral(".") + name.suffix();
-  return QDir(documentsFolder())
-      .filePath(name.completeBaseName() + QStringLiteral("-") + today.toString(Qt::ISODate) + suffix);
+QString proposedSavePath(const QString &proposedName) {
+  return QDir(dialogFolder()).filePath(proposedName);
 }
 
 namespace {
@@ -34,16 +27,16 @@ class NativeFileDialogs : public FileDialogs {
 public:
   std::optional<QString> askSaveFile(const QString &title, const QString &proposedName) override {
     // QFileDialog asks for confirmation before replacing an existing file.
-    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title,
-                                                proposedSavePath(proposedName, QDate::currentDate()),
-                                                QFileDialog::tr("All files (*)"));
+    QString path =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposedSavePath(proposedName),
+                                     QFileDialog::tr("All files (*)"));
     if (path.isEmpty())
       return std::nullopt;
     return path;
   }
 
   std::optional<QString> askOpenFile(const QString &extension) override {
-    QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), documentsFolder(),
+    QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), dialogFolder(),
                                                 QString("%1 (*.%1)").arg(extension));
     if (path.isEmpty())
       return std::nullopt;

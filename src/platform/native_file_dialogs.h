@@ -2,12 +2,11 @@
 
 #include <QString>
 
-class QDate;
-
 // Installs the desktop's own save and open dialogs (QFileDialog) behind
-// fileDialogs(). Both start in the user's documents folder.
+// fileDialogs(). Both start in dialogFolder().
 void installNativeFileDialogs();
 
-// Where the save dialog starts: `proposedName` with `today` before its
-// extension, in the documents folder.
-QString proposedSavePath(const QString &proposedName, const QDate &today);
+// The user's documents folder, or the home folder where there is none.
+QString dialogFolder();
+// Where the save dialog starts: `proposedName` in dialogFolder().
+QString proposedSavePath(const QString &proposedName);

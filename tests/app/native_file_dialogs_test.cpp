@@ -1,16 +1,30 @@
-// The save dialog proposes a dated name in the documents folder.
+// The file dialogs start in the documents folder, or in the home folder when
+// there is none, never in the process's working folder; the save dialog
+// proposes the name it is given.
 #include "platform/native_file_dialogs.h"
 
-#include <QDate>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(NativeFileDialogs, ProposesTheDatedNameInTheDocumentsFolder) {
+TEST(NativeFileDialogs, StartInTheDocumentsFolderOrHome) {
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString base = docs.isEmpty() ? QDir::homePath() : docs;
-  const QDate day(2026, 3, 7);
-  EXPECT_EQ(proposedSavePath("exported_data.json", day),
-            QDir(base).filePath("exported_data-2026-03-07.json"));
-  EXPECT_EQ(proposedSavePath("vault", day), QDir(base).filePath("vault-2026-03-07"));
+  ASSERT_FALSE(docs.isEmpty());
+  // Elsewhere than either folder, so a fall-back to it would show.
+  QTemporaryDir elsewhere;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "documents folder present" : "no documents folder");
+    if (present)
+      ASSERT_TRUE(QDir().mkpath(docs));
+    else
+      QDir().rmdir(docs); // only an empty one: the test's home is a fresh folder
+    ASSERT_EQ(QDir(docs).exists(), present);
+    const QString folder = present ? docs : QDir::homePath();
+    EXPECT_EQ(dialogFolder(), folder);
+    EXPECT_EQ(proposedSavePath("exported_data.json"), QDir(folder).filePath("exported_data.json"));
+  }
+  QDir::setCurrent(before);
 }

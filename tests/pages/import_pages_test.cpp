@@ -147,14 +147,14 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
 
   // Someone at the unlocked machine, without the master password.
   home->importWithPassword("file password");
-  EXPECT_EQ(message(), S::of().contrasenaIncorrecta());
+  QTRY_COMPARE(message(), S::of().contrasenaIncorrecta());
   EXPECT_EQ(dialogs->openAsked, 0);
   EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rawBefore);
 
   home->importWithPassword("local password");
-  EXPECT_EQ(dialogs->openAsked, 1);
-  PasswordBiometricDialog *second = openPrompt();
-  ASSERT_TRUE(second) << "the file does not open with the master password";
+  QTRY_COMPARE(dialogs->openAsked, 1);
+  PasswordBiometricDialog *second = nullptr;
+  QTRY_VERIFY((second = openPrompt()) != nullptr); // the file does not open with the master password
   QTest::keyClicks(second->passwordField(), "file password");
   second->acceptButton()->click();
   auto *page = waitFor<ConflictResolutionPage>();
@@ -166,7 +166,7 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
   page->applyBulkPresenceImported(PresenceResolutionAction::add);
   page->finish();
-  EXPECT_EQ(message(), HomeViewPage::kImportDone());
+  QTRY_COMPARE(message(), HomeViewPage::kImportDone());
   EXPECT_EQ(top<HomeViewPage>(), home);
   EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("file password"));
   EXPECT_EQ(DBHelper::instance().getNotes().size(), 2u);
@@ -183,7 +183,7 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   ASSERT_TRUE(create);
 
   create->importWithPassword("wrong");
-  EXPECT_EQ(message(), HomeViewPage::kImportFailed());
+  QTRY_COMPARE(message(), HomeViewPage::kImportFailed());
   EXPECT_TRUE(keys().entries.empty());
 
   create->importWithPassword("file password");
@@ -200,7 +200,7 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   ASSERT_TRUE(page);
   page->applyBulkPresenceImported(PresenceResolutionAction::add);
   page->finish();
-  EXPECT_TRUE(top<LoginPage>());
+  QTRY_VERIFY(top<LoginPage>());
   EXPECT_EQ(message(), S::of().baseDatosImportada());
   EXPECT_EQ(Preferences::getBool("remember_password"), false);
   EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("file password"));

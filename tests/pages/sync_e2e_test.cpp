@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/home_view_page.h"
+#include "pages/vault_work.h"
 #include "support/app_fixture.h"
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
@@ -188,6 +189,8 @@ TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
   modal->done(AppDialog::kNoAnswer); // closed beneath the conflict page
   conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
   conflicts->finish();
+  // The commit runs off the UI thread; the stores still hold A's entries.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !VaultWork::running(); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return stores().credentials.entries().size() == 1; }, 5000));
   EXPECT_EQ(entries(), aEntries);

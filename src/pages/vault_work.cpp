@@ -1,0 +1,202 @@
+#include "pages/vault_work.h"
+
+#include "components/app_dialog.h"
+#include "components/circular_progress.h"
+#include "database/credentials_db_helper.h"
+#include "platform/app_thread_calls.h"
+#include "utils/app_lock_service.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <sqlite3.h>
+
+namespace VaultWork {
+
+namespace {
+
+int runningCount = 0;
+std::atomic<int> stops{0};
+
+// Short work shows nothing; longer work shows the spinner over a veil.
+constexpr int kSpinnerDelayMs = 150;
+
+// Over the whole window while a work runs: every key and click ends here, so
+// no page can reach the vault meanwhile; the pages under it keep painting.
+class BusyLayer : public QWidget {
+public:
+  explicit BusyLayer(QWidget *window) : QWidget(window), previousFocus_(QApplication::focusWidget()) {
+    setObjectName("vaultWorkLayer");
+    setFocusPolicy(Qt::StrongFocus);
+    spinner_ = new CircularProgress(this);
+    spinner_->hide();
+    window->installEventFilter(this);
+    // Keys go to the focused widget, which a page may take back meanwhile:
+    // they are held back for the whole window, shortcuts included.
+    qApp->installEventFilter(this);
+    setGeometry(window->rect());
+    place();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(kSpinnerDelayMs, this, [this] {
+      // A dialog that shows its own progress (sync) keeps it in view.
+      if (!AppDialog::openDialogs(parentWidget()).isEmpty())
+        return;
+      veiled_ = true;
+      spinner_->show();
+      update();
+    });
+  }
+  ~BusyLayer() override {
+    if (previousFocus_ && previousFocus_->isVisible())
+      previousFocus_->setFocus(Qt::OtherFocusReason);
+  }
+
+protected:
+  static bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::ShortcutOverride: // taken, so no shortcut of the pages fires
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+    }
+  }
+  bool event(QEvent *e) override {
+    if (isInput(e->type())) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (watched == parentWidget() && e->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      place();
+    }
+    if (isInput(e->type()) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == parentWidget()) {
+      e->accept();
+      return true;
+    }
+    return false;
+  }
+  void paintEvent(QPaintEvent *) override {
+    if (!veiled_)
+      return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 40));
+  }
+
+private:
+  void place() {
+    const QSize s = spinner_->sizeHint();
+    spinner_->setGeometry((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
+  }
+  CircularProgress *spinner_;
+  QPointer<QWidget> previousFocus_;
+  bool veiled_ = false;
+};
+
+int refuseCommit(void *arg) {
+  return static_cast<detail::Shared *>(arg)->stop.load() ? 1 : 0;
+}
+
+// The lock's action while a work runs: the lock is noted and the work told
+// to change nothing; the gate runs the real action once the work has ended.
+struct DeferredLock {
+  detail::Gate *gate;
+  std::shared_ptr<detail::Shared> shared;
+  std::function<void()> original;
+  std::shared_ptr<bool> came;
+  void operator()() const {
+    shared->stop.store(true);
+    ++stops;
+    *came = true;
+  }
+};
+
+} // namespace
+
+bool running() {
+  return runningCount > 0;
+}
+
+int stopsRequested() {
+  return stops.load();
+}
+
+namespace detail {
+
+Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
+  ++runningCount;
+  if (page && page->window())
+    layer_ = new BusyLayer(page->window());
+  try {
+    // Opened here, on the UI thread, if it is not yet.
+    sqlite3 *handle = DBHelper::instance().database().getHandle();
+    sqlite3_commit_hook(handle, &refuseCommit, shared_.get());
+    connection_ = handle;
+  } catch (const std::exception &) {
+    // The work meets the same failure and reports it.
+  }
+  AppLockService &lock = AppLockService::instance();
+  lock.onLock = DeferredLock{this, shared_, lock.onLock, std::make_shared<bool>(false)};
+  if (page)
+    connect(page, &QObject::destroyed, this, [this] { stopAndWait(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { stopAndWait(); });
+}
+
+Gate::~Gate() {
+  close();
+}
+
+void Gate::stopAndWait() {
+  // The page is going (or the process): nothing it started may go on
+  // touching the vault behind whatever comes next.
+  shared_->stop.store(true);
+  ++stops;
+  // The work may be waiting for a call only this thread can make.
+  std::unique_lock lock(shared_->mutex);
+  while (!shared_->ended.wait_for(lock, std::chrono::milliseconds(5), [this] { return shared_->finished; })) {
+    lock.unlock();
+    AppThreadCalls::runWaiting();
+    lock.lock();
+  }
+}
+
+bool Gate::close() {
+  if (closed_)
+    return shared_->stop.load();
+  closed_ = true;
+  --runningCount;
+  if (connection_)
+    sqlite3_commit_hook(static_cast<sqlite3 *>(connection_), nullptr, nullptr);
+  delete layer_.data();
+  bool lockCame = false;
+  std::function<void()> original;
+  AppLockService &lock = AppLockService::instance();
+  // Given back only if still ours: the root view may have gone meanwhile.
+  if (auto *deferred = lock.onLock.target<DeferredLock>(); deferred && deferred->gate == this) {
+    lockCame = *deferred->came;
+    original = deferred->original;
+    lock.onLock = original;
+  }
+  if (lockCame && original)
+    original();
+  return shared_->stop.load();
+}
+
+} // namespace detail
+
+} // namespace VaultWork

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "utils/background_task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QWidget;
+
+// Long work on the vault (export, import, the merge's compare and commit) off
+// the UI thread. DBHelper has one connection and caches that are not
+// thread-safe, so while the work runs nothing on the UI thread may reach it:
+//  - a layer over the window takes every key and click and shows a spinner;
+//  - the inactivity lock waits until the work has ended, and then runs;
+//  - once the lock has come, or `page` is gone, any transaction the work
+//    commits on the connection is refused (rolled back), and its result is
+//    dropped without calling `done`.
+// `done` runs on the UI thread with the work's value or error otherwise.
+namespace VaultWork {
+
+// Whether a work is running now (UI thread).
+bool running();
+// How often a running work has been told to stop so far (the lock came or
+// its page went); readable from any thread.
+int stopsRequested();
+
+namespace detail {
+
+struct Shared {
+  std::atomic<bool> stop{false}; // the lock came or the page went: refuse commits, drop the result
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+};
+
+// The gate around one work, owned by the UI thread.
+class Gate : public QObject {
+public:
+  explicit Gate(QWidget *page);
+  ~Gate() override;
+  std::shared_ptr<Shared> shared() const { return shared_; }
+  // Ends the gate (the work is done): lifts the layer and the commit refusal,
+  // gives the lock back and runs it if it came meanwhile. True when the
+  // result is to be dropped.
+  bool close();
+
+private:
+  void stopAndWait();
+  std::shared_ptr<Shared> shared_;
+  QPointer<QWidget> page_;
+  QPointer<QWidget> layer_;
+  void *connection_ = nullptr;
+  bool closed_ = false;
+};
+
+} // namespace detail
+
+template <class Work, class Done> void run(QWidget *page, Work work, Done done) {
+  auto *gate = new detail::Gate(page);
+  std::shared_ptr<detail::Shared> shared = gate->shared();
+  runInBackground(
+      gate,
+      [shared, work = std::move(work)]() mutable {
+        struct Ended {
+          detail::Shared &s;
+          ~Ended() {
+            std::lock_guard lock(s.mutex);
+            s.finished = true;
+            s.ended.notify_all();
+          }
+        } ended{*shared};
+        return work();
+      },
+      [gate, done = std::move(done)](auto &result) mutable {
+        const bool drop = gate->close();
+        gate->deleteLater();
+        if (!drop)
+          done(result);
+      });
+}
+
+} // namespace VaultWork
