@@ -6,6 +6,7 @@
 #include "generated/l10n.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -64,8 +65,12 @@ void ConfirmDialog::confirm() {
         done(kYes);
     }
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromStdString(e.what()));
+    SnackBar::show(userErrorText(e));
   }
+}
+
+QString deleteRecordQuestion() {
+  return QStringLiteral("Seguro que desea ELIMINAR el registro?");
 }
 
 ConfirmDialog *showConfirmDialog(QWidget *context, const QString &title, ConfirmDialogOptions options,

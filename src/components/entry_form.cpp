@@ -311,6 +311,31 @@ void EntryForm::addField(const FormFieldDef &f, QVBoxLayout *column) {
   slots_.push_back(s);
   if (f.kind == K::Secret)
     addGenerator(slots_.back(), column);
+  // A shown "required" message goes once the field is filled.
+  const size_t index = slots_.size() - 1;
+  auto clearFilled = [this, index] {
+    Slot &slot = slots_[index];
+    const bool filled = slot.line ? !slot.line->text().isEmpty() : !slot.plain->toPlainText().isEmpty();
+    if (slot.message && filled) {
+      slot.message.reset();
+      showError(slot.error, slot.message);
+    }
+  };
+  if (s.line)
+    connect(s.line, &QLineEdit::textChanged, this, clearFilled);
+  else if (s.plain)
+    connect(s.plain, &QPlainTextEdit::textChanged, this, clearFilled);
+}
+
+void EntryForm::recheckTypeList() {
+  if (!typeListMessage_)
+    return;
+  const bool chosen = typeCombo_->currentIndex() >= 0;
+  if (chosen && (!isCustomType_ || !customTypeText_->text().isEmpty())) {
+    typeListMessage_.reset();
+    showError(typeError_, typeListMessage_);
+    styleTypeList();
+  }
 }
 
 void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
@@ -359,6 +384,7 @@ void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
   }
   connect(typeCombo_, &QComboBox::activated, this,
           [this](int index) { chooseType(typeCombo_->itemText(index)); });
+  connect(customTypeText_, &TextController::textChanged, this, &EntryForm::recheckTypeList);
   styleTypeList();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &EntryForm::styleTypeList);
 }
@@ -389,6 +415,7 @@ void EntryForm::chooseType(const QString &item) {
   if (!isCustomType_)
     customTypeText_->clear();
   customType_->setVisible(isCustomType_);
+  recheckTypeList();
 }
 
 QString EntryForm::typeListError() const {
@@ -594,6 +621,32 @@ ColumnMap EntryForm::value() const {
   out["modified_at"] = localIsoNow();
   const ColumnMap *count = stored("modification_count");
   out["modification_count"] = count && count->is_number_integer() ? *count : ColumnMap(0);
+  return out;
+}
+
+std::vector<QString> EntryForm::fieldsState() const {
+  std::vector<QString> out;
+  out.reserve(slots_.size());
+  for (const Slot &s : slots_) {
+    QString v;
+    switch (s.def->kind) {
+    case K::TypeList:
+      // "Otro" with its free text, or the chosen item.
+      v = isCustomType_ ? kOtherType + QChar(0) + customTypeText_->text() : typeCombo_->currentText();
+      break;
+    case K::PlainLine:
+      v = s.line->text();
+      break;
+    case K::PlainText:
+      v = s.plain->toPlainText();
+      break;
+    default:
+      v = s.text->text();
+      if (!s.def->required && v == kEmptyOptionalValue)
+        v.clear();
+    }
+    out.push_back(v);
+  }
   return out;
 }
 
