@@ -205,6 +205,10 @@ void AddEditPage::keyPressEvent(QKeyEvent *event) {
   QWidget::keyPressEvent(event);
 }
 
+AppDialog *AddEditPage::discardDialog() const {
+  return discard_;
+}
+
 bool AddEditPage::hasUnsavedChanges() const {
   if (!form_)
     return false;

@@ -53,7 +53,7 @@ public:
   // page opened.
   bool hasUnsavedChanges() const;
   // The open discard question, or null.
-  AppDialog *discardDialog() const { return discard_; }
+  AppDialog *discardDialog() const;
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
