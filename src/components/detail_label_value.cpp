@@ -9,6 +9,22 @@
 #include <cmath>
 #include <memory>
 
+bool hasLongWord(const QString &text, int limit) {
+  int run = 0;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > limit) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QTextOption::WrapMode wrapModeFor(const QString &text) {
+  return hasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 SelectableText::SelectableText(const QString &text, QWidget *parent) : QTextEdit(parent) {
   setReadOnly(true);
   setAcceptRichText(false);
@@ -17,7 +33,7 @@ SelectableText::SelectableText(const QString &text, QWidget *parent) : QTextEdit
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setWordWrapMode(wrapModeFor(text));
   setTabChangesFocus(true);
   document()->setDocumentMargin(0);
   viewport()->setAutoFillBackground(false);
@@ -35,6 +51,7 @@ void SelectableText::setText(const QString &text) {
   if (text == text_)
     return;
   text_ = text;
+  setWordWrapMode(wrapModeFor(text));
   setPlainText(text);
   updateGeometry();
 }
@@ -45,7 +62,7 @@ int SelectableText::heightForWidth(int width) const {
   copy->setDefaultFont(font());
   copy->setDocumentMargin(document()->documentMargin());
   QTextOption option = copy->defaultTextOption();
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(wordWrapMode());
   copy->setDefaultTextOption(option);
   copy->setTextWidth(qMax(1, width - 2 * frameWidth()));
   return static_cast<int>(std::ceil(copy->size().height())) + 2 * frameWidth();

@@ -5,6 +5,15 @@
 
 class QLabel;
 
+// Whether `text` holds a run of more than `limit` characters without a
+// space or line break. Laying such a run out at word boundaries costs time
+// that grows with the square of its length (a pasted megabyte freezes the
+// window), so text with one wraps anywhere instead.
+bool hasLongWord(const QString &text, int limit = 256);
+// The wrap mode for `text`: between words, and anywhere in a word longer
+// than the line; anywhere throughout when a run is very long (above).
+QTextOption::WrapMode wrapModeFor(const QString &text);
+
 // Selectable plain text that wraps between words and, where one word is
 // longer than the row (a key, a token, a row of mask dots), anywhere in it;
 // so a long value grows downwards and never widens its page. Its height

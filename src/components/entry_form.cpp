@@ -1,6 +1,7 @@
 #include "components/entry_form.h"
 
 #include "components/app_dialog.h"
+#include "components/detail_label_value.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "generated/own_texts.h"
@@ -171,6 +172,11 @@ void showError(QLabel *label, const std::optional<QString> &message) {
 
 // The note's content: grows with its text up to five lines, then scrolls.
 void fitLines(QPlainTextEdit *edit) {
+  // A very long word wraps anywhere: laid out at word boundaries it would
+  // freeze the window for a pasted megabyte.
+  const QTextOption::WrapMode mode = wrapModeFor(edit->toPlainText());
+  if (edit->wordWrapMode() != mode)
+    edit->setWordWrapMode(mode);
   // The plain-text layout measures its height in lines.
   const int lines = static_cast<int>(edit->document()->size().height());
   const int frame = static_cast<int>(edit->document()->documentMargin() * 2) + 22; // padding and border

@@ -96,6 +96,28 @@ TEST(DetailLabelValue, AWordLongerThanTheRowWrapsAnywhereAndCopiesAsItIs) {
   }
 }
 
+TEST(DetailLabelValue, OnlyAVeryLongWordMakesTextWrapAnywhere) {
+  struct Case {
+    const char *name;
+    QString text;
+    bool longWord;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"sentences", QString("una nota normal ").repeated(2000), false},
+      {"a long key", QString(256, 'k'), false},
+      {"a longer one", QString(257, 'k'), true},
+      {"a pasted megabyte", QString(1 << 20, 'p'), true},
+      {"long lines of short words", QString("ab\n").repeated(100'000), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hasLongWord(c.text), c.longWord);
+    EXPECT_EQ(wrapModeFor(c.text),
+              c.longWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+}
+
 TEST(ElidedLabel, ShrinksWithItsRowAndKeepsTheWholeTextAsTooltipAndName) {
   struct Case {
     const char *name;

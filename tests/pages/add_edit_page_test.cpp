@@ -854,6 +854,15 @@ TEST_F(AddEditPageTest, LongValuesNeverMakeThePageWiderThanTheWindow) {
     first->setFocus();
     QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
     settle();
+    if (c.kind == K::Note) {
+      // The content takes the whole paste, and wraps it anywhere.
+      auto *content = qobject_cast<QPlainTextEdit *>(page->form()->editorOf("content"));
+      content->setFocus();
+      QTest::keyClick(content, Qt::Key_V, Qt::ControlModifier);
+      settle();
+      EXPECT_EQ(content->toPlainText().size(), pasted.size() + c.valid[1].second.size());
+      EXPECT_EQ(content->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
     EXPECT_LE(rightmostEdge(page), window->width());
     EXPECT_LE(page->width(), window->width());
     const QRect button(page->confirmButton()->mapTo(window.get(), QPoint(0, 0)),
