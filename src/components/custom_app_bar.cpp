@@ -1,6 +1,8 @@
 #include "components/custom_app_bar.h"
 
 #include "components/icon_button.h"
+#include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "utils/app_style.h"
 #include "utils/navigator.h"
 
@@ -76,10 +78,14 @@ void CustomAppBar::updateBackControl() {
   Navigator *nav = Navigator::of(this);
   const bool wanted = impliesBackControl_ && !leading_ && nav && nav->canPop();
   if (wanted && !back_) {
-    back_ = new IconButton(AppIcons::Icon::ArrowBack, QString(), start_);
+    back_ = new IconButton(AppIcons::Icon::ArrowBack, OwnTexts::of().atras(), start_);
     back_->setObjectName("appBarBack");
+    connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, back_,
+            [b = back_] { b->setToolTip(OwnTexts::of().atras()); });
     connect(back_, &QAbstractButton::clicked, this, [this] {
-      if (Navigator *n = Navigator::of(this))
+      if (onBack_)
+        onBack_();
+      else if (Navigator *n = Navigator::of(this))
         n->pop();
     });
     start_->layout()->addWidget(back_);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -23,6 +24,9 @@ public:
   // The back control the bar added itself (none when not added).
   IconButton *backButton() const { return back_; }
   QList<QWidget *> actions() const { return actions_; }
+  // What the back control does instead of closing the page (a page that
+  // asks first); empty: it closes the page.
+  void setOnBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }
 
   QSize sizeHint() const override;
 
@@ -39,6 +43,7 @@ private:
   QList<QWidget *> actions_;
   bool impliesBackControl_;
   bool titleCentered_;
+  std::function<void()> onBack_;
   QWidget *start_;
   QWidget *end_;
 };

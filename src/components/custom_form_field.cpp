@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,8 +156,8 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
     toggle_->setIconSize(QSize(AppSizes::kIconSize, AppSizes::kIconSize));
     toggle_->setCursor(Qt::PointingHandCursor);
     toggle_->setObjectName("fieldVisibilityToggle");
-    toggle_->setFocusPolicy(Qt::TabFocus);
-    FocusRing::install(toggle_, FocusRing::Shape::Ellipse);
+    // Out of the Tab chain: the field's shortcut does what it does.
+    toggle_->setFocusPolicy(Qt::NoFocus);
     connect(toggle_, &QToolButton::clicked, this, &CustomFormField::toggleObscured);
     rowLayout->addWidget(toggle_);
   }
@@ -185,6 +186,7 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
     if (edit_->text() != text)
       edit_->setText(text);
     updateLabelPosition(true);
+    recheckShownError();
   });
   edit_->installEventFilter(this);
 
@@ -197,13 +199,31 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
   updateLabelPosition(false);
 }
 
-bool CustomFormField::validate() {
+QKeySequence CustomFormField::revealShortcut() {
+  return QKeySequence(Qt::ALT | Qt::Key_F8);
+}
+
+FieldRules CustomFormField::rules() const {
   FieldRules rules;
   rules.isRequired = params_.isRequired;
   rules.validator = params_.validator;
   if (params_.matchController)
     rules.matchText = params_.matchController->text();
-  const FieldCheck check = checkFieldValue(rules, controller_->text());
+  return rules;
+}
+
+void CustomFormField::recheckShownError() {
+  if (!validationError_ || !controller_)
+    return;
+  // Only clears: new errors wait for the next validation.
+  if (!checkFieldValue(rules(), controller_->text()).error) {
+    validationError_.reset();
+    updateDisplay();
+  }
+}
+
+bool CustomFormField::validate() {
+  const FieldCheck check = checkFieldValue(rules(), controller_->text());
   if (check.fillWithPlaceholder)
     controller_->setText(kEmptyOptionalValue);
   validationError_ = check.error;
@@ -249,7 +269,10 @@ void CustomFormField::updateDisplay() {
   if (toggle_) {
     toggle_->setIcon(AppIcons::icon(hidden ? AppIcons::Icon::Eye : AppIcons::Icon::EyeOff,
                                     AppTheme::current().onSurface, AppSizes::kIconSize));
-    toggle_->setAccessibleName(hidden ? OwnTexts::of().mostrarContrasena() : OwnTexts::of().ocultarContrasena());
+    const QString name = hidden ? OwnTexts::of().mostrarContrasena() : OwnTexts::of().ocultarContrasena();
+    toggle_->setAccessibleName(name);
+    toggle_->setToolTip(
+        QStringLiteral("%1 (%2)").arg(name, revealShortcut().toString(QKeySequence::NativeText)));
   }
   const QString err = shownError();
   error_->setText(err);
@@ -271,6 +294,17 @@ void CustomFormField::updateLabelPosition(bool animate) {
 }
 
 bool CustomFormField::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == edit_ && toggle_ &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (QKeySequence(key->keyCombination()) == revealShortcut()) {
+      // Claimed before any window shortcut; toggled on the press itself.
+      if (event->type() == QEvent::KeyPress)
+        toggleObscured();
+      event->accept();
+      return true;
+    }
+  }
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     updateLabelPosition(true);
     update();

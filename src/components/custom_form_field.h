@@ -2,6 +2,7 @@
 
 #include "components/text_controller.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -102,6 +103,9 @@ public:
   bool isObscured() const { return obscured_; }
   bool hasVisibilityToggle() const { return toggle_ != nullptr; }
   void toggleObscured();
+  // The key that shows or hides the text of the focused password field; the
+  // eye stays out of the Tab chain, so Tab walks from field to field.
+  static QKeySequence revealShortcut();
 
   TextController *controller() const { return controller_; }
   FieldEdit *editor() const { return edit_; }
@@ -121,6 +125,9 @@ protected:
 private:
   void updateDisplay();
   void updateLabelPosition(bool animate);
+  // A shown validation error goes once the text passes the rules again.
+  void recheckShownError();
+  FieldRules rules() const;
   QRectF boxRect() const;
 
   Params params_;

@@ -1,11 +1,14 @@
 #include "components/delete_dialog_confirm.h"
 
+#include "generated/own_texts.h"
+
 #include "components/app_icons.h"
 #include "components/custom_form_field.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -64,8 +67,12 @@ void ConfirmDialog::confirm() {
         done(kYes);
     }
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromStdString(e.what()));
+    SnackBar::show(userErrorText(e));
   }
+}
+
+QString deleteRecordQuestion() {
+  return OwnTexts::of().eliminarRegistro();
 }
 
 ConfirmDialog *showConfirmDialog(QWidget *context, const QString &title, ConfirmDialogOptions options,

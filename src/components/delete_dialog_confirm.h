@@ -40,6 +40,10 @@ private:
   QPushButton *reject_;
 };
 
+// The question before an entry is deleted for good, from a detail page or a
+// card's menu; the same fixed text in every interface language.
+QString deleteRecordQuestion();
+
 // Opens the confirmation over the caller's page (a press outside closes it);
 // `onClosed` runs once it has closed.
 ConfirmDialog *showConfirmDialog(QWidget *context, const QString &title, ConfirmDialogOptions options = {},

@@ -2,6 +2,7 @@
 
 #include "components/custom_card.h"
 #include "components/custom_menu_itmes.h"
+#include "components/delete_dialog_confirm.h"
 #include "components/entity_list_model.h"
 #include "components/entry_kind_view.h"
 #include "components/keyboard_focus.h"
@@ -64,8 +65,14 @@ QMenu *showEntityMenu(QWidget *context, const EntityCard &card, const QPoint &gl
   auto *del = new QAction(AppIcons::icon(AppIcons::Icon::Delete, AppTheme::current().error),
                           S::of().eliminar(), menu);
   del->setData(QStringLiteral("delete"));
-  if (card.onDelete)
-    QObject::connect(del, &QAction::triggered, del, card.onDelete);
+  if (card.onDelete) {
+    // Deleting is for good: it asks first, in the window that shows the card.
+    auto onDelete = card.onDelete;
+    QObject::connect(del, &QAction::triggered, del, [ctx, onDelete] {
+      if (ctx)
+        showConfirmDialog(ctx, deleteRecordQuestion(), {.lastFunc = onDelete});
+    });
+  }
   menu->addAction(del);
   // Its end edge under the point, so it opens towards the card.
   menu->popup(globalPos - QPoint(menu->sizeHint().width(), 0));

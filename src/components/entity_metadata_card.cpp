@@ -2,6 +2,7 @@
 
 #include "components/app_icons.h"
 #include "components/detail_label_value.h"
+#include "components/elided_label.h"
 #include "components/flow_layout.h"
 #include "generated/l10n.h"
 #include "utils/app_style.h"
@@ -60,9 +61,9 @@ EntityMetadataCard::EntityMetadataCard(Params params, QWidget *parent) : CustomC
     chips->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *flow = new FlowLayout(chips, 6);
     for (const QString &tag : params.tags) {
-      auto *chip = new QLabel(shownText(tag), chips);
+      // Elided within the row; the whole name in its tooltip.
+      auto *chip = new ElidedLabel(shownText(tag), chips);
       chip->setObjectName("tagChip");
-      chip->setTextFormat(Qt::PlainText);
       chip->setStyleSheet(
           QStringLiteral("QLabel#tagChip { color: %1; border: 1px solid %1; border-radius: 8px;"
                          " background: transparent; padding: 4px 10px; font-size: 12px; }")

@@ -1,6 +1,7 @@
 #include "components/entry_form.h"
 
 #include "components/app_dialog.h"
+#include "components/detail_label_value.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "generated/own_texts.h"
@@ -171,6 +172,11 @@ void showError(QLabel *label, const std::optional<QString> &message) {
 
 // The note's content: grows with its text up to five lines, then scrolls.
 void fitLines(QPlainTextEdit *edit) {
+  // A very long word wraps anywhere: laid out at word boundaries it would
+  // freeze the window for a pasted megabyte.
+  const QTextOption::WrapMode mode = wrapModeFor(edit->toPlainText());
+  if (edit->wordWrapMode() != mode)
+    edit->setWordWrapMode(mode);
   // The plain-text layout measures its height in lines.
   const int lines = static_cast<int>(edit->document()->size().height());
   const int frame = static_cast<int>(edit->document()->documentMargin() * 2) + 22; // padding and border
@@ -311,6 +317,31 @@ void EntryForm::addField(const FormFieldDef &f, QVBoxLayout *column) {
   slots_.push_back(s);
   if (f.kind == K::Secret)
     addGenerator(slots_.back(), column);
+  // A shown "required" message goes once the field is filled.
+  const size_t index = slots_.size() - 1;
+  auto clearFilled = [this, index] {
+    Slot &slot = slots_[index];
+    const bool filled = slot.line ? !slot.line->text().isEmpty() : !slot.plain->toPlainText().isEmpty();
+    if (slot.message && filled) {
+      slot.message.reset();
+      showError(slot.error, slot.message);
+    }
+  };
+  if (s.line)
+    connect(s.line, &QLineEdit::textChanged, this, clearFilled);
+  else if (s.plain)
+    connect(s.plain, &QPlainTextEdit::textChanged, this, clearFilled);
+}
+
+void EntryForm::recheckTypeList() {
+  if (!typeListMessage_)
+    return;
+  const bool chosen = typeCombo_->currentIndex() >= 0;
+  if (chosen && (!isCustomType_ || !customTypeText_->text().isEmpty())) {
+    typeListMessage_.reset();
+    showError(typeError_, typeListMessage_);
+    styleTypeList();
+  }
 }
 
 void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
@@ -359,6 +390,7 @@ void EntryForm::addTypeList(const FormFieldDef &f, QVBoxLayout *column) {
   }
   connect(typeCombo_, &QComboBox::activated, this,
           [this](int index) { chooseType(typeCombo_->itemText(index)); });
+  connect(customTypeText_, &TextController::textChanged, this, &EntryForm::recheckTypeList);
   styleTypeList();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &EntryForm::styleTypeList);
 }
@@ -389,6 +421,7 @@ void EntryForm::chooseType(const QString &item) {
   if (!isCustomType_)
     customTypeText_->clear();
   customType_->setVisible(isCustomType_);
+  recheckTypeList();
 }
 
 QString EntryForm::typeListError() const {
@@ -611,6 +644,32 @@ ColumnMap EntryForm::value() const {
     }
   if (!kept.empty())
     out[kUndecryptableKey] = std::move(kept);
+  return out;
+}
+
+std::vector<QString> EntryForm::fieldsState() const {
+  std::vector<QString> out;
+  out.reserve(slots_.size());
+  for (const Slot &s : slots_) {
+    QString v;
+    switch (s.def->kind) {
+    case K::TypeList:
+      // "Otro" with its free text, or the chosen item.
+      v = isCustomType_ ? kOtherType + QChar(0) + customTypeText_->text() : typeCombo_->currentText();
+      break;
+    case K::PlainLine:
+      v = s.line->text();
+      break;
+    case K::PlainText:
+      v = s.plain->toPlainText();
+      break;
+    default:
+      v = s.text->text();
+      if (!s.def->required && v == kEmptyOptionalValue)
+        v.clear();
+    }
+    out.push_back(v);
+  }
   return out;
 }
 

@@ -104,6 +104,10 @@ public:
   // "tags" absent, the entry's flag.
   ColumnMap value() const;
 
+  // What the fields hold now, one text per field in screen order, for telling
+  // whether anything changed: an optional field's "---" counts as empty.
+  std::vector<QString> fieldsState() const;
+
   // Focus on the first field.
   void focusFirstField();
   QWidget *firstField() const;
@@ -154,6 +158,7 @@ private:
   void addGenerator(const Slot &secret, QVBoxLayout *column);
   void finishScrambles();
   void styleTypeList();
+  void recheckTypeList();
   const Slot *slot(const std::string &column) const;
   std::string text(const Slot &s) const;
 

@@ -199,7 +199,7 @@ template <> DetailPageDef detailOf<Note>() {
       .loadingText = true,
       .rows = {{.labelKey = &S::titulo, .value = text<&Note::title>},
                {.labelKey = &S::contenido, .value = text<&Note::content>, .boxed = true}},
-      .deleteFlow = DeleteFlow::AtOnce,
+      .deleteFlow = DeleteFlow::Confirm, // as the card's menu asks, never at once
       .reloadsStoreAfterEdit = true,
       .loadingWhileRefreshing = true,
       .margin = 18,

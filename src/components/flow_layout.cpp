@@ -48,7 +48,10 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const {
   const QRect area = rect.marginsRemoved(contentsMargins());
   int x = area.x(), y = area.y(), lineHeight = 0;
   for (QLayoutItem *item : items_) {
-    const QSize hint = item->sizeHint();
+    // Never wider than the row: a long item shrinks (an elided chip) instead
+    // of pushing the row, and the page, past the window.
+    QSize hint = item->sizeHint();
+    hint.setWidth(qMax(qMin(hint.width(), area.width()), item->minimumSize().width()));
     if (x > area.x() && x + hint.width() > area.right() + 1) {
       x = area.x();
       y += lineHeight + gap_;

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,6 +31,43 @@ QColor alpha(QColor c, double a) {
   return c;
 }
 
+} // namespace
+
+QStringList groupTileLines(const QString &name, const QFont &font, int width) {
+  constexpr int kMaxLines = 2;
+  // No tile shows more than this; a huge name costs no more than a long one.
+  constexpr int kMeasured = 512;
+  QString text = name.size() > kMeasured ? name.left(kMeasured) + QChar(0x2026) : name;
+  const QFontMetrics fm(font);
+  QStringList out;
+  if (width <= 0 || text.isEmpty())
+    return out;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int start = 0;
+  while (start < text.size()) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid())
+      break;
+    line.setLineWidth(width);
+    if (out.size() == kMaxLines - 1) {
+      // The last line takes the rest, elided.
+      out << fm.elidedText(text.mid(start).simplified(), Qt::ElideRight, width);
+      break;
+    }
+    const int length = qMax(1, line.textLength());
+    out << text.mid(start, length).trimmed();
+    start += length;
+  }
+  layout.endLayout();
+  return out;
+}
+
+namespace {
+
 // A group's tile: its name and, in a tinted disc, its number of entries.
 class GroupTile : public QWidget {
 public:
@@ -39,6 +77,7 @@ public:
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(name_);
+    setToolTip(shownText(name_)); // the whole name, however the tile cuts it
   }
   const QString &name() const { return name_; }
   size_t count() const { return count_; }
@@ -64,9 +103,15 @@ protected:
     p.setFont(f);
     p.setPen(th.onSurface);
     const QRectF nameBox(card.left() + 8, card.top() + 10, card.width() - 16, card.height() * 0.42);
-    p.drawText(nameBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
-               isolated(p.fontMetrics().elidedText(withVisibleControls(name_), Qt::ElideRight,
-                                                   static_cast<int>(nameBox.width()) * 2)));
+    const QStringList lines =
+        groupTileLines(withVisibleControls(name_), f, static_cast<int>(nameBox.width()));
+    const double lineHeight = p.fontMetrics().lineSpacing();
+    double y = nameBox.bottom() - lineHeight * lines.size();
+    for (const QString &line : lines) {
+      p.drawText(QRectF(nameBox.left(), y, nameBox.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                 isolated(line));
+      y += lineHeight;
+    }
     const double d = qMin(40.0, card.height() * 0.36);
     const QRectF disc(card.center().x() - d / 2, nameBox.bottom() + 8, d, d);
     p.setPen(Qt::NoPen);

@@ -107,6 +107,11 @@ private:
   double dragExtent_ = 0;
 };
 
+// How a tile writes a group's name in `width` pixels: at most two lines,
+// broken between words or, for one long word, anywhere; what does not fit
+// ends the second line in an ellipsis.
+QStringList groupTileLines(const QString &name, const QFont &font, int width);
+
 // A tab's entries grouped by tag: one tile per group with its count; a tile
 // opens the group's sheet. It knows nothing of entry kinds: the tab hands it
 // the entries, their tags and how to build their rows and cards.

@@ -1,6 +1,7 @@
 #include "components/tag_input_field.h"
 
 #include "components/custom_form_field.h"
+#include "components/elided_label.h"
 #include "components/flow_layout.h"
 #include "components/icon_button.h"
 #include "generated/l10n.h"
@@ -8,6 +9,7 @@
 #include "providers/tag_provider.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -45,7 +47,12 @@ TagInputField::TagInputField(TagProvider &store, std::vector<Tag> initialTags, O
   column->addWidget(chipBox_);
 
   field_->editor()->installEventFilter(this);
-  connect(field_->editor(), &QLineEdit::textEdited, this, &TagInputField::refreshSuggestions);
+  connect(field_->editor(), &QLineEdit::textEdited, this, [this] {
+    // The field is empty after a pick: what is typed next is a new tag,
+    // whose Enter counts.
+    justSelected_ = false;
+    refreshSuggestions();
+  });
   connect(field_->editor(), &QLineEdit::returnPressed, this, &TagInputField::submit);
   connect(&store_, &NotifyingStore::changed, this, [this] {
     if (isSuggesting())
@@ -62,7 +69,7 @@ TagInputField::TagInputField(TagProvider &store, std::vector<Tag> initialTags, O
     try {
       store_.loadTags();
     } catch (const std::exception &e) {
-      SnackBar::show(QString::fromUtf8(e.what()));
+      SnackBar::show(userErrorText(e));
     }
   });
 }
@@ -155,7 +162,8 @@ void TagInputField::pickSuggestion(int row) {
   hideSuggestions();
   justSelected_ = true;
   addTag(tag);
-  text_->setText(QString::fromStdString(tag.name)); // the field shows the picked name
+  // The chip shows the pick; the field is ready for the next tag.
+  text_->clear();
 }
 
 void TagInputField::submit() {
@@ -183,7 +191,7 @@ void TagInputField::submit() {
     store_.addTag(name.toStdString());
   } catch (const std::exception &e) {
     // Nothing is lost: the typed name stays for another try.
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(isUniqueViolation(e) ? OwnTexts::of().etiquetaYaExiste() : userErrorText(e));
     return;
   }
   for (const Tag &tag : store_.tags()) {
@@ -237,9 +245,11 @@ void TagInputField::rebuildChips() {
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 2, 2, 2);
     row->setSpacing(2);
-    auto *name = new QLabel(QString::fromStdString(tag.name), chip);
-    name->setTextFormat(Qt::PlainText);
-    row->addWidget(name);
+    // A long name ends in an ellipsis within the row; the whole name is its
+    // tooltip and accessible name.
+    auto *name = new ElidedLabel(QString::fromStdString(tag.name), chip);
+    name->setObjectName("tagChipName");
+    row->addWidget(name, 1);
     auto *remove = new IconButton(
         AppIcons::Icon::Close,
         OwnTexts::of().quitarEtiqueta() + QStringLiteral(": ") + QString::fromStdString(tag.name), chip);

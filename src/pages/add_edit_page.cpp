@@ -1,5 +1,6 @@
 #include "pages/add_edit_page.h"
 
+#include "components/app_dialog.h"
 #include "components/circular_progress.h"
 #include "components/custom_app_bar.h"
 #include "components/custom_button.h"
@@ -8,12 +9,14 @@
 #include "components/keyboard_focus.h"
 #include "components/tag_favorite_selector.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/app_style.h"
 #include "utils/local_time.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 #include "utils/ulid.h"
+#include "utils/user_error.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,6 +36,14 @@ bool sameId(const std::vector<Tag> &tags, const std::string &id) {
   return std::any_of(tags.begin(), tags.end(), [&](const Tag &t) { return t.id == id; });
 }
 
+std::vector<std::string> idsOf(const std::vector<Tag> &tags) {
+  std::vector<std::string> ids;
+  ids.reserve(tags.size());
+  for (const Tag &t : tags)
+    ids.push_back(t.id);
+  return ids;
+}
+
 } // namespace
 
 AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent)
@@ -48,6 +59,7 @@ AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidge
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   appBar_ = new CustomAppBar(QString(), {}, nullptr, true, false, this);
+  appBar_->setOnBack([this] { leave(); });
   outer->addWidget(appBar_);
 
   auto *stackHolder = new QWidget(this);
@@ -111,9 +123,9 @@ void AddEditPage::loadTags() {
     // No form on a half-read entry: the message, and the back arrow.
     loadFailed_ = true;
     spinner_->hide();
-    loadError_->setText(QString::fromUtf8(e.what()));
+    loadError_->setText(userErrorText(e));
     loadError_->show();
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   isLoading_ = false;
@@ -155,6 +167,9 @@ void AddEditPage::showBody() {
   scroll->setWidget(body);
   bodyHolder_->layout()->addWidget(scroll);
   stack_->setCurrentIndex(1);
+  startFields_ = form_->fieldsState();
+  startTags_ = idsOf(selectedTags_);
+  startFavorite_ = isFavorite_;
   // Enter in the last one-line field confirms (nothing while a save runs).
   if (QLineEdit *last = form_->submitField())
     linkSubmit(last, confirm_);
@@ -190,10 +205,40 @@ void AddEditPage::keyPressEvent(QKeyEvent *event) {
   QWidget::keyPressEvent(event);
 }
 
+AppDialog *AddEditPage::discardDialog() const {
+  return discard_;
+}
+
+bool AddEditPage::hasUnsavedChanges() const {
+  if (!form_)
+    return false;
+  return form_->fieldsState() != startFields_ || idsOf(selectedTags_) != startTags_ ||
+         isFavorite_ != startFavorite_;
+}
+
 void AddEditPage::leave() {
-  if (saving_)
+  if (saving_ || closed_)
     return;
-  closeOnce();
+  if (discard_ && !discard_->isClosed())
+    return;
+  if (!hasUnsavedChanges()) {
+    closeOnce();
+    return;
+  }
+  // Destructive: no default action, so Enter discards nothing.
+  auto *dialog = new AppDialog(this, /*dismissible=*/true);
+  dialog->setObjectName("discardChangesDialog");
+  dialog->setTitle(OwnTexts::of().descartarCambiosTitulo());
+  dialog->setText(OwnTexts::of().descartarCambiosTexto());
+  dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
+  dialog->addAction(OwnTexts::of().descartar(), [dialog] { dialog->done(AppDialog::kYes); });
+  QPointer<AddEditPage> self(this);
+  connect(dialog, &AppDialog::finished, this, [self](int answer) {
+    if (self && answer == AppDialog::kYes)
+      self->closeOnce();
+  });
+  discard_ = dialog;
+  dialog->open();
 }
 
 void AddEditPage::onConfirmPressed() {
@@ -250,7 +295,7 @@ void AddEditPage::save(ColumnMap value) {
   } catch (const std::exception &e) {
     saving_ = false;
     confirm_->setEnabled(true);
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   emit tags.changed();

@@ -3,10 +3,13 @@
 #include "database/entry_model.h"
 #include "database/tag_model.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
+class AppDialog;
 class CircularProgress;
 class CustomAppBar;
 class CustomButton;
@@ -43,8 +46,14 @@ public:
   QLabel *loadError() const { return loadError_; }
 
   void onConfirmPressed();
-  // Leaves without storing anything.
+  // Leaves without storing anything; with unsaved changes it asks first
+  // whether to discard them.
   void leave();
+  // Whether the fields, the tags or the favourite box differ from how the
+  // page opened.
+  bool hasUnsavedChanges() const;
+  // The open discard question, or null.
+  AppDialog *discardDialog() const;
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
@@ -68,6 +77,11 @@ private:
   bool closed_ = false;
   bool focused_ = false;
   bool loadFailed_ = false;
+  // How the page opened, once its form stands.
+  std::vector<QString> startFields_;
+  std::vector<std::string> startTags_;
+  bool startFavorite_ = false;
+  QPointer<AppDialog> discard_;
   TagProvider *ownTags_ = nullptr;
   CustomAppBar *appBar_;
   QStackedLayout *stack_;

@@ -18,6 +18,7 @@
 #include "utils/clipboard_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -49,7 +50,7 @@ QString bullets(const QString &value) {
 }
 
 QString errorText(const std::exception &e) {
-  return QString::fromUtf8(e.what());
+  return userErrorText(e);
 }
 
 // The bold label of a row, as DetailLabelValue draws it.
@@ -80,7 +81,8 @@ BoundedTextBox::BoundedTextBox(const QString &text, QWidget *parent) : QScrollAr
   setObjectName("boundedTextBox");
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A bar only when the text overflows the box.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setMaximumHeight(kMaxHeight);
   const ThemeData &th = AppTheme::current();
@@ -88,15 +90,11 @@ BoundedTextBox::BoundedTextBox(const QString &text, QWidget *parent) : QScrollAr
                                " background: transparent; }")
                     .arg(AppTheme::cssColor(th.divider)));
   viewport()->setAutoFillBackground(false);
-  text_ = new QLabel(text);
+  // Wraps anywhere in a word longer than the box, so it never widens it.
+  text_ = new SelectableText(text);
   text_->setObjectName("detailValue");
-  text_->setTextFormat(Qt::PlainText);
-  text_->setWordWrap(true);
-  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  text_->setCursor(Qt::IBeamCursor);
-  text_->setContentsMargins(8, 6, 8, 6);
-  text_->setStyleSheet(QStringLiteral("font-size: 13px; background: transparent;"));
+  text_->document()->setDocumentMargin(7);
+  text_->setStyleSheet(QStringLiteral("QTextEdit { font-size: 13px; background: transparent; }"));
   setWidget(text_);
 }
 
@@ -153,6 +151,7 @@ DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &pag
   }
   // Tab reaches the value; the ring shows where the focus is.
   value_label_->setFocusPolicy(Qt::StrongFocus);
+  value_label_->setAccessibleName(label());
   FocusRing::install(value_label_, FocusRing::Shape::Rounded, 4);
   value_label_->installEventFilter(this);
   if (copy_)
@@ -389,10 +388,10 @@ void EntryDetailPage::requestDelete() {
   QPointer<EntryDetailPage> self(this);
   switch (def().deleteFlow) {
   case DeleteFlow::Confirm:
-    showConfirmDialog(this, OwnTexts::of().eliminarRegistro(), {.id = id_, .lastFunc = [self] {
-                                                                  if (self)
-                                                                    self->deleteNow();
-                                                                }});
+    showConfirmDialog(this, deleteRecordQuestion(), {.id = id_, .lastFunc = [self] {
+                                                       if (self)
+                                                         self->deleteNow();
+                                                     }});
     return;
   case DeleteFlow::Alert: {
     auto *dialog = new AppDialog(this, /*dismissible=*/true);

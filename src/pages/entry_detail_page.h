@@ -14,6 +14,7 @@ class EntityMetadataCard;
 class IconButton;
 class QLabel;
 class QStackedWidget;
+class SelectableText;
 struct AppStores;
 struct DetailPageDef;
 struct DetailRowDef;
@@ -24,20 +25,20 @@ struct EntryKindView;
 QString formatDate(const QString &text);
 
 // Selectable text in a framed box that grows with it up to `maxHeight` and
-// scrolls beyond, its scroll bar always shown.
+// scrolls beyond, with a scroll bar only then.
 class BoundedTextBox : public QScrollArea {
   Q_OBJECT
 public:
   static constexpr int kMaxHeight = 190;
   explicit BoundedTextBox(const QString &text, QWidget *parent = nullptr);
-  QLabel *textLabel() const { return text_; }
+  SelectableText *textLabel() const { return text_; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 private:
-  QLabel *text_;
+  SelectableText *text_;
 };
 
 // One field row of a detail page: the label above the value, then the reveal
@@ -62,7 +63,7 @@ public:
   // The confirmation the copy shows.
   QString copiedMessage() const;
 
-  QLabel *valueLabel() const { return value_label_; }
+  SelectableText *valueLabel() const { return value_label_; }
   IconButton *copyButton() const { return copy_; }
   IconButton *revealButton() const { return reveal_; }
 
@@ -74,7 +75,7 @@ private:
   const DetailPageDef &page_;
   QString value_;
   bool revealed_ = false;
-  QLabel *value_label_ = nullptr;
+  SelectableText *value_label_ = nullptr;
   IconButton *copy_ = nullptr;
   IconButton *reveal_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "pages/page_routes.h"
 #include "utils/local_time.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -107,7 +108,7 @@ int compareUtf16(std::string_view a, std::string_view b) {
 
 // A failing store operation is reported instead of passing unseen.
 void reportFailure(const std::exception &e) {
-  SnackBar::show(QString::fromUtf8(e.what()));
+  SnackBar::show(userErrorText(e)); // never the engine's own text
 }
 
 } // namespace

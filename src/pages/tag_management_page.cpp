@@ -5,13 +5,19 @@
 #include "components/custom_app_bar.h"
 #include "components/custom_card.h"
 #include "components/custom_form_field.h"
+#include "components/elided_label.h"
 #include "components/icon_button.h"
+#include "components/keyboard_focus.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/app_style.h"
+#include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -97,8 +103,21 @@ TagManagementPage::TagManagementPage(QWidget *parent) : QWidget(parent) {
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
           &TagManagementPage::retranslate);
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &TagManagementPage::retranslate);
+  // The page takes the keys when it opens, so Escape leaves it.
+  setFocusPolicy(Qt::StrongFocus);
+  focusOnShow(this, this);
   // After the first frame, without waiting.
   QTimer::singleShot(0, this, &TagManagementPage::load);
+}
+
+void TagManagementPage::keyPressEvent(QKeyEvent *event) {
+  // Escape leaves, as the back control does (a dialog takes its own).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Navigator::closePage(this);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 TagProvider *TagManagementPage::store() const {
@@ -119,7 +138,7 @@ void TagManagementPage::load() {
     tags->loadTags();
   } catch (const std::exception &e) {
     // The store stays marked as loading: show why instead of a spinner.
-    loadError_ = QString::fromUtf8(e.what());
+    loadError_ = userErrorText(e);
     rebuild();
     SnackBar::show(*loadError_);
   }
@@ -167,9 +186,10 @@ void TagManagementPage::rebuild() {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new TagMark(card));
-    auto *name = new QLabel(QString::fromStdString(tag.name), card);
+    // A long name ends in an ellipsis within the card; the whole name is the
+    // tooltip.
+    auto *name = new ElidedLabel(QString::fromStdString(tag.name), card);
     name->setObjectName("tagName");
-    name->setTextFormat(Qt::PlainText);
     AppTheme::setTextRole(name, TextRole::bodyLarge);
     row->addWidget(name, 1);
     auto *edit = new IconButton(AppIcons::Icon::Edit, S::of().editarEtiqueta(), card);
@@ -212,14 +232,24 @@ AppDialog *TagManagementPage::showEditDialog(int index) {
   field->setObjectName("tagNameField");
   dialog->content()->addSpacing(12);
   dialog->content()->addWidget(field);
+  // A name that is refused keeps the dialog open with what was typed and
+  // says why under the field; typing again clears that.
+  connect(text, &TextController::textChanged, field, [field] { field->setErrorText(std::nullopt); });
   QPointer<TagManagementPage> self(this);
-  auto save = [dialog, text, self, id, oldName] {
+  auto save = [dialog, text, field, self, id, oldName] {
     if (dialog->isClosed())
       return;
     const QString result = text->text().trimmed();
+    if (self) {
+      if (const std::optional<QString> refused = self->rename(id, oldName, result)) {
+        field->setErrorText(*refused);
+        field->editor()->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
     dialog->done(AppDialog::kYes);
-    if (self)
-      self->rename(id, oldName, result);
+    if (self && self->renamed_)
+      SnackBar::show(S::of().etiquetaActualizada());
   };
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   // Enter in the name saves, as the Save button does.
@@ -230,23 +260,27 @@ AppDialog *TagManagementPage::showEditDialog(int index) {
   return dialog;
 }
 
-void TagManagementPage::rename(const QString &id, const QString &oldName, const QString &result) {
+std::optional<QString> TagManagementPage::rename(const QString &id, const QString &oldName,
+                                                 const QString &result) {
+  renamed_ = false;
   if (result.isEmpty() || result == oldName)
-    return;
+    return std::nullopt;
   TagProvider *tags = store();
   if (!tags)
-    return;
-  QPointer<TagManagementPage> self(this);
+    return std::nullopt;
+  // Names are unique, exactly as written.
+  const std::string wanted = result.toStdString();
+  for (const Tag &t : tags->tags())
+    if (t.name == wanted && QString::fromStdString(t.id) != id)
+      return OwnTexts::of().etiquetaYaExiste();
   try {
-    tags->updateTag(id.toStdString(), result.toStdString());
+    tags->updateTag(id.toStdString(), wanted);
   } catch (const std::exception &e) {
-    // A name another tag has, or a failing vault: the store's own words.
-    if (self)
-      SnackBar::show(QString::fromUtf8(e.what()));
-    return;
+    // A tag the list did not show yet, or a failing vault: in our words.
+    return isUniqueViolation(e) ? OwnTexts::of().etiquetaYaExiste() : userErrorText(e);
   }
-  if (self)
-    SnackBar::show(S::of().etiquetaActualizada());
+  renamed_ = true;
+  return std::nullopt;
 }
 
 AppDialog *TagManagementPage::showDeleteDialog(int index) {
@@ -278,7 +312,7 @@ void TagManagementPage::remove(const QString &id) {
     tags->deleteTag(id.toStdString());
   } catch (const std::exception &e) {
     if (self)
-      SnackBar::show(QString::fromUtf8(e.what()));
+      SnackBar::show(userErrorText(e));
     return;
   }
   if (self)

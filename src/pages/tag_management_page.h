@@ -39,12 +39,16 @@ public:
   AppDialog *showEditDialog(int index);
   AppDialog *showDeleteDialog(int index);
 
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+
 private:
   TagProvider *store() const;
   void load();
   void rebuild();
   void retranslate();
-  void rename(const QString &id, const QString &oldName, const QString &result);
+  // Renames the tag; the reason when the name is refused (the dialog stays).
+  std::optional<QString> rename(const QString &id, const QString &oldName, const QString &result);
   void remove(const QString &id);
 
   CustomAppBar *appBar_;
@@ -56,4 +60,5 @@ private:
   QList<Card> cards_;
   std::optional<QString> loadError_;
   bool followed_ = false;
+  bool renamed_ = false; // the last rename changed the tag
 };

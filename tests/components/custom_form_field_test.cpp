@@ -1,9 +1,13 @@
 #include "components/animated_info_button.h"
 #include "components/custom_form_field.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 TEST(CustomFormField, ValidationRulesTable) {
@@ -86,6 +90,87 @@ TEST(CustomFormField, PasswordToggleFlipsHiddenText) {
   EXPECT_EQ(password.editor()->echoMode(), QLineEdit::Normal);
   password.toggleObscured();
   EXPECT_EQ(password.editor()->echoMode(), QLineEdit::Password);
+}
+
+TEST(CustomFormField, TheEyeIsOutOfTheTabChainAndItsShortcutTogglesTheFocusedField) {
+  S::load(AppLocale{"es", {}, std::nullopt});
+  QWidget window;
+  auto *column = new QVBoxLayout(&window);
+  TextController a("uno"), b("dos");
+  auto *first = new CustomFormField({.label = "Contraseña", .isPassword = true, .controller = &a}, &window);
+  auto *second = new CustomFormField({.label = "Repetir", .isPassword = true, .controller = &b}, &window);
+  column->addWidget(first);
+  column->addWidget(second);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  QToolButton *eye = first->visibilityToggle();
+  EXPECT_EQ(eye->focusPolicy(), Qt::NoFocus);
+  const QString keys = CustomFormField::revealShortcut().toString(QKeySequence::NativeText);
+  EXPECT_FALSE(keys.isEmpty());
+  EXPECT_TRUE(eye->toolTip().contains(keys)) << eye->toolTip().toStdString();
+  EXPECT_EQ(eye->accessibleName(), OwnTexts::of().mostrarContrasena()) << "the name stays without the key";
+
+  first->editor()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(first->editor(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), second->editor()) << "Tab goes to the next field, not the eye";
+
+  // The shortcut toggles the field that has the focus, and only that one.
+  QTest::keyClick(second->editor(), Qt::Key_F8, Qt::AltModifier);
+  EXPECT_FALSE(second->isObscured());
+  EXPECT_TRUE(first->isObscured());
+  EXPECT_EQ(second->visibilityToggle()->accessibleName(), OwnTexts::of().ocultarContrasena());
+  EXPECT_TRUE(second->visibilityToggle()->toolTip().contains(keys));
+  EXPECT_EQ(second->editor()->text(), "dos") << "the key types nothing";
+  QTest::keyClick(second->editor(), Qt::Key_F8, Qt::AltModifier);
+  EXPECT_TRUE(second->isObscured());
+}
+
+TEST(CustomFormField, AShownValidationErrorGoesOnceTheValuePassesAndNoneComesWhileTyping) {
+  S::load(AppLocale{"es", {}, std::nullopt});
+  struct Case {
+    const char *name;
+    bool required;
+    QString repeated; // the text of the field this one repeats ("" for none)
+    QString failing, passing;
+  };
+  const Case cases[] = {
+      {"required, then filled", true, "", "", "x"},
+      {"repeat, then equal", true, "abc", "abd", "abc"},
+      {"required blanks pass", true, "", "", " "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Form form;
+    TextController text(c.failing), other(c.repeated);
+    CustomFormField field({.label = "Campo",
+                           .controller = &text,
+                           .isRequired = c.required,
+                           .matchController = c.repeated.isEmpty() ? nullptr : &other,
+                           .form = &form});
+    EXPECT_FALSE(form.validate());
+    const QString error = field.shownError();
+    EXPECT_FALSE(error.isEmpty());
+    // Another value: the message stays only while the rules still fail.
+    text.setText(c.failing + QStringLiteral("\u00a0"));
+    if (c.repeated.isEmpty())
+      EXPECT_TRUE(field.shownError().isEmpty()) << "filled";
+    else
+      EXPECT_EQ(field.shownError(), error) << "still differs";
+    text.setText(c.passing);
+    EXPECT_TRUE(field.shownError().isEmpty());
+    text.setText(c.failing); // no new message until the next validation
+    EXPECT_TRUE(field.shownError().isEmpty());
+    EXPECT_FALSE(form.validate());
+    EXPECT_EQ(field.shownError(), error);
+  }
+  // An error the caller imposes is the caller's to clear.
+  TextController typed;
+  CustomFormField imposed(
+      {.label = "Clave", .controller = &typed, .errorText = QString("mal"), .isRequired = true});
+  typed.setText("algo");
+  EXPECT_EQ(imposed.shownError(), "mal");
 }
 
 TEST(AnimatedInfoButton, PlaysOnlyWhenTriggerTurnsTrue) {

@@ -3,6 +3,7 @@
 #include "components/tag_input_field.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "providers/tag_provider.h"
 #include "support/test_env.h"
 #include "utils/snack_bar.h"
@@ -82,7 +83,8 @@ TEST_F(TagInputTest, SuggestsTheStoresTagsThatContainTheTextAndAreNotChosen) {
   EXPECT_EQ(field->suggestionList()->count(), 2);
   field->pickSuggestion(0);
   EXPECT_EQ(names(field->selectedTags()), QStringList({"Work"}));
-  EXPECT_EQ(field->controller()->text(), "Work"); // the picked name stays in the field
+  EXPECT_EQ(field->controller()->text(), ""); // the chip shows it; the field is ready for the next
+  EXPECT_FALSE(field->isSuggesting());
   type("wor");
   EXPECT_EQ(field->suggestions(), QStringList({"Homework"}));
   type("");
@@ -127,7 +129,7 @@ TEST_F(TagInputTest, EnterRules) {
   }
 }
 
-TEST_F(TagInputTest, TheEnterAfterAPickDoesNothingTheNextOneClears) {
+TEST_F(TagInputTest, APickEmptiesTheFieldAndTheNextTypedNameCounts) {
   seed({"Work", "Homework"});
   make();
   type("home");
@@ -135,12 +137,15 @@ TEST_F(TagInputTest, TheEnterAfterAPickDoesNothingTheNextOneClears) {
   QTest::keyClick(field->textField()->editor(), Qt::Key_Down);
   enter();
   EXPECT_EQ(names(field->selectedTags()), QStringList({"Homework"}));
-  EXPECT_EQ(field->controller()->text(), "Homework");
-  enter(); // swallowed, whatever the field holds
-  EXPECT_EQ(field->controller()->text(), "Homework");
-  enter(); // the picked name is chosen: the field is cleared
   EXPECT_EQ(field->controller()->text(), "");
+  EXPECT_EQ(field->textField()->editor()->text(), "");
+  enter(); // nothing to add
   EXPECT_EQ(names(field->selectedTags()), QStringList({"Homework"}));
+  // A name typed after the pick is taken on its first Enter.
+  QTest::keyClicks(field->textField()->editor(), "Infra");
+  enter();
+  EXPECT_EQ(names(field->selectedTags()), QStringList({"Homework", "Infra"}));
+  EXPECT_EQ(field->controller()->text(), "");
 }
 
 TEST_F(TagInputTest, APickComparesNamesExactlyAndAChipRemovesItsTag) {
@@ -170,7 +175,8 @@ TEST_F(TagInputTest, ACreationThatFailsKeepsTheTextAndSaysWhy) {
   enter();
   EXPECT_EQ(field->controller()->text(), "Nueva");
   EXPECT_TRUE(field->selectedTags().empty());
-  EXPECT_EQ(messages->text(), "etiquetas llenas");
+  // In our words, never the engine's.
+  EXPECT_EQ(messages->text(), OwnTexts::of().bovedaNoEscrita());
 }
 
 TEST_F(TagInputTest, AnEmptyStoreIsLoadedAfterTheFirstFrameAFilledOneIsNot) {

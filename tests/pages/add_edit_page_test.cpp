@@ -3,6 +3,7 @@
 #include "components/custom_app_bar.h"
 #include "components/custom_button.h"
 #include "components/custom_form_field.h"
+#include "components/elided_label.h"
 #include "components/entry_form.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
@@ -11,6 +12,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/add_edit_page.h"
 #include "pages/home_view_page.h"
@@ -22,9 +24,11 @@
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +196,15 @@ protected:
     return qobject_cast<AddEditPage *>(nav().top());
   }
   QString message() const { return SnackBar::instance()->isShowing() ? SnackBar::instance()->text() : ""; }
+  // Leaves the page, answering "discard" when it asks about unsaved changes.
+  void leaveDiscarding(AddEditPage *page) {
+    page->leave();
+    settle();
+    if (AppDialog *ask = page->discardDialog()) {
+      ask->actions().last()->click();
+      settle();
+    }
+  }
   std::string tagId(const std::string &name) {
     for (const ColumnMap &t : DBHelper::instance().getAllTags())
       if (t["name"] == name)
@@ -501,8 +514,8 @@ TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
     page->confirmButton()->click();
     settle();
     EXPECT_TRUE(storedRows(c.kind).empty());
-    EXPECT_EQ(entryKindView(c.kind).count(stores()), 0u); // the list is untouched too
-    EXPECT_EQ(message(), "disco lleno");
+    EXPECT_EQ(entryKindView(c.kind).count(stores()), 0u);   // the list is untouched too
+    EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()); // our words, not the engine's
     ASSERT_EQ(nav().top(), page);
     EXPECT_TRUE(page->confirmButton()->isEnabled());
     EXPECT_FALSE(page->isSaving());
@@ -510,7 +523,7 @@ TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
       if (column != "db_type" && column != "key_type" && column != "expiration_date") {
         EXPECT_EQ(fieldText(page->form(), column), value) << column;
       }
-    page->leave();
+    leaveDiscarding(page);
     settle();
   }
   // Editing: the update and a removal go in, the addition fails: the row
@@ -532,7 +545,7 @@ TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
   EXPECT_EQ(after.dump(), before.dump());
   EXPECT_EQ(linkedNames(c.kind, before["id"]), QStringList({"old"}));
   EXPECT_EQ(stores().credentials.entries().back().serviceName, "GitHub");
-  EXPECT_EQ(message(), "disco lleno");
+  EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()); // our words, not the engine's
   EXPECT_EQ(nav().top(), page);
   EXPECT_EQ(fieldText(page->form(), "service_name"), "Changed");
 }
@@ -569,7 +582,7 @@ TEST_F(AddEditPageTest, TagsThatCannotBeReadShowTheMessageInsteadOfTheSpinner) {
   EXPECT_EQ(page->form(), nullptr);
   EXPECT_TRUE(page->loadError()->isVisible());
   EXPECT_FALSE(page->spinner()->isVisible());
-  EXPECT_TRUE(page->loadError()->text().contains("entity_tags"));
+  EXPECT_EQ(page->loadError()->text(), OwnTexts::of().bovedaNoEscrita()) << "our words, not the engine's";
   ASSERT_NE(page->appBar()->backButton(), nullptr);
   page->appBar()->backButton()->click();
   settle();
@@ -580,11 +593,9 @@ TEST_F(AddEditPageTest, EscapeLeavesWithoutStoringAndEnterInTheLastLineConfirms)
   for (const KindCase &c : kindCases()) {
     SCOPED_TRACE(c.name);
     AddEditPage *page = open(c.kind);
-    fill(page, c);
     QTest::keyClick(page->form()->firstField(), Qt::Key_Escape);
     settle();
-    EXPECT_EQ(nav().depth(), 1);
-    EXPECT_TRUE(storedRows(c.kind).empty());
+    EXPECT_EQ(nav().depth(), 1) << "nothing typed: it leaves at once";
 
     page = open(c.kind);
     fill(page, c);
@@ -613,7 +624,7 @@ TEST_F(AddEditPageTest, TheAddMenuOpensEveryKindsPage) {
     auto *page = qobject_cast<AddEditPage *>(nav().top());
     ASSERT_NE(page, nullptr) << row->data().toString().toStdString();
     EXPECT_EQ(kindInfo(page->kind()).entityType, row->data().toString().toStdString());
-    page->leave();
+    leaveDiscarding(page);
     settle();
   }
   menu->close();
@@ -670,7 +681,7 @@ TEST_F(AddEditPageTest, EditingPutsTheSliderAtTheStoredLengthWithinItsRange) {
     settle();
     EXPECT_EQ(page->form()->lengthSlider()->value(), c.slider) << c.stored;
     EXPECT_EQ(page->form()->controller("password_or_key")->text().size(), c.stored); // kept until regenerated
-    page->leave();
+    leaveDiscarding(page);
     settle();
   }
 }
@@ -712,7 +723,7 @@ TEST_F(AddEditPageTest, TypeListsWithTheirFreeField) {
       form->chooseType("MySQL");
       EXPECT_FALSE(form->customTypeField()->isVisible());
       EXPECT_EQ(form->customTypeField()->controller()->text(), "");
-      page->leave();
+      leaveDiscarding(page);
     } else {
       page->confirmButton()->click();
       settle();
@@ -771,3 +782,164 @@ TEST_F(AddEditPageTest, TheExpiryDateIsPickedShownAndStored) {
 }
 
 } // namespace
+
+namespace {
+
+// The rightmost edge, in window pixels, of what `page` shows: nothing of a
+// page may lie past the window's right edge.
+int rightmostEdge(QWidget *page) {
+  int right = 0;
+  for (QWidget *w : page->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(page) || w->isWindow())
+      continue;
+    right = qMax(right, w->mapTo(page->window(), QPoint(w->width(), 0)).x());
+  }
+  return right;
+}
+
+} // namespace
+
+TEST_F(AddEditPageTest, LeavingWithUnsavedChangesAsksFirstAndEnterDiscardsNothing) {
+  const ColumnMap stored = addThroughPage(kindCases()[0]);
+  struct Change {
+    const char *name;
+    std::optional<ColumnMap> entry; // edit mode when given
+    std::function<void(AddEditPage *)> make;
+    bool asks;
+  };
+  const Change changes[] = {
+      {"nothing", std::nullopt, [](AddEditPage *) {}, false},
+      {"an edit left as it was", stored, [](AddEditPage *) {}, false},
+      {"a failed confirm filling the optional fields", std::nullopt,
+       [](AddEditPage *p) { p->confirmButton()->click(); }, false},
+      {"a typed field", std::nullopt, [](AddEditPage *p) { setField(p->form(), "username", "ana"); }, true},
+      {"a changed stored value", stored, [](AddEditPage *p) { setField(p->form(), "password", "new"); },
+       true},
+      {"the favourite box", std::nullopt, [](AddEditPage *p) { p->selector()->favoriteBox()->click(); },
+       true},
+      {"a chosen tag", std::nullopt,
+       [](AddEditPage *p) {
+         p->selector()->tagInput()->controller()->setText("infra");
+         p->selector()->tagInput()->submit();
+       },
+       true},
+  };
+  struct Way {
+    const char *name;
+    std::function<void(AddEditPage *)> leave;
+  };
+  const Way ways[] = {
+      {"Escape", [](AddEditPage *p) { QTest::keyClick(p->form()->firstField(), Qt::Key_Escape); }},
+      {"the back arrow", [](AddEditPage *p) { p->appBar()->backButton()->click(); }},
+  };
+  for (const Change &c : changes)
+    for (const Way &w : ways) {
+      SCOPED_TRACE(std::string(c.name) + " / " + w.name);
+      AddEditPage *page = open(K::Credential, c.entry);
+      settle();
+      ASSERT_TRUE(page && page->form());
+      ASSERT_NE(page->appBar()->backButton(), nullptr);
+      QAccessibleInterface *back = QAccessible::queryAccessibleInterface(page->appBar()->backButton());
+      EXPECT_EQ(back->text(QAccessible::Name), "Atrás") << "the back control is named";
+      c.make(page);
+      settle();
+      EXPECT_EQ(page->hasUnsavedChanges(), c.asks);
+      w.leave(page);
+      settle();
+      if (!c.asks) {
+        EXPECT_EQ(nav().depth(), 1) << "nothing to lose: it leaves at once";
+        continue;
+      }
+      AppDialog *ask = page->discardDialog();
+      ASSERT_NE(ask, nullptr);
+      EXPECT_EQ(ask->titleLabel()->text(), "¿Descartar los cambios?");
+      EXPECT_EQ(ask->defaultAction(), nullptr);
+      // Enter does nothing here, as in the other destructive dialogs.
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : ask, Qt::Key_Return);
+      settle();
+      EXPECT_FALSE(ask->isClosed());
+      // Keep editing: the page stays with what was changed.
+      ask->actions().first()->click();
+      settle();
+      EXPECT_EQ(nav().top(), page);
+      EXPECT_TRUE(page->hasUnsavedChanges());
+      // Asked again, discarded: closed, nothing stored.
+      w.leave(page);
+      settle();
+      ASSERT_NE(page->discardDialog(), nullptr);
+      EXPECT_EQ(page->discardDialog()->actions().last()->text(), "Descartar");
+      page->discardDialog()->actions().last()->click();
+      settle();
+      EXPECT_EQ(nav().depth(), 1);
+      EXPECT_EQ(storedRows(K::Credential).size(), 1u);
+      EXPECT_EQ(storedRows(K::Credential)[0].dump(), stored.dump());
+    }
+}
+
+TEST_F(AddEditPageTest, ARequiredMessageGoesOnceTheFieldIsFilled) {
+  for (const KindCase &c : kindCases()) {
+    SCOPED_TRACE(c.name);
+    AddEditPage *page = open(c.kind);
+    page->confirmButton()->click();
+    settle();
+    for (const auto &[column, value] : c.valid) {
+      SCOPED_TRACE(column);
+      const QString before = page->form()->errorOf(column);
+      setField(page->form(), column, value);
+      settle();
+      EXPECT_EQ(page->form()->errorOf(column), "") << "was: " << before.toStdString();
+    }
+    // Emptying a field again shows nothing until the next confirm.
+    setField(page->form(), c.valid[c.kind == K::Database ? 1 : 0].first, "");
+    settle();
+    for (const auto &[column, value] : c.valid)
+      EXPECT_EQ(page->form()->errorOf(column), "") << column;
+    leaveDiscarding(page);
+  }
+}
+
+TEST_F(AddEditPageTest, LongValuesNeverMakeThePageWiderThanTheWindow) {
+  // A 100,000-character tag and a 1 MB paste, in every kind's page.
+  const std::string longTag(100'000, 'w');
+  const QString pasted(1 << 20, QChar('p'));
+  for (const KindCase &c : kindCases()) {
+    SCOPED_TRACE(c.name);
+    AddEditPage *page = open(c.kind);
+    fill(page, c);
+    page->selector()->tagInput()->controller()->setText(QString::fromStdString(longTag));
+    page->selector()->tagInput()->submit();
+    settle();
+    ASSERT_EQ(page->selectedTags().size(), 1u);
+    // The paste goes into the first text field through the clipboard.
+    QGuiApplication::clipboard()->setText(pasted);
+    QWidget *first = page->form()->firstField();
+    if (qobject_cast<QComboBox *>(first))
+      first = page->form()->editorOf(c.valid[1].first);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    if (c.kind == K::Note) {
+      // The content takes the whole paste, and wraps it anywhere.
+      auto *content = qobject_cast<QPlainTextEdit *>(page->form()->editorOf("content"));
+      content->setFocus();
+      QTest::keyClick(content, Qt::Key_V, Qt::ControlModifier);
+      settle();
+      EXPECT_EQ(content->toPlainText().size(), pasted.size() + c.valid[1].second.size());
+      EXPECT_EQ(content->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
+    EXPECT_LE(rightmostEdge(page), window->width());
+    EXPECT_LE(page->width(), window->width());
+    const QRect button(page->confirmButton()->mapTo(window.get(), QPoint(0, 0)),
+                       page->confirmButton()->size());
+    EXPECT_LE(button.right(), window->width()) << "the confirm button stays in the window";
+    // The chip shows what fits, and the whole name where it is asked for.
+    QWidget *chip = page->selector()->tagInput()->chips().value(0);
+    ASSERT_TRUE(chip);
+    auto *name = chip->findChild<ElidedLabel *>("tagChipName");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->isElided());
+    EXPECT_EQ(name->toolTip().size(), int(longTag.size()));
+    EXPECT_EQ(name->accessibleName().size(), int(longTag.size()));
+    leaveDiscarding(page);
+  }
+}

@@ -1,11 +1,13 @@
 #include "components/app_dialog.h"
 #include "components/custom_app_bar.h"
 #include "components/delete_dialog_confirm.h"
+#include "components/detail_label_value.h"
 #include "components/entity_metadata_card.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
@@ -21,6 +23,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -258,6 +261,8 @@ protected:
     QStringList out;
     for (const QLabel *l : w->findChildren<QLabel *>())
       out << l->text();
+    for (const SelectableText *t : w->findChildren<SelectableText *>())
+      out << t->text();
     return out;
   }
   static DetailFieldRow *row(EntryDetailPage *page, const QString &label) {
@@ -387,11 +392,57 @@ TEST_P(DetailPageTest, LongTextsScrollInABoundedBox) {
   ASSERT_NE(box, nullptr);
   EXPECT_LE(box->height(), BoundedTextBox::kMaxHeight);
   EXPECT_GT(box->widget()->height(), box->viewport()->height()) << "the text scrolls";
-  EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(box->verticalScrollBar()->isVisible()) << "a bar while the text overflows";
   EXPECT_TRUE(r->valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
-  // A short text gets a box of its own height.
+  // A short text gets a box of its own height, and no bar.
   EntryDetailPage *small = open(add(GetParam().full()));
-  EXPECT_LT(small->findChild<BoundedTextBox *>()->height(), BoundedTextBox::kMaxHeight);
+  auto *smallBox = small->findChild<BoundedTextBox *>();
+  EXPECT_LT(smallBox->height(), BoundedTextBox::kMaxHeight);
+  EXPECT_FALSE(smallBox->verticalScrollBar()->isVisible()) << "no bar when the text fits";
+}
+
+// Every string field a very long word, the secrets masked, a long tag:
+// the rows wrap downwards and nothing lies past the window's right edge.
+TEST_P(DetailPageTest, LongValuesWrapAndNeverMakeThePageWiderThanTheWindow) {
+  ColumnMap map = GetParam().full();
+  for (auto &[column, value] : map.items())
+    if (value.is_string() && column != "id" && column != "created_at" && column != "modified_at" &&
+        column != "expiration_date")
+      value = std::string(column == "password" || column == "password_or_key" ? 44 : 300, 'k');
+  const std::string tag(2000, 't');
+  EntryDetailPage *page = open(add(map, {tag.c_str()}));
+  ASSERT_EQ(page->view(), EntryDetailPage::View::Entry);
+  const auto rightmost = [&] {
+    int right = 0;
+    for (QWidget *w : page->findChildren<QWidget *>())
+      if (w->isVisibleTo(page) && !w->isWindow())
+        right = qMax(right, w->mapTo(window.get(), QPoint(w->width(), 0)).x());
+    return right;
+  };
+  for (bool revealed : {false, true}) {
+    SCOPED_TRACE(revealed ? "revealed" : "masked");
+    for (DetailFieldRow *r : page->rows())
+      r->setRevealed(revealed);
+    settle();
+    EXPECT_LE(rightmost(), window->width());
+    for (DetailFieldRow *r : page->rows()) {
+      SCOPED_TRACE(r->label().toStdString());
+      if (r->copyButton()) {
+        const QRect copy(r->copyButton()->mapTo(window.get(), QPoint()), r->copyButton()->size());
+        EXPECT_LE(copy.right(), window->width()) << "the copy button stays in the window";
+      }
+      if (r->value().size() >= 44) {
+        EXPECT_GT(r->valueLabel()->height(), 2 * r->valueLabel()->fontMetrics().lineSpacing())
+            << "the long value wraps onto more lines";
+      }
+      EXPECT_EQ(r->valueLabel()->text(), r->shownValue());
+    }
+  }
+  // The tag chip ends in an ellipsis; its tooltip holds the whole name.
+  ASSERT_EQ(page->metadataCard()->tagChips().size(), 1);
+  QLabel *chip = page->metadataCard()->tagChips()[0];
+  EXPECT_EQ(chip->toolTip(), QString::fromStdString(tag));
+  EXPECT_LE(chip->width(), window->width());
 }
 
 TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
@@ -466,13 +517,9 @@ TEST_P(DetailPageTest, AnIdThatNamesNoEntryShowsTheNotFoundView) {
 // Answers the kind's delete question: true confirms, false rejects.
 void answer(EntityKind kind, bool yes) {
   AppDialog *dialog = AppDialog::openDialogs().isEmpty() ? nullptr : AppDialog::openDialogs().back();
-  if (kind == EntityKind::Note) {
-    EXPECT_EQ(dialog, nullptr) << "the note is deleted without a question";
-    return;
-  }
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog, nullptr) << "every kind asks before it deletes, the note too";
   if (auto *confirm = qobject_cast<ConfirmDialog *>(dialog)) {
-    EXPECT_EQ(kind, EntityKind::Credential);
+    EXPECT_TRUE(kind == EntityKind::Credential || kind == EntityKind::Note);
     EXPECT_EQ(confirm->titleLabel()->text(), "Seguro que desea ELIMINAR el registro?");
     (yes ? confirm->confirmButton() : confirm->rejectButton())->click();
     return;
@@ -487,29 +534,26 @@ void answer(EntityKind kind, bool yes) {
 TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
   const KindCase &c = GetParam();
   const std::string id = add(c.full());
-  const bool asks = c.kind != EntityKind::Note;
   EntryDetailPage *page = open(id);
 
-  if (asks) {
-    page->deleteButton()->click();
-    settle();
-    if (c.kind != EntityKind::Credential) {
-      const QString questions[] = {"¿Eliminar base de datos?", "¿Eliminar servidor?", "¿Eliminar token?"};
-      EXPECT_TRUE(std::find(std::begin(questions), std::end(questions), openDialog()->titleLabel()->text()) !=
-                  std::end(questions));
-    }
-    answer(c.kind, false);
-    settle();
-    EXPECT_TRUE(isOpen(page));
-    EXPECT_TRUE(storeHas(id));
-    // Dismissed without an answer: nothing either.
-    page->deleteButton()->click();
-    settle();
-    openDialog()->done(AppDialog::kNoAnswer);
-    settle();
-    EXPECT_TRUE(isOpen(page));
-    EXPECT_TRUE(storeHas(id));
+  page->deleteButton()->click();
+  settle();
+  if (c.kind != EntityKind::Credential && c.kind != EntityKind::Note) {
+    const QString questions[] = {"¿Eliminar base de datos?", "¿Eliminar servidor?", "¿Eliminar token?"};
+    EXPECT_TRUE(std::find(std::begin(questions), std::end(questions), openDialog()->titleLabel()->text()) !=
+                std::end(questions));
   }
+  answer(c.kind, false);
+  settle();
+  EXPECT_TRUE(isOpen(page));
+  EXPECT_TRUE(storeHas(id));
+  // Dismissed without an answer: nothing either.
+  page->deleteButton()->click();
+  settle();
+  openDialog()->done(AppDialog::kNoAnswer);
+  settle();
+  EXPECT_TRUE(isOpen(page));
+  EXPECT_TRUE(storeHas(id));
 
   failDeletes();
   page->deleteButton()->click();
@@ -518,7 +562,7 @@ TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
   settle();
   EXPECT_TRUE(isOpen(page)) << "a failing deletion keeps the page";
   EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
-  EXPECT_TRUE(message().contains("disk I/O error")) << message().toStdString();
+  EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()) << "our words, not the engine's";
   EXPECT_TRUE(storeHas(id));
 
   DBHelper::instance().database().exec("DROP TRIGGER no_delete");
@@ -628,7 +672,7 @@ TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues)
   EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
   EXPECT_EQ(page->title(), c.title);
   EXPECT_EQ(rowsOf(page), before);
-  EXPECT_TRUE(message().contains("no such table")) << message().toStdString();
+  EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()) << "our words, not the engine's";
   DBHelper::instance().database().exec("ALTER TABLE gone RENAME TO " + table);
 }
 

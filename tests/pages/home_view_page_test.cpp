@@ -1,6 +1,7 @@
 #include "components/app_dialog.h"
 #include "components/app_drawer.h"
 #include "components/bottom_nav_bar.h"
+#include "components/delete_dialog_confirm.h"
 #include "components/entity_card.h"
 #include "components/entry_kind_view.h"
 #include "components/icon_button.h"
@@ -9,6 +10,7 @@
 #include "components/tag_group_grid.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -204,15 +207,38 @@ TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
   EXPECT_EQ(rowOf(page->tab(kFavoritos), "GitHub"), -1);
   EXPECT_FALSE(stores().credentials.entries()[0].isFavorite);
 
-  // The menu's delete row removes the entry at once, with no question.
+  // The menu's delete row asks first, in the confirmation of the detail
+  // pages; only a confirmation deletes, and Enter confirms nothing.
   page->onNavBarTap(kTodos);
-  QMenu *menu = openCardMenu(page->tab(kTodos)->list(), rowOf(page->tab(kTodos), "Gmail"));
-  ASSERT_TRUE(menu);
-  choose(menu, "delete");
-  EXPECT_EQ(page->headerText(), "Todos (6)");
-  EXPECT_EQ(stores().credentials.entries().size(), 1u);
-  for (QWidget *w : QApplication::topLevelWidgets())
-    EXPECT_FALSE(w->isVisible() && w->inherits("QDialog"));
+  struct Answer {
+    const char *name;
+    std::function<void(ConfirmDialog *)> give;
+    bool deletes;
+  };
+  const Answer answers[] = {
+      {"rejected", [](ConfirmDialog *d) { d->rejectButton()->click(); }, false},
+      {"dismissed", [](ConfirmDialog *d) { d->done(AppDialog::kNoAnswer); }, false},
+      {"Enter", [](ConfirmDialog *d) { QTest::keyClick(d, Qt::Key_Return); }, false},
+      {"confirmed", [](ConfirmDialog *d) { d->confirmButton()->click(); }, true},
+  };
+  for (const Answer &a : answers) {
+    SCOPED_TRACE(a.name);
+    QMenu *menu = openCardMenu(page->tab(kTodos)->list(), rowOf(page->tab(kTodos), "Gmail"));
+    ASSERT_TRUE(menu);
+    choose(menu, "delete");
+    const QList<AppDialog *> open = AppDialog::openDialogs(window.get());
+    auto *dialog = open.isEmpty() ? nullptr : qobject_cast<ConfirmDialog *>(open.last());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->titleLabel()->text(), deleteRecordQuestion());
+    EXPECT_EQ(stores().credentials.entries().size(), 2u) << "nothing goes before the answer";
+    a.give(dialog);
+    settle();
+    if (!dialog->isClosed())
+      dialog->done(AppDialog::kNoAnswer);
+    settle();
+    EXPECT_EQ(page->headerText(), a.deletes ? "Todos (6)" : "Todos (7)");
+    EXPECT_EQ(stores().credentials.entries().size(), a.deletes ? 1u : 2u);
+  }
 }
 
 TEST_F(HomeTest, EmptyVaultShowsEachTabsOwnEmptyText) {
@@ -529,7 +555,11 @@ TEST_F(HomeTest, AFailingDeleteOrStarSaysSo) {
   EXPECT_NE(message(), "");
   SnackBar::instance()->dismiss();
   choose(openCardMenu(list, 0), "delete");
-  EXPECT_NE(message(), "");
+  auto *dialog = qobject_cast<ConfirmDialog *>(AppDialog::openDialogs(window.get()).value(0));
+  ASSERT_TRUE(dialog);
+  dialog->confirmButton()->click();
+  settle();
+  EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita());
   EXPECT_EQ(rows(page->tab(kCredenciales)), QStringList({"GitHub"})); // nothing lost from the list
 }
 

@@ -8,6 +8,7 @@
 #include "components/custom_form_field.h"
 #include "components/delete_dialog_confirm.h"
 #include "components/entity_card.h"
+#include "components/entry_form.h"
 #include "components/icon_button.h"
 #include "components/keyboard_focus.h"
 #include "components/logout_dialog.h"
@@ -15,15 +16,18 @@
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
 #include "generated/own_texts.h"
+#include "pages/add_edit_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
+#include "pages/page_routes.h"
 #include "support/app_fixture.h"
 #include "utils/app_style.h"
 #include "utils/encryption_helper.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -276,16 +280,88 @@ TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInTheSecondSaves) {
   ASSERT_TRUE(create);
   EXPECT_EQ(QApplication::focusWidget(), create->passwordField()->editor());
   QTest::keyClicks(create->passwordField()->editor(), "pw");
+  // Tab goes straight to the repeat field (the eye is not in the chain), so
+  // the repeat typed next lands there.
   QTest::keyClick(create->passwordField()->editor(), Qt::Key_Tab);
-  QWidget *afterFirst = QApplication::focusWidget();
-  // Screen order: the first field's eye toggle, then the repeat field.
-  EXPECT_EQ(afterFirst, create->passwordField()->visibilityToggle());
-  QTest::keyClick(afterFirst, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), create->repeatField()->editor());
-  QTest::keyClicks(create->repeatField()->editor(), "pw");
+  QTest::keyClicks(QApplication::focusWidget(), "pw");
+  EXPECT_EQ(create->repeatPasswordController()->text(), "pw");
   QTest::keyClick(create->repeatField()->editor(), Qt::Key_Return);
   EXPECT_TRUE(top<LoginPage>());
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("pw"));
+}
+
+// Where Tab goes from each password field of the pages that have one: the
+// next control, never the field's own eye.
+TEST_F(KeyboardTest, TabFromAPasswordFieldGoesToTheNextControl) {
+  createMasterKey("master");
+  struct Case {
+    const char *name;
+    std::function<QWidget *()> page;
+    std::function<CustomFormField *(QWidget *)> field;
+    std::function<QWidget *(QWidget *)> next;
+  };
+  const auto formField = [](const char *column) {
+    return [column](QWidget *p) { return static_cast<AddEditPage *>(p)->form()->field(column); };
+  };
+  const auto regenerate = [](QWidget *p) -> QWidget * {
+    return static_cast<AddEditPage *>(p)->form()->regenerateButton();
+  };
+  const Case cases[] = {
+      {"sign-in", [this] { return new LoginPage(nullptr, time.clock()); },
+       [](QWidget *p) { return static_cast<LoginPage *>(p)->passwordField(); },
+       [](QWidget *p) -> QWidget * { return static_cast<LoginPage *>(p)->loginButton(); }},
+      {"creation, first", [] { return new CreatePasswordScreen; },
+       [](QWidget *p) { return static_cast<CreatePasswordScreen *>(p)->passwordField(); },
+       [](QWidget *p) -> QWidget * {
+         return static_cast<CreatePasswordScreen *>(p)->repeatField()->editor();
+       }},
+      {"creation, repeat", [] { return new CreatePasswordScreen; },
+       [](QWidget *p) { return static_cast<CreatePasswordScreen *>(p)->repeatField(); },
+       [](QWidget *p) -> QWidget * { return static_cast<CreatePasswordScreen *>(p)->noAskPasswordBox(); }},
+      {"credential form", [] { return new AddEditPage(EntityKind::Credential, std::nullopt); },
+       formField("password"), regenerate},
+      {"database form", [] { return new AddEditPage(EntityKind::Database, std::nullopt); },
+       formField("password"), regenerate},
+      {"server form", [] { return new AddEditPage(EntityKind::Server, std::nullopt); },
+       formField("password_or_key"), regenerate},
+      {"token form", [] { return new AddEditPage(EntityKind::Token, std::nullopt); },
+       formField("token_value"), regenerate},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.page);
+    activate(window.get());
+    settle();
+    QWidget *page = nav().top();
+    CustomFormField *field = c.field(page);
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->visibilityToggle());
+    EXPECT_FALSE(field->visibilityToggle()->focusPolicy() & Qt::TabFocus);
+    field->editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field->editor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), c.next(page));
+    // Back again with Shift+Tab, past no eye either.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field->editor());
+    // The shortcut shows and hides the text where the focus is.
+    QTest::keyClick(field->editor(), Qt::Key_F8, Qt::AltModifier);
+    EXPECT_FALSE(field->isObscured());
+    QTest::keyClick(field->editor(), Qt::Key_F8, Qt::AltModifier);
+    EXPECT_TRUE(field->isObscured());
+  }
+
+  // The account deletion's field: Tab goes on to the dialog's first button.
+  start([] { return new QWidget; });
+  activate(window.get());
+  auto *confirm =
+      showConfirmDialog(nav().top(), "Eliminar cuenta",
+                        {.mainAction = [](const QString &) { return true; }, .needTextField = true});
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), confirm->passwordField()->editor());
+  QTest::keyClick(confirm->passwordField()->editor(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), confirm->confirmButton());
+  confirm->done(AppDialog::kNoAnswer);
 }
 
 TEST_F(KeyboardTest, HomeKeysReachSearchCardsMenusCopiesTabsAndTheAddMenu) {
@@ -374,6 +450,23 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleNameCardsIncluded) {
   for (int i = 0; i < list->childCount(); ++i)
     cards << list->child(i)->text(QAccessible::Name);
   EXPECT_TRUE(cards.contains("GitHub, ana")) << cards.join(" | ").toStdString();
+
+  // The pages above the home screen: their back control is named, and so are
+  // the values of the detail rows.
+  const std::string id = root->state()->stores().credentials.entries().at(0).id.value_or("");
+  for (QWidget *page : {static_cast<QWidget *>(new AddEditPage(EntityKind::Credential, std::nullopt)),
+                        PageRoutes::entryDetailPage(EntityKind::Credential, QString::fromStdString(id))}) {
+    nav().push(page);
+    settle();
+    SCOPED_TRACE(page->metaObject()->className());
+    for (QWidget *value : page->findChildren<QWidget *>("detailValue"))
+      EXPECT_FALSE(accessibleName(value).isEmpty());
+    auto *back = page->findChild<QWidget *>("appBarBack");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(accessibleName(back), OwnTexts::of().atras());
+    nav().pop();
+    settle();
+  }
 
   start([this] { return new LoginPage(nullptr, time.clock()); });
   settle();

@@ -1,8 +1,10 @@
 #include "components/app_dialog.h"
 #include "components/custom_form_field.h"
+#include "components/elided_label.h"
 #include "components/icon_button.h"
 #include "database/credentials_db_helper.h"
 #include "generated/l10n.h"
+#include "generated/own_texts.h"
 #include "pages/tag_management_page.h"
 #include "support/app_fixture.h"
 
@@ -42,17 +44,21 @@ protected:
     const QList<AppDialog *> open = AppDialog::openDialogs(window.get());
     return open.isEmpty() ? nullptr : open.last();
   }
-  // Types `text` into the open rename dialog and presses Enter.
-  void renameTo(TagManagementPage *page, int index, const QString &text) {
+  // Types `text` into the open rename dialog and presses Enter; the field
+  // when the dialog stayed open (the name refused), else null.
+  CustomFormField *renameTo(TagManagementPage *page, int index, const QString &text) {
     SnackBar::instance()->dismiss();
     QTest::mouseClick(page->cards()[index].edit, Qt::LeftButton);
     AppDialog *dialog = openDialog();
-    ASSERT_TRUE(dialog);
+    if (!dialog) {
+      ADD_FAILURE() << "no dialog";
+      return nullptr;
+    }
     auto *field = dialog->findChild<CustomFormField *>("tagNameField");
     EXPECT_TRUE(field->editor()->hasFocus()) << "the name takes the focus at once";
     field->controller()->setText(text);
     QTest::keyClick(field->editor(), Qt::Key_Return);
-    EXPECT_FALSE(openDialog()) << "Enter saves and closes";
+    return openDialog() ? field : nullptr;
   }
 };
 
@@ -69,30 +75,49 @@ TEST_F(TagPageTest, RenameChangesOnlyARealNewName) {
   ASSERT_EQ(names(page), QStringList({"work", "home"}));
 
   for (const QString &same : {QString("work"), QString("  work "), QString(""), QString("   ")}) {
-    renameTo(page, 0, same);
+    EXPECT_FALSE(renameTo(page, 0, same)) << "Enter saves and closes";
     EXPECT_EQ(names(page), QStringList({"work", "home"})) << same.toStdString();
     EXPECT_EQ(message(), "") << "no message for " << same.toStdString();
   }
-  renameTo(page, 0, "Work");
+  EXPECT_FALSE(renameTo(page, 0, "Work"));
   EXPECT_EQ(names(page), QStringList({"Work", "home"})) << "letter case alone is a new name";
   EXPECT_EQ(message(), S::of().etiquetaActualizada());
   EXPECT_NE(idOf("Work"), "");
 
-  // Another tag's name: the store's message; the list keeps the old name.
-  renameTo(page, 1, "Work");
-  EXPECT_TRUE(message().contains("UNIQUE")) << message().toStdString();
+  // Another tag's name: the dialog stays open with what was typed and says
+  // why in our words; the list keeps the old name. Typing clears the reason.
+  CustomFormField *refused = renameTo(page, 1, " Work ");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->controller()->text(), " Work ");
+  EXPECT_EQ(refused->shownError(), OwnTexts::of().etiquetaYaExiste());
+  EXPECT_EQ(message(), "");
   EXPECT_EQ(names(page), QStringList({"Work", "home"}));
+  QTest::keyClicks(refused->editor(), "s");
+  EXPECT_EQ(refused->shownError(), "");
+  QTest::keyClick(refused->editor(), Qt::Key_Return);
+  EXPECT_FALSE(openDialog());
+  EXPECT_EQ(names(page), QStringList({"Work", "Work s"}));
+  EXPECT_EQ(message(), S::of().etiquetaActualizada());
+  // The same refusal when only the vault knows the name (the list is stale).
+  DBHelper::instance().insertTag("casa");
+  refused = renameTo(page, 1, "casa");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->shownError(), OwnTexts::of().etiquetaYaExiste());
+  openDialog()->done(AppDialog::kNoAnswer);
+  QApplication::processEvents();
+  EXPECT_EQ(names(page), QStringList({"Work", "Work s"}));
 
   // Cancel and Escape close without a change.
   QTest::mouseClick(page->cards()[1].edit, Qt::LeftButton);
-  openDialog()->findChild<CustomFormField *>("tagNameField")->controller()->setText("casa");
+  openDialog()->findChild<CustomFormField *>("tagNameField")->controller()->setText("hogar");
   openDialog()->actions()[0]->click();
   QTest::mouseClick(page->cards()[1].edit, Qt::LeftButton);
   auto *field = openDialog()->findChild<CustomFormField *>("tagNameField");
-  field->controller()->setText("casa");
+  field->controller()->setText("hogar");
   QTest::keyClick(field->editor(), Qt::Key_Escape);
   EXPECT_FALSE(openDialog());
-  EXPECT_EQ(names(page), QStringList({"Work", "home"}));
+  EXPECT_EQ(names(page), QStringList({"Work", "Work s"}));
+  EXPECT_EQ(top<TagManagementPage>(), page) << "Escape closed the dialog, not the page";
 }
 
 TEST_F(TagPageTest, DeleteAsksWithTheNameAndKeepsTheLinks) {
@@ -118,15 +143,42 @@ TEST_F(TagPageTest, DeleteAsksWithTheNameAndKeepsTheLinks) {
   EXPECT_TRUE(db.getTagsForEntity("E1", "note").empty()) << "the link no longer shows";
   EXPECT_EQ(db.getAllEntityTags().size(), 1u) << "but stays in the database";
 
-  // A vault that refuses writes: the store's message; nothing goes from the list.
+  // A vault that refuses writes: why, in our words; nothing goes from the list.
   db.database().exec("PRAGMA query_only = ON");
   page->showDeleteDialog(0)->actions()[1]->click();
-  EXPECT_TRUE(message().contains("readonly")) << message().toStdString();
+  EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita());
   EXPECT_EQ(names(page), QStringList({"home"}));
-  renameTo(page, 0, "casa");
-  EXPECT_TRUE(message().contains("readonly")) << message().toStdString();
+  CustomFormField *refused = renameTo(page, 0, "casa");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->shownError(), OwnTexts::of().bovedaNoEscrita());
+  EXPECT_EQ(refused->controller()->text(), "casa");
+  openDialog()->done(AppDialog::kNoAnswer);
   EXPECT_EQ(names(page), QStringList({"home"}));
   db.database().exec("PRAGMA query_only = OFF");
+}
+
+TEST_F(TagPageTest, EscapeLeavesThePageAndALongNameElidesWithinTheWindow) {
+  const std::string longName(5000, 'n');
+  DBHelper::instance().insertTag(longName);
+  start([] { return new QWidget; });
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto *page = new TagManagementPage;
+  nav().push(page);
+  (void)QTest::qWaitFor([&] { return page->view() == TagManagementPage::View::List; }, 2000);
+  QApplication::processEvents();
+  ASSERT_EQ(page->cards().size(), 1);
+  auto *name = qobject_cast<ElidedLabel *>(page->cards()[0].name);
+  ASSERT_TRUE(name);
+  EXPECT_TRUE(name->isElided());
+  EXPECT_EQ(name->toolTip(), QString::fromStdString(longName));
+  for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(page->cards()[0].remove)})
+    EXPECT_LE(w->mapTo(window.get(), QPoint(w->width(), 0)).x(), window->width());
+  // The page has the keys as it opens: Escape goes back.
+  EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == page);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(nav().depth(), 1);
 }
 
 TEST_F(TagPageTest, AFailingLoadSaysWhyInsteadOfSpinning) {
