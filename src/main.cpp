@@ -4,6 +4,7 @@
 #include "platform/native_file_dialogs.h"
 #include "platform/single_instance.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,7 +25,7 @@ public:
       return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
       qWarning("quorv: an event handler failed");
-      SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+      SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
     } catch (...) {
       qWarning("quorv: an event handler failed");
     }
@@ -65,7 +66,7 @@ int main(int argc, char *argv[]) {
     guard.stopListening();
     QMessageBox::critical(nullptr, "quorv",
                           QString("The vault database cannot be opened:\n%1\n\n%2")
-                              .arg(DBHelper::instance().databasePath(), QString::fromUtf8(e.what())));
+                              .arg(DBHelper::instance().databasePath(), userErrorText(e)));
     return 1;
   }
 

@@ -7,6 +7,7 @@
 #include "generated/own_texts.h"
 #include "utils/app_style.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -111,7 +112,7 @@ void AboutPage::launchUrl(const QUrl &url) {
       SnackBar::show(OwnTexts::of().noSePuedeAbrir() + url.toString());
   } catch (const std::exception &e) {
     if (self)
-      SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+      SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
   }
 }
 
@@ -126,6 +127,6 @@ void AboutPage::launchEmail() {
       SnackBar::show(OwnTexts::of().sinClienteEmail());
   } catch (const std::exception &e) {
     if (self)
-      SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+      SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
   }
 }

@@ -9,6 +9,7 @@
 #include "generated/own_texts.h"
 #include "main_app.h"
 #include "utils/copiar_elementos_portapapeles.h"
+#include "utils/local_time.h"
 
 #include <QDate>
 #include <algorithm>
@@ -439,18 +440,6 @@ const std::array<EntryKindView, 5> &views() {
   return all;
 }
 
-bool digits(const std::string &s, size_t at, size_t n, int &out) {
-  if (at + n > s.size())
-    return false;
-  out = 0;
-  for (size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9')
-      return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
 } // namespace
 
 QString DetailRowDef::label() const {
@@ -541,40 +530,9 @@ QString truncateLine(const QString &text) {
 }
 
 std::optional<int64_t> entryDateKey(const std::optional<std::string> &text) {
+  // One reading of dates for every page: a zoned time from another program
+  // shows on the local clock, as the home list sorts it.
   if (!text)
     return std::nullopt;
-  const std::string &s = *text;
-  int y, mo, d, h = 0, mi = 0, sec = 0;
-  if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-      !digits(s, 8, 2, d))
-    return std::nullopt;
-  int64_t micros = 0;
-  size_t at = 10;
-  if (at < s.size()) {
-    if ((s[at] != 'T' && s[at] != ' ') || !digits(s, at + 1, 2, h) || s.size() < at + 6 || s[at + 3] != ':' ||
-        !digits(s, at + 4, 2, mi))
-      return std::nullopt;
-    at += 6;
-    if (at < s.size()) {
-      if (s[at] != ':' || !digits(s, at + 1, 2, sec))
-        return std::nullopt;
-      at += 3;
-      if (at < s.size()) {
-        if (s[at] != '.' || at + 1 == s.size())
-          return std::nullopt;
-        int64_t scale = 100000;
-        for (++at; at < s.size(); ++at) {
-          if (s[at] < '0' || s[at] > '9')
-            return std::nullopt;
-          micros += (s[at] - '0') * scale;
-          scale /= 10;
-        }
-      }
-    }
-  }
-  const QDate date(y, mo, d);
-  if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
-    return std::nullopt;
-  const int64_t seconds = date.toJulianDay() * 86400 + h * 3600 + mi * 60 + sec;
-  return seconds * 1'000'000 + micros;
+  return localDateKey(*text);
 }

@@ -6,6 +6,7 @@
 #include "platform/biometrics.h"
 #include "utils/app_style.h"
 #include "utils/encryption_helper.h"
+#include "utils/user_error.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,12 +232,12 @@ void PasswordBiometricDialog::tryBiometric() {
               return;
             }
           } catch (const std::exception &e) {
-            fail(QString::fromStdString(e.what()));
+            fail(userErrorText(e));
           }
           end();
         });
   } catch (const std::exception &e) {
-    fail(QString::fromStdString(e.what()));
+    fail(userErrorText(e));
     end();
   }
 }
@@ -257,7 +258,7 @@ void PasswordBiometricDialog::onSubmit() {
     onPassword_(text);
   } catch (const std::exception &e) {
     if (self) {
-      errorText_ = QString::fromStdString(e.what());
+      errorText_ = userErrorText(e);
       redraw();
     }
     return;
@@ -288,7 +289,7 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     } catch (const std::exception &e) {
       if (guard && !guard->isClosed()) {
         guard->done(AppDialog::kNo);
-        notice(context, kNoAuthTitle(), QString::fromStdString(e.what()));
+        notice(context, kNoAuthTitle(), userErrorText(e));
       }
     }
   };

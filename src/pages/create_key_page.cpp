@@ -19,6 +19,7 @@
 #include "utils/app_style.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -183,7 +184,7 @@ void CreatePasswordScreen::savePassword() {
     Preferences::setBool("remember_password", ticked);
     DBHelper::instance().initDatabase();
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromStdString(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   Navigator *nav = Navigator::of(this);
@@ -199,7 +200,7 @@ void CreatePasswordScreen::importDatabase() {
   try {
     DBHelper::instance().initDatabase();
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   QPointer<CreatePasswordScreen> self(this);

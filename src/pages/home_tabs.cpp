@@ -604,7 +604,7 @@ void HomeTabView::rebuild(const AppStores &stores, const QString &searchQuery, c
       grid_->setGroups(index->group(entries, S::of().sinEtiquetas()), rowOf, cardFor,
                        QString::fromUtf8(tab_.emptyWord));
     } catch (const std::exception &e) {
-      grid_->showError(QString::fromUtf8(e.what()));
+      grid_->showError(userErrorText(e));
     }
     stack_->setCurrentWidget(grid_);
     return;

@@ -29,6 +29,7 @@
 #include "utils/auth_service.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -332,7 +333,7 @@ void HomeViewPage::applyLoad(VaultLoad &load) {
     try {
       entryKindView(kind).loadFrom(*stores, load);
     } catch (const std::exception &e) {
-      SnackBar::show(QString::fromUtf8(e.what()));
+      SnackBar::show(userErrorText(e));
     }
   }
 }
@@ -595,7 +596,7 @@ void HomeViewPage::importWithPassword(const std::string &password) {
     salt = db.secureStorage.read(kSaltKey);
     stored = db.secureStorage.read(kDerivedKey);
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   if (!stored || stored->empty()) {
@@ -616,7 +617,7 @@ void HomeViewPage::importWithPassword(const std::string &password) {
             return;
           }
         } catch (const std::exception &e) {
-          SnackBar::show(QString::fromUtf8(e.what()));
+          SnackBar::show(userErrorText(e));
           return;
         }
         if (self)
@@ -719,7 +720,7 @@ void HomeViewPage::handleLogout() {
     try {
       AuthService().logout();
     } catch (const std::exception &e) {
-      SnackBar::show(QString::fromUtf8(e.what()));
+      SnackBar::show(userErrorText(e));
       return;
     }
     if (!self)

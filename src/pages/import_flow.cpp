@@ -7,6 +7,7 @@
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
 #include "utils/navigator.h"
+#include "utils/user_error.h"
 
 #include <QPointer>
 #include <memory>
@@ -22,7 +23,7 @@ QString describe(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
+    return userErrorText(e);
   } catch (...) {
     return QStringLiteral("unknown error");
   }

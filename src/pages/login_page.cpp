@@ -17,6 +17,7 @@
 #include "utils/app_style.h"
 #include "utils/navigation_helper.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -206,7 +207,7 @@ void LoginPage::login() {
   } catch (const std::exception &e) {
     // The key store or the database failed: say so; nothing is counted.
     finish();
-    SnackBar::show(QString::fromStdString(e.what()));
+    SnackBar::show(userErrorText(e));
   }
 }
 
@@ -232,7 +233,7 @@ void LoginPage::reset() {
     DBHelper::instance().deleteDatabaseFile();
     authService.resetAuthPreferences();
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromStdString(e.what()));
+    SnackBar::show(userErrorText(e));
     return;
   }
   NavigationHelper::pushReplacementFast(this, new SplashScreen);

@@ -23,6 +23,7 @@
 #include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -382,7 +383,7 @@ void SettingsPage::loadPreferences() {
     lockMinutes_ = static_cast<int>(Preferences::getInt(AppSettings::kLockTime).value_or(0));
     autoStart_ = Preferences::getBool(AppSettings::kAutoStart).value_or(false);
   } catch (const std::exception &e) {
-    SnackBar::show(QString::fromUtf8(e.what()));
+    SnackBar::show(userErrorText(e));
   }
 }
 
@@ -507,7 +508,7 @@ bool SettingsPage::storeOrSay(const std::function<void()> &store) {
     if (!self)
       return false;
     showState(); // every control back to what is stored
-    SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
     return false;
   }
 }
@@ -537,7 +538,7 @@ void SettingsPage::setAutoStart(bool on) {
     if (!self)
       return;
     showState(); // the switch goes back to where it was
-    SnackBar::show(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
     return;
   }
   if (!self)

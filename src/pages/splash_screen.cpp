@@ -11,6 +11,7 @@
 #include "utils/app_style.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -140,12 +141,12 @@ void SplashScreen::decide() {
       next = new LoginPage;
     replaceOn(this, next);
   } catch (const SecureStoreError &e) {
-    showStoreFailure(QString::fromStdString(e.what()));
+    showStoreFailure(userErrorText(e));
   } catch (const std::exception &first) {
     try {
       replaceOn(this, new LoginPage);
     } catch (const std::exception &) {
-      SnackBar::show(S::of().errorInicializar(QString::fromStdString(first.what())));
+      SnackBar::show(S::of().errorInicializar(userErrorText(first)));
     }
   }
 }

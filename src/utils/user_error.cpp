@@ -25,6 +25,9 @@ QString userErrorText(const std::exception &e) {
     return OwnTexts::of().bovedaOcupada();
   case SQLITE_FULL:
     return OwnTexts::of().discoLleno();
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB:
+    return OwnTexts::of().bovedaDanada();
   default:
     return OwnTexts::of().bovedaNoEscrita();
   }

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,7 +149,13 @@ TEST_F(OneLanguageTest, FixedTextsFollowTheChosenLanguage) {
        {"Importar base de datos", "Autentícate para importar tu base de datos.", "Contraseña maestra",
         "Cancelar", "Aceptar", "Ingrese la contraseña maestra.", "Error al importar la base de datos."},
        [](OneLanguageTest &t) {
-         t.dialogs->openAnswer = std::nullopt;
+         // A file that is no vault file fails at once (a cancelled dialog says nothing).
+         const QString notAVault = QDir(t.dir_->path()).filePath("not_a_vault.json");
+         QFile file(notAVault);
+         if (file.open(QIODevice::WriteOnly))
+           file.write("{}");
+         file.close();
+         t.dialogs->openAnswer = notAVault;
          const QString before = t.message();
          t.top<HomeViewPage>()->importDatabase();
          QStringList shown = t.throughPrompt("master");

@@ -5,6 +5,7 @@
 #include "database/server_model.h"
 #include "database/token_model.h"
 #include "pages/home_tabs.h"
+#include "utils/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,12 @@ TEST(EntryKindView, DateKeysAcceptIsoDatesOnly) {
   EXPECT_LT(*key("2024-03-01"), *key("2024-03-01T00:00:00.001"));
   EXPECT_EQ(*key("2024-03-01T10:15"), *key("2024-03-01T10:15:00.000"));
   EXPECT_LT(*key("2023-12-31T23:59:59.999"), *key("2024-01-01"));
-  for (const char *bad : {"", "---", "2024-13-01", "2024-02-30T10:00", "2024-03-01T25:00", "yesterday",
-                          "2024-03-01T10:15:30Z", "2024-03-01T10:15:30."})
+  for (const char *bad :
+       {"", "---", "2024-13-01", "2024-02-30T10:00", "2024-03-01T25:00", "yesterday", "2024-03-01T10:15:30."})
     EXPECT_FALSE(key(bad)) << bad;
+  // A zoned time from another program reads as the same instant on this clock.
+  EXPECT_EQ(key("2024-03-01T10:15:30Z"), localDateKey("2024-03-01T10:15:30Z"));
+  EXPECT_TRUE(key("2024-03-01T10:15:30+02:00"));
   EXPECT_FALSE(entryDateKey(std::nullopt));
 }
 
