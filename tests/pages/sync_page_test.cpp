@@ -494,3 +494,20 @@ TEST_F(SyncPageTest, SendBuildsTheVaultsOwnExport) {
   EXPECT_FALSE(syncExportBytes(db.databasePath() + ".missing", salt, stored, "master"));
   expectNothingChanged();
 }
+
+// Typed in, the code field's placeholder is gone; its name stays above it.
+TEST_F(SyncPageTest, CodeFieldKeepsItsLabelOnceTypedIn) {
+  TestRelay relay;
+  SyncReceiveModal *modal = page(relay.config())->showReceiveModal();
+  QLabel *label = modal->codeLabel();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), S::of().syncPasteOrType());
+  EXPECT_EQ(label->buddy(), modal->codeField());
+  EXPECT_FALSE(label->isVisible());
+  const int fieldTop = modal->codeField()->y();
+  QTest::keyClicks(modal->codeField(), "k00001x");
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(modal->codeField()->y(), fieldTop); // the room was kept: nothing moves
+  modal->codeField()->clear();
+  EXPECT_FALSE(label->isVisible());
+}
