@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     });
     if (!a.ok() || a.status != 200)
       std::abort();
-    code = a.body.section('/', -1).section('"', 0, 0);
+    code = QString::fromUtf8(a.body).section('/', -1).section('"', 0, 0);
   });
 
   const std::string file = *db.exportDatabaseToBytes(kPassword);

@@ -79,6 +79,12 @@ std::optional<Envelope> parseEnvelope(std::string_view bytes) {
   return env;
 }
 
+std::optional<ColumnMap> readOuter(std::string_view bytes) {
+  if (bytes.size() > kMaxFileBytes)
+    return std::nullopt;
+  return json_reader::parse(bytes, 1);
+}
+
 namespace {
 constexpr const auto &kClasses = json_reader::kTextClasses;
 } // namespace

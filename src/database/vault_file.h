@@ -56,6 +56,12 @@ std::string dump(const ColumnMap &value);
 // too deeply. Never throws.
 std::optional<Envelope> parseEnvelope(std::string_view bytes);
 
+// The outer object's JSON value under parseEnvelope's bounds, for a caller
+// that tells its failures apart: nothing when the bytes are too large, nest
+// deeper than the outer object does, or are no JSON; otherwise the value,
+// whatever it is (null, a list, an object of any members).
+std::optional<ColumnMap> readOuter(std::string_view bytes);
+
 // Appends `text` as a JSON string exactly as dump() writes it: only quotes,
 // backslashes and control characters escaped; malformed UTF-8 replaced.
 void appendJsonString(std::string &out, std::string_view text);

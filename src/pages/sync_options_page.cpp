@@ -6,18 +6,22 @@
 #include "components/qr_code_view.h"
 #include "components/sync_status_message.h"
 #include "database/credentials_db_helper.h"
+#include "database/entry_kinds.h"
+#include "database/vault_file.h"
 #include "generated/l10n.h"
 #include "pages/sync_receive_modal.h"
 #include "utils/app_style.h"
+#include "utils/background_task.h"
+#include "utils/crypto.h"
 #include "utils/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +29,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <openssl/crypto.h>
 
 namespace {
 
@@ -67,7 +72,84 @@ QLabel *plainLabel(const QString &text, QWidget *parent, TextRole role) {
   return label;
 }
 
+// Appends `head`, then every row of `sql` as a JSON object keyed by column
+// name, the way the export writes its tag and link rows.
+void appendRows(std::string &out, const char *head, const char *sql, SQLite::Database &db) {
+  SQLite::Statement q(db, sql);
+  out += head;
+  bool first = true;
+  while (q.executeStep()) {
+    ColumnMap row = ColumnMap::object();
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+      SQLite::Column c = q.getColumn(i);
+      const int type = c.getType();
+      ColumnMap &value = row[q.getColumnName(i)];
+      if (type == SQLite::TEXT) {
+        value = std::string(c.getText(), static_cast<size_t>(c.getBytes()));
+      } else if (type == SQLite::INTEGER) {
+        value = c.getInt64();
+      } else if (type == SQLite::FLOAT) {
+        value = c.getDouble();
+      } else if (type == SQLite::BLOB) {
+        auto *p = static_cast<const uint8_t *>(c.getBlob());
+        value = ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes()));
+      }
+    }
+    out += first ? "" : ",";
+    first = false;
+    vault_file::appendRow(out, row);
+  }
+  out += ']';
+}
+
 } // namespace
+
+std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
+                                           const std::optional<std::string> &storedKey,
+                                           const std::string &password) {
+  try {
+    crypto::Bytes key = EncryptionHelper::deriveKey(password, salt);
+    const bool matches = storedKey && crypto::constantTimeEquals(crypto::base64Encode(key), *storedKey);
+    if (!matches) {
+      OPENSSL_cleanse(key.data(), key.size());
+      return std::nullopt;
+    }
+    // The key checked is the stored key: the fields decrypt under it.
+    MemorySecureStore noStore;
+    FieldDecryptor cipher(noStore, key);
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    VaultLoad load = DBHelper::readVault(db, cipher);
+    std::string inner = "{";
+    bool firstList = true;
+    forEachEntryKind([&]<class R>() {
+      auto &part = load.part<R>();
+      if (part.error)
+        std::rethrow_exception(part.error);
+      inner += firstList ? "\"" : ",\"";
+      firstList = false;
+      inner += R::info().fileList;
+      inner += "\":[";
+      for (size_t i = 0; i < part.entries.size(); ++i) {
+        if (i)
+          inner += ',';
+        vault_file::appendEntry(inner, part.entries[i]);
+      }
+      inner += ']';
+      part.entries = {};
+    });
+    appendRows(inner, ",\"tags\":[", "SELECT id, name FROM tags", db);
+    appendRows(inner, ",\"entity_tags\":[",
+               "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", db);
+    inner += '}';
+    std::string file = vault_file::build(inner, salt, key);
+    OPENSSL_cleanse(inner.data(), inner.size());
+    OPENSSL_cleanse(key.data(), key.size());
+    return file;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
 
 QString syncCodeFromLink(const QString &downloadUrl) {
   static const QString marker = QStringLiteral("/download/");
@@ -223,52 +305,84 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   downloadUrl_.reset();
   errorMessage_.reset();
   redraw();
-  // The export next, once the prompt has gone and the indicator is drawn.
   QPointer<SyncSendModal> self(this);
-  const std::string typed = password.toStdString();
-  QTimer::singleShot(0, this, [self, typed] {
-    if (!self)
+  auto exportFailed = [self] {
+    if (!self || self->isClosed())
       return;
-    std::optional<std::string> bytes = DBHelper::instance().exportDatabaseToBytes(typed);
-    if (!bytes) {
-      if (self && !self->isClosed()) {
-        self->errorMessage_ = S::of().syncExportError();
-        self->isLoading_ = false;
-        self->redraw();
-      }
-      return;
-    }
-    const QByteArray file(bytes->data(), qsizetype(bytes->size()));
-    bytes.reset();
-    self->relay_.upload(file, self, [self](const RelayAnswer &answer) {
-      if (!self || self->isClosed())
-        return;
-      const S &s = S::of();
-      self->isLoading_ = false;
-      if (answer.failure) {
-        self->errorMessage_ = s.syncNetworkError(*answer.failure);
-      } else if (answer.status != 200 && answer.status != 201) {
-        self->errorMessage_ = s.syncUploadError(QString::number(answer.status));
-      } else {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(answer.body.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-          self->errorMessage_ = s.syncNetworkError(
-              error.error != QJsonParseError::NoError
-                  ? QStringLiteral("the relay's answer is not JSON: %1").arg(error.errorString())
-                  : QStringLiteral("the relay's answer is not a JSON object"));
-        } else {
-          const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
-          if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
-            self->errorMessage_ = s.syncLinkError();
-          else if (!link.isString())
-            self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
-          else
-            self->downloadUrl_ = link.toString();
+    self->errorMessage_ = S::of().syncExportError();
+    self->isLoading_ = false;
+    self->redraw();
+  };
+  // The keys are read here, on the key store's thread; the export itself
+  // runs off it while the indicator turns.
+  DBHelper &db = DBHelper::instance();
+  std::optional<std::string> salt, stored;
+  try {
+    salt = db.secureStorage.read(kSaltKey);
+    stored = db.secureStorage.read(kDerivedKey);
+  } catch (const std::exception &) {
+    return exportFailed();
+  }
+  if (!salt)
+    return exportFailed();
+  working_ = true;
+  runInBackground(
+      this,
+      [path = db.databasePath(), salt = *salt, stored, typed = password.toStdString()]() mutable {
+        std::optional<std::string> bytes = syncExportBytes(path, salt, stored, typed);
+        if (stored)
+          OPENSSL_cleanse(stored->data(), stored->size());
+        OPENSSL_cleanse(typed.data(), typed.size());
+        return bytes ? std::optional(QByteArray(bytes->data(), qsizetype(bytes->size()))) : std::nullopt;
+      },
+      [self, exportFailed](BackgroundResult<std::optional<QByteArray>> &result) {
+        self->working_ = false;
+        if (self->isGone())
+          return;
+        std::optional<QByteArray> file;
+        try {
+          file = result.take();
+        } catch (const std::exception &) {
         }
+        if (!file)
+          return exportFailed();
+        self->upload(*file);
+      });
+}
+
+void SyncSendModal::upload(const QByteArray &file) {
+  QPointer<SyncSendModal> self(this);
+  relay_.upload(file, this, [self](const RelayAnswer &answer) {
+    if (!self || self->isClosed())
+      return;
+    const S &s = S::of();
+    self->isLoading_ = false;
+    if (answer.failure) {
+      self->errorMessage_ = s.syncNetworkError(*answer.failure);
+    } else if (answer.status != 200 && answer.status != 201) {
+      self->errorMessage_ = s.syncUploadError(QString::number(answer.status));
+    } else {
+      QJsonParseError error;
+      const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
+      if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        self->errorMessage_ = s.syncNetworkError(
+            error.error != QJsonParseError::NoError
+                ? QStringLiteral("the relay's answer is not JSON: %1").arg(error.errorString())
+                : QStringLiteral("the relay's answer is not a JSON object"));
+      } else {
+        const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
+        if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
+          self->errorMessage_ = s.syncLinkError();
+        else if (!link.isString())
+          self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
+        else if (!self->relay_.isOwnLink(link.toString()))
+          // A link elsewhere would send the receiving side to another host.
+          self->errorMessage_ = s.syncLinkError();
+        else
+          self->downloadUrl_ = link.toString();
       }
-      self->redraw();
-    });
+    }
+    self->redraw();
   });
 }
 

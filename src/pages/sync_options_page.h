@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <string>
 
 class IconButton;
 class QAbstractButton;
@@ -38,6 +39,15 @@ private:
 // whole link when it has none.
 QString syncCodeFromLink(const QString &downloadUrl);
 
+// The vault file of the vault in `databasePath`, byte for byte as
+// DBHelper::exportDatabaseToBytes builds it, but read over a connection of
+// its own with the stored salt and key handed in: it runs off the UI thread
+// and touches neither the store object nor the key store. Nothing when the
+// password's key is not `storedKey`, or on any failure.
+std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
+                                           const std::optional<std::string> &storedKey,
+                                           const std::string &password);
+
 // The title row of both sync dialogs: bold title, close cross at the end.
 QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close);
 
@@ -51,6 +61,8 @@ public:
   std::optional<QString> downloadUrl() const { return downloadUrl_; }
   bool isLoading() const { return isLoading_; }
   std::optional<QString> errorMessage() const { return errorMessage_; }
+  // While the export runs off the UI thread.
+  bool isWorking() const { return working_; }
   QString code() const;
 
   SyncStatusMessage *statusLine() const { return status_; }
@@ -69,11 +81,16 @@ protected:
 
 private:
   void redraw();
+  void upload(const QByteArray &file);
+  // Closed, or on a page that is no longer shown (the lock replaced it and
+  // it awaits deletion): what the work off the thread gives is dropped.
+  bool isGone() const { return isClosed() || !isVisibleTo(window()); }
   bool open_() const { return !isClosed(); }
 
   RelayClient relay_;
   std::optional<QString> downloadUrl_;
   bool isLoading_ = false;
+  bool working_ = false;
   std::optional<QString> errorMessage_;
 
   IconButton *close_ = nullptr;

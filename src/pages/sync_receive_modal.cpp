@@ -11,6 +11,8 @@
 #include "pages/import_flow.h"
 #include "pages/sync_options_page.h"
 #include "utils/app_style.h"
+#include "utils/background_task.h"
+#include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
 
@@ -24,7 +26,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -54,10 +55,24 @@ SyncReceiveModal::SyncReceiveModal(QWidget *context, RelayConfig relay)
   content()->addWidget(syncDialogHeader(this, s.syncReceiveData(), &close_));
   content()->addSpacing(8);
 
+  // The field's name stays readable above it once the placeholder has
+  // given way to the typed code; its room is kept so nothing moves.
+  codeLabel_ = new QLabel(s.syncPasteOrType(), card());
+  codeLabel_->setObjectName("syncCodeLabel");
+  codeLabel_->setTextFormat(Qt::PlainText);
+  AppTheme::setTextRole(codeLabel_, TextRole::labelMedium);
+  QSizePolicy keepRoom = codeLabel_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  codeLabel_->setSizePolicy(keepRoom);
+  codeLabel_->hide();
+  content()->addWidget(codeLabel_);
+  content()->addSpacing(4);
+
   code_ = new QLineEdit(card());
   code_->setObjectName("syncCodeField");
   code_->setPlaceholderText(s.syncPasteOrType());
   code_->setAccessibleName(s.syncPasteOrType());
+  codeLabel_->setBuddy(code_);
   code_->setAlignment(Qt::AlignCenter);
   code_->setMinimumHeight(48);
   QFont f = code_->font();
@@ -69,6 +84,8 @@ SyncReceiveModal::SyncReceiveModal(QWidget *context, RelayConfig relay)
   paste_->setToolTip(s.syncPaste());
   paste_->setText(s.syncPaste());
   connect(paste_, &QAction::triggered, this, &SyncReceiveModal::onPaste);
+  connect(code_, &QLineEdit::textChanged, codeLabel_,
+          [this](const QString &text) { codeLabel_->setVisible(!text.isEmpty()); });
   connect(code_, &QLineEdit::returnPressed, this, [this] {
     if (download_->isEnabled())
       downloadAndImport();
@@ -182,6 +199,40 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   return dialog;
 }
 
+DownloadedFile DownloadedFile::read(QByteArray body) {
+  DownloadedFile file;
+  try {
+    std::optional<ColumnMap> outer =
+        vault_file::readOuter(std::string_view(body.constData(), size_t(body.size())));
+    body = QByteArray(); // the texts taken from it are all that stays
+    if (!outer || !(outer->is_object() || outer->is_null()))
+      return file;
+    auto salt = outer->is_object() ? outer->find("salt") : outer->end();
+    if (outer->is_null() || salt == outer->end() || salt->is_null()) {
+      file.shape = Shape::NoCrypto;
+      return file;
+    }
+    if (!salt->is_string()) {
+      file.shape = Shape::SaltNotText;
+      return file;
+    }
+    file.shape = Shape::Ready;
+    file.salt = salt->get<std::string>();
+    vault_file::Envelope envelope{file.salt, {}, {}, {}};
+    for (auto [key, target] : {std::pair{"iv", &envelope.iv}, std::pair{"ciphertext", &envelope.ciphertext},
+                               std::pair{"hmac", &envelope.hmac}}) {
+      auto it = outer->find(key);
+      if (it == outer->end() || !it->is_string())
+        return file;
+      *target = std::move(it->get_ref<std::string &>());
+    }
+    file.envelope = std::move(envelope);
+  } catch (const std::exception &) {
+    file = DownloadedFile{};
+  }
+  return file;
+}
+
 void SyncReceiveModal::downloadAndImport() {
   const S &s = S::of();
   const QString code = code_->text().trimmed();
@@ -211,61 +262,81 @@ void SyncReceiveModal::downloadAndImport() {
       return fail(s.syncNetworkError(*answer.failure));
     if (answer.status != 200)
       return fail(s.syncDownloadError(QString::number(answer.status)));
-
-    std::string text = answer.body.toStdString();
-    nlohmann::json file = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (file.is_discarded() || !(file.is_object() || file.is_null()))
-      return fail(s.syncInvalidFile());
-    if (file.is_null() || !file.contains("salt") || file["salt"].is_null())
-      return fail(s.syncInvalidCrypto());
-    if (!file["salt"].is_string())
-      return fail(s.syncNetworkError(QStringLiteral("\"salt\" is not a text")));
-    const std::string salt = file["salt"].get<std::string>();
-    file = nullptr;
-
-    std::optional<std::string> localSalt;
-    try {
-      localSalt = DBHelper::instance().secureStorage.read(kSaltKey);
-    } catch (const std::exception &e) {
-      return fail(s.syncNetworkError(QString::fromUtf8(e.what())));
-    }
-    if (localSalt && *localSalt != salt && hasLocalDataCount()) {
-      self->isDownloading_ = false;
-      self->statusMessage_.reset();
-      self->redraw();
-      showDataLossWarning(self, [self, text = std::move(text)](bool yes) {
-        if (!self || self->isClosed())
-          return;
-        if (!yes) {
-          self->statusMessage_ = S::of().syncImportCancelled();
-          return self->redraw();
-        }
-        self->statusMessage_ = S::of().syncDownloadReady();
-        self->redraw();
-        self->askPasswordAndImport(text, /*replaceLocal=*/true);
-      });
-      return;
-    }
-    self->statusMessage_ = s.syncDownloadReady();
-    self->isDownloading_ = false;
-    self->redraw();
-    self->askPasswordAndImport(text, /*replaceLocal=*/false);
+    // Read off the UI thread: a body up to the relay's cap takes a while,
+    // and the window keeps painting. The dialog still shows its progress.
+    self->working_ = true;
+    runInBackground(
+        self, [body = answer.body]() mutable { return DownloadedFile::read(std::move(body)); },
+        [self](BackgroundResult<DownloadedFile> &result) {
+          self->working_ = false;
+          if (!self->isGone())
+            self->onDownloaded(std::make_shared<const DownloadedFile>(result.take()));
+        });
   });
 }
 
-void SyncReceiveModal::askPasswordAndImport(const std::string &fileText, bool replaceLocal) {
+void SyncReceiveModal::onDownloaded(File file) {
+  const S &s = S::of();
+  auto fail = [this](const QString &error) {
+    errorMessage_ = error;
+    statusMessage_.reset();
+    isDownloading_ = false;
+    redraw();
+  };
+  switch (file->shape) {
+  case DownloadedFile::Shape::Invalid:
+    return fail(s.syncInvalidFile());
+  case DownloadedFile::Shape::NoCrypto:
+    return fail(s.syncInvalidCrypto());
+  case DownloadedFile::Shape::SaltNotText:
+    return fail(s.syncNetworkError(QStringLiteral("\"salt\" is not a text")));
+  case DownloadedFile::Shape::Ready:
+    break;
+  }
+
+  std::optional<std::string> localSalt;
+  try {
+    localSalt = DBHelper::instance().secureStorage.read(kSaltKey);
+  } catch (const std::exception &e) {
+    return fail(s.syncNetworkError(QString::fromUtf8(e.what())));
+  }
+  QPointer<SyncReceiveModal> self(this);
+  if (localSalt && *localSalt != file->salt && hasLocalDataCount()) {
+    isDownloading_ = false;
+    statusMessage_.reset();
+    redraw();
+    showDataLossWarning(this, [self, file](bool yes) {
+      if (!self || self->isClosed())
+        return;
+      if (!yes) {
+        self->statusMessage_ = S::of().syncImportCancelled();
+        return self->redraw();
+      }
+      self->statusMessage_ = S::of().syncDownloadReady();
+      self->redraw();
+      self->askPasswordAndImport(file, /*replaceLocal=*/true);
+    });
+    return;
+  }
+  statusMessage_ = s.syncDownloadReady();
+  isDownloading_ = false;
+  redraw();
+  askPasswordAndImport(std::move(file), /*replaceLocal=*/false);
+}
+
+void SyncReceiveModal::askPasswordAndImport(File file, bool replaceLocal) {
   const S &s = S::of();
   QPointer<SyncReceiveModal> self(this);
   PasswordBiometricDialog::show(
       this, /*allowBiometric=*/false, s.syncImportDbDesc(),
-      [self, fileText, replaceLocal](const QString &password) {
+      [self, file, replaceLocal](const QString &password) {
         if (self && !self->isClosed())
-          self->importWith(fileText, replaceLocal, password);
+          self->importWith(file, replaceLocal, password);
       },
       s.syncImportDbTitle());
 }
 
-void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal, const QString &password) {
+void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &password) {
   if (isClosed())
     return;
   isImporting_ = true;
@@ -280,29 +351,56 @@ void SyncReceiveModal::importWith(const std::string &fileText, bool replaceLocal
     self->statusMessage_.reset();
     self->redraw();
   };
-  const S &s = S::of();
-  std::optional<vault_file::Envelope> envelope = vault_file::parseEnvelope(fileText);
-  if (!envelope)
-    return fail(s.syncImportError(QStringLiteral("the file is not a vault file")));
-  std::optional<ColumnMap> inner;
-  crypto::Bytes key;
-  try {
-    key = EncryptionHelper::deriveKey(password.toStdString(), envelope->salt);
-    inner = vault_file::open(*envelope, key);
-  } catch (const std::exception &e) {
-    return fail(s.syncImportError(QString::fromUtf8(e.what())));
-  }
-  if (!inner)
-    return fail(s.syncWrongPassword());
+  if (!file->envelope)
+    return fail(S::of().syncImportError(QStringLiteral("the file is not a vault file")));
 
-    // From here the shared import: with a confirmed replacement it compares
-    // against an empty vault and empties the local tables inside its one
-    // transaction, so a left conflict page or any failure changes nothing.
-    // It runs over the page under the dialog, so the stores reload even when
-    // the dialog was closed meanwhile.
+  // The key derivation and the decryption run off the UI thread; they read
+  // and store nothing, so a closed dialog or a lock meanwhile only drops
+  // what they give.
+  working_ = true;
+  runInBackground(
+      this,
+      [file, typed = password.toStdString()]() -> std::optional<OpenedVaultFile> {
+        crypto::Bytes key = EncryptionHelper::deriveKey(typed, file->envelope->salt);
+        std::optional<ColumnMap> inner = vault_file::open(*file->envelope, key);
+        if (!inner)
+          return std::nullopt;
+        return OpenedVaultFile{std::move(*inner), file->envelope->salt, std::move(key)};
+      },
+      [self, fail, replaceLocal](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
+        self->working_ = false;
+        if (self->isGone())
+          return;
+        std::optional<OpenedVaultFile> opened;
+        try {
+          opened = result.take();
+        } catch (const std::exception &e) {
+          return fail(S::of().syncImportError(QString::fromUtf8(e.what())));
+        }
+        if (!opened)
+          return fail(S::of().syncWrongPassword());
+        self->runImport(std::move(*opened), replaceLocal);
+      });
+}
+
+void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
+  QPointer<SyncReceiveModal> self(this);
+  auto fail = [self](const QString &error) {
+    if (!self || self->isClosed())
+      return;
+    self->errorMessage_ = error;
+    self->isImporting_ = false;
+    self->statusMessage_.reset();
+    self->redraw();
+  };
+  // From here the shared import: with a confirmed replacement it compares
+  // against an empty vault and empties the local tables inside its one
+  // transaction, so a left conflict page or any failure changes nothing.
+  // It runs over the page under the dialog, so the stores reload even when
+  // the dialog was closed meanwhile.
   QWidget *host = parentWidget();
   ImportFlow::run(
-      host, OpenedVaultFile{std::move(*inner), envelope->salt, std::move(key)},
+      host, std::move(opened),
       replaceLocal ? ImportMergeSequence::Mode::ReplaceLocal : ImportMergeSequence::Mode::Merge,
       {.reloadStores = true,
        .onDone =

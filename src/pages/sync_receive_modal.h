@@ -2,20 +2,41 @@
 
 #include "components/app_dialog.h"
 #include "database/entry_model.h"
+#include "database/vault_file.h"
 #include "utils/crypto.h"
 #include "utils/relay_client.h"
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class IconButton;
 class MainAppState;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class SyncStatusMessage;
+
+// What a downloaded body is, read once under the vault file's bounds.
+struct DownloadedFile {
+  enum class Shape {
+    Invalid,     // not JSON, too large or too deep, or neither an object nor null
+    NoCrypto,    // null, or an object without a "salt" (or a null one)
+    SaltNotText, // a "salt" that is not a text
+    Ready,       // a text "salt": the file may be imported
+  };
+  Shape shape = Shape::Invalid;
+  std::string salt;
+  // The four texts; none when "iv", "ciphertext" or "hmac" is not a text,
+  // which the import then reports.
+  std::optional<vault_file::Envelope> envelope;
+
+  // Never throws; the body is not kept.
+  static DownloadedFile read(QByteArray body);
+};
 
 // Receiving: downloads the vault file named by the typed code, warns before
 // a vault of another salt replaces local entries, asks for the file's
@@ -26,6 +47,8 @@ public:
   SyncReceiveModal(QWidget *context, RelayConfig relay);
 
   QLineEdit *codeField() const { return code_; }
+  // The field's name above it, shown once the field holds text.
+  QLabel *codeLabel() const { return codeLabel_; }
   QAction *pasteAction() const { return paste_; }
   QPushButton *downloadButton() const { return download_; }
   IconButton *closeButton() const { return close_; }
@@ -34,6 +57,8 @@ public:
   std::optional<QString> errorMessage() const { return errorMessage_; }
   bool isDownloading() const { return isDownloading_; }
   bool isImporting() const { return isImporting_; }
+  // While the downloaded file is read, or opened, off the UI thread.
+  bool isWorking() const { return working_; }
 
   void onPaste();
   void downloadAndImport();
@@ -48,9 +73,15 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
-  void askPasswordAndImport(const std::string &fileText, bool replaceLocal);
-  void importWith(const std::string &fileText, bool replaceLocal, const QString &password);
+  using File = std::shared_ptr<const DownloadedFile>;
+  void onDownloaded(File file);
+  void askPasswordAndImport(File file, bool replaceLocal);
+  void importWith(File file, bool replaceLocal, const QString &password);
+  void runImport(OpenedVaultFile opened, bool replaceLocal);
   void redraw();
+  // Closed, or on a page that is no longer shown (the lock replaced it and
+  // it awaits deletion): what the work off the thread gives is dropped.
+  bool isGone() const { return isClosed() || !isVisibleTo(window()); }
 
   RelayClient relay_;
   QPointer<MainAppState> app_;
@@ -58,8 +89,10 @@ private:
   std::optional<QString> errorMessage_;
   bool isDownloading_ = false;
   bool isImporting_ = false;
+  bool working_ = false;
 
   IconButton *close_ = nullptr;
+  QLabel *codeLabel_;
   QLineEdit *code_;
   QAction *paste_;
   QPushButton *download_;

@@ -17,7 +17,9 @@
 
 namespace {
 
-QString seconds(int ms) {
+QString duration(int ms) {
+  if (ms % 60000 == 0)
+    return QString::number(ms / 60000) + QStringLiteral(" min");
   return ms % 1000 == 0 ? QString::number(ms / 1000) + QStringLiteral(" s")
                         : QString::number(ms) + QStringLiteral(" ms");
 }
@@ -45,24 +47,92 @@ std::pair<QByteArray, std::optional<QByteArray>> parseContentType(const QByteArr
   return {type, charset};
 }
 
-std::optional<QString> decodeStrict(const QByteArray &bytes, const QByteArray &charset, QString &out) {
+bool isAscii(const QByteArray &bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
+// Strict UTF-8, as QStringDecoder checks it (no overlong forms, no
+// surrogates, nothing above U+10FFFF), without making a copy of the text.
+bool isUtf8(const QByteArray &bytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+  const auto *end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0)
+        lo = 0xA0;
+      else if (c == 0xED)
+        hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0)
+        lo = 0x90;
+      else if (c == 0xF4)
+        hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= more || p[1] < lo || p[1] > hi)
+      return false;
+    for (int i = 2; i <= more; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF)
+        return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+// The body as UTF-8 text decoded from `charset`, in place where it already
+// is that text; a failure's description otherwise.
+std::optional<QString> toUtf8Text(QByteArray &body, const QByteArray &charset) {
+  const QByteArray name = charset.toLower();
+  if (name == "utf-8" || name == "utf8") {
+    if (isUtf8(body))
+      return std::nullopt;
+    return QStringLiteral("the relay's answer is not valid %1").arg(QString::fromLatin1(charset));
+  }
+  if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii") {
+    if (!isAscii(body))
+      body = QString::fromLatin1(body).toUtf8();
+    return std::nullopt;
+  }
   QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
   if (!decoder.isValid())
     return QStringLiteral("unknown character set \"%1\" in the relay's answer")
         .arg(QString::fromLatin1(charset));
-  out = decoder.decode(bytes);
+  const QString text = decoder.decode(body);
   if (decoder.hasError())
     return QStringLiteral("the relay's answer is not valid %1").arg(QString::fromLatin1(charset));
+  body = text.toUtf8();
   return std::nullopt;
 }
 
 enum class Decode { Utf8, ByContentType };
 
-// Errors that still come with a full HTTP answer (4xx, 5xx): the status
-// decides, not the error.
-bool answeredWithStatus(QNetworkReply::NetworkError e) {
-  return e == QNetworkReply::NoError || (e >= 201 && e <= 299) || (e >= 401 && e <= 499) ||
-         e == QNetworkReply::ProtocolInvalidOperationError;
+// Qt reports an HTTP error status as a reply error too; such an answer is
+// still an answer, and its status decides. Any other error (a body that
+// did not decode, a decompression refused, an aborted reply) is a failure,
+// whatever status line came before it.
+bool answeredWithStatus(QNetworkReply::NetworkError e, int status) {
+  if (e == QNetworkReply::NoError)
+    return true;
+  if (status < 400)
+    return false;
+  return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::ContentGoneError) ||
+         e == QNetworkReply::UnknownContentError || e == QNetworkReply::ProtocolInvalidOperationError ||
+         (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
 }
 
 void send(const RelayConfig &config, QNetworkRequest request, const QByteArray *body, Decode decode,
@@ -91,6 +161,7 @@ void send(const RelayConfig &config, QNetworkRequest request, const QByteArray *
   struct Progress {
     QByteArray data;
     bool oversize = false;
+    bool expired = false;
   };
   auto progress = std::make_shared<Progress>();
   const qint64 cap = config.maxAnswerBytes;
@@ -98,59 +169,79 @@ void send(const RelayConfig &config, QNetworkRequest request, const QByteArray *
     progress->oversize = true;
     reply->abort();
   };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, tooLarge] {
+  // However slowly the data trickles in, the request ends by this time.
+  auto *deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, reply, [reply, progress] {
+    progress->expired = true;
+    reply->abort();
+  });
+  deadline->start(config.deadlineMs);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, progress, cap, tooLarge] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > cap)
+    if (!length.isValid())
+      return;
+    if (length.toLongLong() > cap)
+      return tooLarge();
+    // The announced length of a plain body: one allocation of its size. A
+    // compressed one may decode to more, counted as it arrives.
+    if (reply->rawHeader(QByteArrayLiteral("Content-Encoding")).isEmpty() && progress->data.isEmpty())
+      progress->data.reserve(length.toLongLong());
+  });
+  // Read as it arrives, in place: decoded bytes count against the cap.
+  auto take = [reply, progress, cap] {
+    const qint64 n = reply->bytesAvailable();
+    if (n <= 0)
+      return true;
+    if (progress->data.size() + n > cap)
+      return false;
+    const qsizetype at = progress->data.size();
+    progress->data.resize(at + n);
+    const qint64 got = reply->read(progress->data.data() + at, n);
+    progress->data.resize(at + std::max<qint64>(got, 0));
+    return true;
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [progress, take, tooLarge] {
+    if (!progress->oversize && !progress->expired && !take())
       tooLarge();
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, progress, cap, tooLarge] {
-    if (progress->oversize)
-      return;
-    if (progress->data.size() + reply->bytesAvailable() > cap)
-      return tooLarge();
-    progress->data += reply->readAll();
-  });
-  const int stallMs = config.stallTimeoutMs;
-  QObject::connect(reply, &QNetworkReply::finished, manager,
-                   [reply, manager, progress, cap, stallMs, decode, deliver, tooLarge] {
-                     reply->deleteLater();
-                     manager->deleteLater();
-                     if (!progress->oversize && reply->isReadable()) {
-                       if (progress->data.size() + reply->bytesAvailable() > cap)
-                         progress->oversize = true;
-                       else
-                         progress->data += reply->readAll();
-                     }
-                     RelayAnswer answer;
-                     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                     const auto error = reply->error();
-                     if (progress->oversize) {
-                       answer.failure =
-                           QStringLiteral("the relay's answer is larger than %1").arg(mebibytes(cap));
-                     } else if (error == QNetworkReply::OperationCanceledError) {
-                       answer.failure = QStringLiteral("the relay sent no data for %1").arg(seconds(stallMs));
-                     } else if (!status.isValid() || !answeredWithStatus(error)) {
-                       answer.failure = reply->errorString();
-                     } else {
-                       answer.status = status.toInt();
-                       QByteArray charset = "UTF-8";
-                       if (decode == Decode::ByContentType) {
-                         auto [type, declared] =
-                             parseContentType(reply->rawHeader(QByteArrayLiteral("Content-Type")));
-                         if (declared)
-                           charset = *declared;
-                         else if (type != "application/json")
-                           charset = "ISO-8859-1";
-                       }
-                       if (charset == "ISO-8859-1")
-                         answer.body = QString::fromLatin1(progress->data);
-                       else
-                         answer.failure = decodeStrict(progress->data, charset, answer.body);
-                       if (answer.failure)
-                         answer.body.clear();
-                     }
-                     deliver(answer);
-                   });
+  QObject::connect(
+      reply, &QNetworkReply::finished, manager,
+      [reply, manager, progress, cap, stallMs = config.stallTimeoutMs, deadlineMs = config.deadlineMs, decode,
+       deliver, take] {
+        reply->deleteLater();
+        manager->deleteLater();
+        if (!progress->oversize && !progress->expired && reply->isReadable() && !take())
+          progress->oversize = true;
+        RelayAnswer answer;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto error = reply->error();
+        if (progress->oversize) {
+          answer.failure = QStringLiteral("the relay's answer is larger than %1").arg(mebibytes(cap));
+        } else if (progress->expired) {
+          answer.failure = QStringLiteral("the relay did not finish within %1").arg(duration(deadlineMs));
+        } else if (error == QNetworkReply::OperationCanceledError) {
+          answer.failure = QStringLiteral("the relay sent no data for %1").arg(duration(stallMs));
+        } else if (!status.isValid() || !answeredWithStatus(error, status.toInt())) {
+          answer.failure = reply->errorString();
+        } else {
+          answer.status = status.toInt();
+          QByteArray charset = "UTF-8";
+          if (decode == Decode::ByContentType) {
+            auto [type, declared] = parseContentType(reply->rawHeader(QByteArrayLiteral("Content-Type")));
+            if (declared)
+              charset = *declared;
+            else if (type != "application/json")
+              charset = "ISO-8859-1";
+          }
+          answer.body = std::move(progress->data);
+          answer.failure = toUtf8Text(answer.body, charset);
+          if (answer.failure)
+            answer.body.clear();
+        }
+        progress->data.clear();
+        deliver(answer);
+      });
 }
 
 void failLater(QObject *context, RelayClient::Done done, const QString &why) {
@@ -211,6 +302,16 @@ QByteArray RelayClient::newBoundary(const QByteArray &fileBytes) {
     if (!fileBytes.contains(boundary))
       return boundary;
   }
+}
+
+bool RelayClient::isOwnLink(const QString &link) const {
+  const QUrl base(config_.baseUrl, QUrl::StrictMode);
+  const QUrl url(link, QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    return false;
+  const int defaultPort = base.scheme() == QLatin1String("https") ? 443 : 80;
+  return url.scheme() == base.scheme() && url.host() == base.host() &&
+         url.port(defaultPort) == base.port(defaultPort);
 }
 
 QByteArray RelayClient::downloadAddress(const QString &code) const {

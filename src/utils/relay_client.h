@@ -16,6 +16,9 @@ struct RelayConfig {
   QList<QSslCertificate> extraCaCertificates;
   // A request fails when no data moves for this long.
   int stallTimeoutMs = 30000;
+  // A request fails when it has not ended this long after it started, data
+  // moving or not: room for the largest answer on a slow line.
+  int deadlineMs = 15 * 60 * 1000;
   // A larger answer fails: far above the largest vault file.
   qint64 maxAnswerBytes = qint64{256} << 20;
 
@@ -24,11 +27,12 @@ struct RelayConfig {
 };
 
 // What a relay request ended with: a failure's description, or the status
-// and the whole body decoded to text.
+// and the whole body decoded to text, as UTF-8 (a vault file, being ASCII,
+// stays the very bytes received, held once).
 struct RelayAnswer {
   std::optional<QString> failure;
   int status = 0;
-  QString body;
+  QByteArray body;
   bool ok() const { return !failure; }
 };
 
@@ -57,6 +61,9 @@ public:
   QByteArray downloadAddress(const QString &code) const;
   // Why the base address may not be used; nothing when it may.
   static std::optional<QString> refuseBaseUrl(const QString &baseUrl);
+  // Whether `link` is an absolute address on the relay itself: the same
+  // scheme, host and port as the base address.
+  bool isOwnLink(const QString &link) const;
 
 private:
   RelayConfig config_;

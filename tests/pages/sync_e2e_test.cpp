@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/home_view_page.h"
+#include "pages/login_page.h"
 #include "pages/vault_work.h"
 #include "support/app_fixture.h"
 #include "support/sync_driver.h"
@@ -10,6 +11,7 @@
 #include "support/vault_samples.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using sync_driver::startReceive;
 using sync_driver::waitForDialog;
@@ -68,8 +70,11 @@ protected:
     DBHelper::instance().setDirectory(dirB.path());
     clearKeys();
     createMasterKey("beta");
-    DBHelper::instance().insertNote(
-        ColumnMap{{"title", "solo en B"}, {"content", "b"}, {"tags", ""}, {"created_at", "2024-05-01T10:00:00.000"}, {"modified_at", "2024-05-01T10:00:00.000"}});
+    DBHelper::instance().insertNote(ColumnMap{{"title", "solo en B"},
+                                              {"content", "b"},
+                                              {"tags", ""},
+                                              {"created_at", "2024-05-01T10:00:00.000"},
+                                              {"modified_at", "2024-05-01T10:00:00.000"}});
     bRows = vault_samples::rawRows(DBHelper::instance());
     bKeys = keys().entries;
   }
@@ -91,8 +96,7 @@ protected:
     if (!warning)
       return modal;
     for (QPushButton *b : warning->actions())
-      if (b->text() ==
-          (confirm ? S::of().syncReplaceMyData() : S::of().cancelar()))
+      if (b->text() == (confirm ? S::of().syncReplaceMyData() : S::of().cancelar()))
         b->click();
     return modal;
   }
@@ -153,8 +157,7 @@ TEST_F(SyncEndToEnd, ReplacementPathLeavesOnlyTheSentVault) {
   ASSERT_TRUE(conflicts);
   conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
   conflicts->finish();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
   EXPECT_EQ(message(), S::of().baseDatosImportada());
   EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
   EXPECT_EQ(keys().entries.at(kDerivedKey), aKeys.at(kDerivedKey));
@@ -173,8 +176,7 @@ TEST_F(SyncEndToEnd, SameSaltImportsWithoutWarning) {
     EXPECT_NE(d->objectName(), "syncDataLossWarning");
   ASSERT_TRUE(sync_driver::typePassword("alpha"));
   // Nothing differs: written at once, no conflict page.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
   EXPECT_EQ(entries(), aEntries);
   EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
 }
@@ -191,12 +193,66 @@ TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
   conflicts->finish();
   // The commit runs off the UI thread; the stores still hold A's entries.
   ASSERT_TRUE(QTest::qWaitFor([] { return !VaultWork::running(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return stores().credentials.entries().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stores().credentials.entries().size() == 1; }, 5000));
   EXPECT_EQ(entries(), aEntries);
   EXPECT_EQ(stores().notes.entries().size(), 1u);
   EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
   EXPECT_TRUE(top<SyncOptionsPage>()); // no dialog left to end the import on
+}
+
+TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
+  const QString code = sendFromA();
+  ASSERT_FALSE(code.isEmpty());
+  auto lockNow = [&] {
+    AppLockService::instance().onLock();
+    EXPECT_TRUE(top<LoginPage>());
+  };
+  auto warningOpen = [] {
+    for (AppDialog *d : AppDialog::openDialogs())
+      if (d->objectName() == "syncDataLossWarning")
+        return true;
+    return false;
+  };
+
+  // Sending: the lock comes while the export runs; nothing is uploaded.
+  {
+    const qsizetype requests = relay.requests.size();
+    SyncSendModal *modal = syncPage()->showSendModal();
+    ASSERT_TRUE(waitForDialog<PasswordBiometricDialog>());
+    std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
+    ASSERT_TRUE(sync_driver::typePassword("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    lockNow();
+    gate.reset();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return relay.requests.size() > requests; }, 300));
+    EXPECT_EQ(keys().entries, aKeys);
+  }
+
+  becomeB();
+  // Receiving, while the download is read: no warning follows.
+  {
+    SyncReceiveModal *modal = syncPage()->showReceiveModal();
+    std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
+    modal->codeField()->setText(code);
+    modal->downloadButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    lockNow();
+    gate.reset();
+    EXPECT_FALSE(QTest::qWaitFor(warningOpen, 300));
+    expectBUnchanged();
+  }
+  // Receiving, while the file is opened after a confirmed replacement: no
+  // import, no conflict page, the local vault and its keys as they were.
+  {
+    SyncReceiveModal *modal = toPrompt(code);
+    std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
+    ASSERT_TRUE(sync_driver::typePassword("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    lockNow();
+    gate.reset();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !top<LoginPage>(); }, 300));
+    expectBUnchanged();
+  }
 }
 
 } // namespace

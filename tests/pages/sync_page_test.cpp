@@ -5,6 +5,7 @@
 #include "generated/l10n.h"
 #include "generated/own_texts.h"
 #include "support/dialog_host_fixture.h"
+#include "support/peak_memory.h"
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
 #include "support/vault_samples.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <qrcodegen.hpp>
 #include <zbar.h>
@@ -81,13 +83,33 @@ protected:
   std::map<std::string, std::string> keysBefore;
 };
 
+constexpr int kStallMs = 1000;
+constexpr qint64 kCap = 64 * 1024;
+constexpr int kDeadlineMs = 1500;
+
 struct RelayCase {
   const char *name;
   TestRelay::Script script;
   QString error;       // the whole error line, or
   QString errorPrefix; // how it begins
   bool tlsUnknownCa = false;
+  qint64 cap = kCap;
+  int stallMs = kStallMs;
+  qint64 maxGrowth = 0; // the most the peak memory may rise; 0: not measured
 };
+
+// The case's client configuration for `relay`; "{hostport}" in the
+// scripted body stands for the relay's own host and port.
+RelayConfig configFor(TestRelay &relay, RelayCase c) {
+  c.script.body.replace("{hostport}", QUrl(relay.baseUrl()).authority().toUtf8());
+  relay.script(c.script);
+  RelayConfig config = relay.config(c.stallMs);
+  config.maxAnswerBytes = c.cap;
+  config.deadlineMs = kDeadlineMs;
+  if (c.tlsUnknownCa)
+    config.extraCaCertificates.clear();
+  return config;
+}
 
 QString upErr(int status) {
   return S::of().syncUploadError(QString::number(status));
@@ -99,10 +121,9 @@ QString net(const QString &why = {}) {
   return S::of().syncNetworkError(why);
 }
 
-constexpr int kStallMs = 1000;
-constexpr qint64 kCap = 64 * 1024;
 const QString kStalled = net(QStringLiteral("the relay sent no data for 1 s"));
 const QString kTooLarge = net(QStringLiteral("the relay's answer is larger than 65536 bytes"));
+const QString kTooSlow = net(QStringLiteral("the relay did not finish within 1500 ms"));
 
 // Faults every request shares, with the line each dialog shows.
 std::vector<RelayCase> transportCases() {
@@ -114,6 +135,24 @@ std::vector<RelayCase> transportCases() {
       {"oversize", {.fault = Fault::Oversize, .oversizeBytes = 1 << 20}, kTooLarge, {}},
       {"oversize without length", {.fault = Fault::OversizeStream, .oversizeBytes = 1 << 20}, kTooLarge, {}},
       {"unknown CA", {}, {}, net(), true},
+      // Never idle long enough to stall: the deadline ends it.
+      {"slow drip",
+       {.body = QByteArray(1000, 'x'), .fault = Fault::Drip, .dripMs = 100},
+       kTooSlow,
+       {},
+       false,
+       kCap,
+       60000},
+      // Qt gives up decoding 32 MiB of zeros sent as 32 KiB: a failure, not
+      // an answer cut short.
+      {"gzip bomb",
+       {.status = 200, .body = TestRelay::gzip(QByteArray(32 << 20, '\0')), .contentEncoding = "gzip"},
+       {},
+       net(),
+       false,
+       qint64{64} << 20,
+       kStallMs,
+       24 << 20},
   };
 }
 
@@ -143,6 +182,24 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
       {"not JSON", {.status = 200, .body = "<html>"}, {}, net("the relay's answer is not JSON: ")},
       {"JSON list", {.status = 200, .body = "[\"x\"]"}, net("the relay's answer is not a JSON object"), {}},
       {"redirect", {.status = 302, .body = "", .location = "/elsewhere/"}, upErr(302), {}},
+      // A link to anywhere but the relay itself is no code to show.
+      {"foreign host",
+       {.status = 200, .body = "{\"download_url\":\"http://evil.example/download/k1\"}"},
+       s.syncLinkError(),
+       {}},
+      {"foreign scheme",
+       {.status = 200, .body = "{\"download_url\":\"https://{hostport}/download/k1\"}"},
+       s.syncLinkError(),
+       {}},
+      {"foreign port",
+       {.status = 200, .body = "{\"download_url\":\"http://127.0.0.1:1/download/k1\"}"},
+       s.syncLinkError(),
+       {}},
+      {"relative link",
+       {.status = 200, .body = "{\"download_url\":\"/download/k1\"}"},
+       s.syncLinkError(),
+       {}},
+      {"bare code", {.status = 200, .body = "{\"download_url\":\"k1\"}"}, s.syncLinkError(), {}},
   };
   for (const RelayCase &c : transportCases())
     cases.push_back(c);
@@ -151,11 +208,7 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
     SCOPED_TRACE(c.name);
     TestRelay relay(c.tlsUnknownCa);
     ASSERT_TRUE(relay.listening());
-    relay.script(c.script);
-    RelayConfig config = relay.config(kStallMs);
-    config.maxAnswerBytes = kCap;
-    if (c.tlsUnknownCa)
-      config.extraCaCertificates.clear();
+    const RelayConfig config = configFor(relay, c);
     SyncSendModal *modal = send(page(config), "master");
     expectLine(c, modal->errorMessage());
     EXPECT_FALSE(modal->downloadUrl());
@@ -187,6 +240,25 @@ TEST_F(SyncPageTest, DownloadAnswersTable) {
        {.status = 200, .body = "{\"salt\":\"\xff\"}", .contentType = "application/json"},
        {},
        net()},
+      // Refused unread at the third level, with little memory, not parsed
+      // into a tree of a billion levels.
+      {"deep body",
+       {.status = 200, .body = QByteArray(8 << 20, '[')},
+       s.syncInvalidFile(),
+       {},
+       false,
+       qint64{16} << 20,
+       kStallMs,
+       48 << 20},
+      // An answer at the cap is held about once, as it arrived.
+      {"object at the cap",
+       {.status = 200, .body = "{\"iv\":\"" + QByteArray((16 << 20) - 9, 'A') + "\"}"},
+       s.syncInvalidCrypto(),
+       {},
+       false,
+       qint64{16} << 20,
+       kStallMs,
+       48 << 20},
   };
   for (const RelayCase &c : transportCases())
     cases.push_back(c);
@@ -195,13 +267,13 @@ TEST_F(SyncPageTest, DownloadAnswersTable) {
     SCOPED_TRACE(c.name);
     TestRelay relay(c.tlsUnknownCa);
     ASSERT_TRUE(relay.listening());
-    relay.script(c.script);
-    RelayConfig config = relay.config(kStallMs);
-    config.maxAnswerBytes = kCap;
-    if (c.tlsUnknownCa)
-      config.extraCaCertificates.clear();
+    const RelayConfig config = configFor(relay, c);
     SyncReceiveModal *modal = page(config)->showReceiveModal();
+    const auto memory = PeakMemory::start();
     startReceive(modal, "  code  ");
+    if (memory && c.maxGrowth > 0) {
+      EXPECT_LT(memory->growth(), c.maxGrowth);
+    }
     expectLine(c, modal->errorMessage());
     EXPECT_FALSE(modal->statusMessage());
     EXPECT_TRUE(modal->downloadButton()->isEnabled());
@@ -307,4 +379,135 @@ TEST_F(SyncPageTest, EmptyCodeAndPaste) {
   EXPECT_TRUE(modal->codeField()->hasFocus());
   QTest::keyClick(modal->codeField(), Qt::Key_Escape);
   EXPECT_TRUE(modal->isClosed());
+}
+
+TEST_F(SyncPageTest, OwnLinkWithoutTheMarkerIsItsOwnCode) {
+  TestRelay relay;
+  const RelayConfig config = configFor(
+      relay,
+      {"own link", {.status = 200, .body = "{\"download_url\":\"http://{hostport}/get/k9\"}"}, {}, {}});
+  SyncSendModal *modal = send(page(config), "master");
+  ASSERT_TRUE(modal->downloadUrl()) << modal->errorMessage().value_or("").toStdString();
+  EXPECT_EQ(modal->code(), relay.baseUrl() + "/get/k9");
+}
+
+// The long work runs off the UI thread: the dialog keeps answering, and
+// when it goes meanwhile (the cross, Escape) what the work gives is dropped.
+TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
+  // A vault without entries, and a file of its own key that adds one tag:
+  // nothing differs, so an import that went on would write the tag at once.
+  for (const char *table : {"credentials", "databases", "notes", "tokens", "servers"})
+    DBHelper::instance().database().exec(std::string("DELETE FROM ") + table);
+  rowsBefore = vault_samples::rawRows(DBHelper::instance());
+  const std::string salt = keysBefore.at(kSaltKey);
+  const std::string file =
+      vault_file::build("{\"credentials\":[],\"databases\":[],\"notes\":[],\"tokens\":[],\"servers\":[],"
+                        "\"tags\":[{\"id\":\"t-new\",\"name\":\"nueva\"}],\"entity_tags\":[]}",
+                        salt, EncryptionHelper::deriveKey("master", salt));
+
+  enum class Stage { Export, ReadDownload, OpenFile };
+  struct Case {
+    const char *name;
+    Stage stage;
+  };
+  const Case stages[] = {{"export", Stage::Export},
+                         {"reading the download", Stage::ReadDownload},
+                         {"opening the file", Stage::OpenFile}};
+  for (const Case &c : stages)
+    for (bool escape : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (escape ? ", Escape" : ", close cross"));
+      TestRelay relay;
+      relay.files["k1"] = QByteArray::fromStdString(file);
+      SyncOptionsPage *p = page(relay.config());
+      std::optional<sync_driver::PoolGate> gate;
+      AppDialog *dialog = nullptr;
+      std::function<bool()> working;
+      if (c.stage == Stage::Export) {
+        SyncSendModal *modal = p->showSendModal();
+        ASSERT_TRUE(sync_driver::waitForDialog<PasswordBiometricDialog>());
+        gate.emplace(&host);
+        ASSERT_TRUE(sync_driver::typePassword("master"));
+        dialog = modal;
+        working = [modal] { return modal->isWorking(); };
+        ASSERT_TRUE(QTest::qWaitFor(working, 5000));
+        EXPECT_TRUE(modal->statusLine()->showsProgress());
+      } else {
+        SyncReceiveModal *modal = p->showReceiveModal();
+        dialog = modal;
+        working = [modal] { return modal->isWorking(); };
+        if (c.stage == Stage::ReadDownload)
+          gate.emplace(&host);
+        modal->codeField()->setText("k1");
+        modal->downloadButton()->click();
+        if (c.stage == Stage::OpenFile) {
+          auto *prompt = sync_driver::waitForDialog<PasswordBiometricDialog>();
+          ASSERT_TRUE(prompt);
+          gate.emplace(&host);
+          prompt->passwordField()->setText("master");
+          prompt->acceptButton()->click();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(working, 5000));
+        EXPECT_TRUE(modal->statusLine()->showsProgress());
+        EXPECT_FALSE(modal->downloadButton()->isEnabled());
+      }
+      QPointer<AppDialog> guard(dialog);
+      if (escape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        dialog->findChild<IconButton *>("syncCloseButton")->click();
+      EXPECT_TRUE(dialog->isClosed());
+      gate->open();
+      // Nothing follows: no upload, no prompt, no import.
+      EXPECT_FALSE(QTest::qWaitFor(
+          [&] {
+            return relay.requests.size() > (c.stage == Stage::Export ? 0 : 1) ||
+                   sync_driver::waitForDialog<PasswordBiometricDialog>(0);
+          },
+          300));
+      EXPECT_TRUE(relay.requests.isEmpty() || c.stage != Stage::Export);
+      expectNothingChanged();
+      delete p;
+    }
+}
+
+// The send dialog builds its file off the UI thread over a connection of its
+// own: the same file, byte for byte inside, as the vault's export.
+TEST_F(SyncPageTest, SendBuildsTheVaultsOwnExport) {
+  DBHelper &db = DBHelper::instance();
+  const std::string salt = keysBefore.at(kSaltKey);
+  const std::string stored = keysBefore.at(kDerivedKey);
+  const crypto::Bytes key = EncryptionHelper::deriveKey("master", salt);
+  auto inner = [&](const std::optional<std::string> &file) -> std::optional<std::string> {
+    if (!file)
+      return std::nullopt;
+    auto envelope = vault_file::parseEnvelope(*file);
+    if (!envelope || envelope->salt != salt)
+      return std::nullopt;
+    return EncryptionHelper::decryptWithDerivedKey(envelope->ciphertext, envelope->hmac, envelope->iv, key);
+  };
+  const auto expected = inner(db.exportDatabaseToBytes("master"));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(inner(syncExportBytes(db.databasePath(), salt, stored, "master")), expected);
+
+  EXPECT_FALSE(syncExportBytes(db.databasePath(), salt, stored, "not the master"));
+  EXPECT_FALSE(syncExportBytes(db.databasePath(), salt, std::nullopt, "master"));
+  EXPECT_FALSE(syncExportBytes(db.databasePath() + ".missing", salt, stored, "master"));
+  expectNothingChanged();
+}
+
+// Typed in, the code field's placeholder is gone; its name stays above it.
+TEST_F(SyncPageTest, CodeFieldKeepsItsLabelOnceTypedIn) {
+  TestRelay relay;
+  SyncReceiveModal *modal = page(relay.config())->showReceiveModal();
+  QLabel *label = modal->codeLabel();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), S::of().syncPasteOrType());
+  EXPECT_EQ(label->buddy(), modal->codeField());
+  EXPECT_FALSE(label->isVisible());
+  const int fieldTop = modal->codeField()->y();
+  QTest::keyClicks(modal->codeField(), "k00001x");
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(modal->codeField()->y(), fieldTop); // the room was kept: nothing moves
+  modal->codeField()->clear();
+  EXPECT_FALSE(label->isVisible());
 }

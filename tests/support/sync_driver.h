@@ -8,7 +8,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <ostream>
 
 // Readable texts in failure messages.
@@ -65,5 +67,39 @@ inline void waitImported(SyncReceiveModal *modal) {
   QPointer<SyncReceiveModal> m(modal);
   (void)QTest::qWaitFor([&] { return !m || m->isClosed() || !m->isImporting(); }, 10000);
 }
+
+// Keeps every thread of Qt's global pool busy while it lives, so work handed
+// to the pool waits, and the UI goes on, until open() lets it run. Qt's
+// raster painting splits large fills over the same pool and waits for them:
+// the window's updates stay off meanwhile, so nothing paints.
+class PoolGate {
+public:
+  explicit PoolGate(QWidget *window)
+      : window_(window), threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    window_->setUpdatesEnabled(false);
+    for (int i = 0; i < threads_; ++i)
+      QThreadPool::globalInstance()->start([this] { gate_.acquire(); });
+  }
+  ~PoolGate() { open(); }
+  // Lets the waiting work run and waits until it has; what it hands back to
+  // the UI thread is then posted, not yet delivered.
+  void open() {
+    if (opened_)
+      return;
+    opened_ = true;
+    gate_.release(threads_);
+    QThreadPool::globalInstance()->waitForDone();
+    if (window_)
+      window_->setUpdatesEnabled(true);
+  }
+  PoolGate(const PoolGate &) = delete;
+  PoolGate &operator=(const PoolGate &) = delete;
+
+private:
+  QPointer<QWidget> window_;
+  int threads_;
+  QSemaphore gate_;
+  bool opened_ = false;
+};
 
 } // namespace sync_driver

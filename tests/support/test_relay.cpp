@@ -207,24 +207,79 @@ void TestRelay::handle(QTcpSocket *socket, const Request &request) {
     socket->disconnectFromHost();
     return;
   }
+  case Fault::Drip: {
+    socket->write(head(200, s.body.size()));
+    // Never idle for long, never done: only a deadline ends it.
+    auto *drip = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = s.body] {
+      if (*sent >= body.size())
+        return drip->stop();
+      socket->write(body.mid((*sent)++, 1));
+    });
+    drip->start(s.dripMs);
+    return;
+  }
   case Fault::None:
     break;
   }
   if (!s.status)
     return ownAnswer(socket, request);
-  answer(socket, *s.status, s.contentType, s.body, s.location);
+  answer(socket, *s.status, s.contentType, s.body, s.location, s.contentEncoding);
 }
 
 void TestRelay::answer(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body,
-                       const QByteArray &location) {
+                       const QByteArray &location, const QByteArray &contentEncoding) {
   QByteArray h = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
   if (!contentType.isEmpty())
     h += "Content-Type: " + contentType + "\r\n";
   if (!location.isEmpty())
     h += "Location: " + location + "\r\n";
+  if (!contentEncoding.isEmpty())
+    h += "Content-Encoding: " + contentEncoding + "\r\n";
   h += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
-  socket->write(h + body);
-  socket->disconnectFromHost();
+  static constexpr qsizetype kPiece = 256 * 1024;
+  if (body.size() <= kPiece) {
+    socket->write(h + body);
+    socket->disconnectFromHost();
+    return;
+  }
+  // A large body goes out a piece at a time as the socket drains, so the
+  // relay holds no second copy of it (tests measure the client's memory).
+  socket->write(h);
+  auto sent = std::make_shared<qsizetype>(0);
+  auto more = [socket, sent, body] {
+    if (socket->bytesToWrite() > kPiece)
+      return;
+    if (*sent >= body.size())
+      return socket->disconnectFromHost();
+    const qsizetype n = std::min(kPiece, body.size() - *sent);
+    socket->write(body.constData() + *sent, n);
+    *sent += n;
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, more);
+  more();
+}
+
+QByteArray TestRelay::gzip(const QByteArray &data) {
+  // qCompress gives a 4-byte length and a zlib stream: its deflate data,
+  // between a 2-byte header and a 4-byte checksum, is what gzip wraps.
+  const QByteArray z = qCompress(data, 9);
+  const QByteArray deflate = z.mid(6, z.size() - 10);
+  quint32 crc = 0xFFFFFFFFu;
+  for (char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  auto le32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  return QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + deflate + le32(crc) + le32(quint32(data.size()));
 }
 
 void TestRelay::ownAnswer(QTcpSocket *socket, const Request &r) {

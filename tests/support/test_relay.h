@@ -23,22 +23,25 @@ class TestRelay : public QObject {
 public:
   enum class Fault {
     None,
-    Stall,         // reads the request, never answers
-    StallMidBody,  // sends the headers and part of the body, then nothing
-    Drop,          // closes the connection without an answer
-    DropMidBody,   // closes it after part of the announced body
-    Oversize,      // a body of `oversizeBytes`, its length announced
-    OversizeStream // the same without a length, ended by closing
+    Stall,          // reads the request, never answers
+    StallMidBody,   // sends the headers and part of the body, then nothing
+    Drop,           // closes the connection without an answer
+    DropMidBody,    // closes it after part of the announced body
+    Oversize,       // a body of `oversizeBytes`, its length announced
+    OversizeStream, // the same without a length, ended by closing
+    Drip            // the headers, then one byte of the body every `dripMs`
   };
   // Replaces the relay's own answer while set.
   struct Script {
     std::optional<int> status{}; // with `body`; none: the relay's own status and body
     QByteArray body{};
     QByteArray contentType = "application/json";
-    QByteArray location{}; // a Location header, for redirects
-    int delayMs = 0;       // before answering
+    QByteArray location{};        // a Location header, for redirects
+    QByteArray contentEncoding{}; // a Content-Encoding header (the body given already encoded)
+    int delayMs = 0;              // before answering
     Fault fault = Fault::None;
     qint64 oversizeBytes = 0;
+    int dripMs = 200;
   };
   struct Request {
     QByteArray method;
@@ -65,12 +68,15 @@ public:
   // The multipart body of the last upload did not have the expected shape.
   QString lastUploadProblem;
 
+  // `data` in the gzip format, for answers sent compressed.
+  static QByteArray gzip(const QByteArray &data);
+
 private:
   void onConnection();
   void onData(QTcpSocket *socket);
   void handle(QTcpSocket *socket, const Request &request);
   void answer(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body,
-              const QByteArray &location = {});
+              const QByteArray &location = {}, const QByteArray &contentEncoding = {});
   void ownAnswer(QTcpSocket *socket, const Request &request);
   bool makeCertificates();
 

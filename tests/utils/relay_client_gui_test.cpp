@@ -1,3 +1,4 @@
+#include "support/peak_memory.h"
 #include "support/test_relay.h"
 #include "utils/relay_client.h"
 
@@ -115,7 +116,7 @@ TEST(RelayClient, DownloadDecodesByTheDeclaredCharset) {
     SCOPED_TRACE(c.contentType.toStdString());
     if (c.text) {
       ASSERT_TRUE(answer.ok()) << answer.failure->toStdString();
-      EXPECT_EQ(answer.body, *c.text);
+      EXPECT_EQ(QString::fromUtf8(answer.body), *c.text);
     } else {
       EXPECT_FALSE(answer.ok());
     }
@@ -163,5 +164,95 @@ TEST(RelayClient, OnlyHttpsOrThisMachineAsBaseAddress) {
   EXPECT_TRUE(standard.baseUrl.startsWith("https://"));
   EXPECT_FALSE(RelayClient::refuseBaseUrl(standard.baseUrl));
   EXPECT_EQ(standard.stallTimeoutMs, 30000);
+  EXPECT_EQ(standard.deadlineMs, 15 * 60 * 1000);
   EXPECT_EQ(standard.maxAnswerBytes, qint64{256} << 20);
+}
+
+// Answers meant to hang the client or exhaust its memory: each ends as a
+// failure, whichever way the file goes, at a small cost in memory.
+TEST(RelayClient, HostileAnswersFailWithoutCostingMemory) {
+  using Fault = TestRelay::Fault;
+  constexpr qint64 kMiB = 1 << 20;
+  // 32 MiB of zeros in 32 KiB: Qt gives up on such a ratio; 3 MiB of text
+  // that decodes past a 1 MiB cap is stopped by the cap.
+  const QByteArray bomb = TestRelay::gzip(QByteArray(32 * kMiB, '\0'));
+  QByteArray text;
+  for (int i = 0; text.size() < 3 * kMiB; ++i)
+    text += QByteArray::number(i * 2654435761u, 36);
+  struct Case {
+    const char *name;
+    TestRelay::Script script;
+    qint64 cap;
+    int stallMs, deadlineMs;
+    QString failure; // empty: any failure
+    qint64 maxGrowth;
+  };
+  const std::vector<Case> cases = {
+      {"slow drip",
+       {.body = QByteArray(1000, 'x'), .fault = Fault::Drip, .dripMs = 100},
+       kMiB,
+       60000,
+       1500,
+       "the relay did not finish within 1500 ms",
+       8 * kMiB},
+      {"gzip bomb",
+       {.status = 200, .body = bomb, .contentEncoding = "gzip"},
+       64 * kMiB,
+       10000,
+       60000,
+       {},
+       24 * kMiB},
+      {"gzip past the cap",
+       {.status = 200, .body = TestRelay::gzip(text), .contentEncoding = "gzip"},
+       kMiB,
+       10000,
+       60000,
+       "the relay's answer is larger than 1 MiB",
+       8 * kMiB},
+  };
+  TestRelay relay;
+  for (const Case &c : cases)
+    for (bool up : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (up ? " (upload)" : " (download)"));
+      relay.script(c.script);
+      RelayConfig config = relay.config(c.stallMs);
+      config.maxAnswerBytes = c.cap;
+      config.deadlineMs = c.deadlineMs;
+      const auto memory = PeakMemory::start();
+      const RelayAnswer answer = up ? upload(config, "file") : download(config, "code");
+      ASSERT_FALSE(answer.ok()) << answer.status << " " << answer.body.size();
+      if (!c.failure.isEmpty()) {
+        EXPECT_EQ(*answer.failure, c.failure);
+      }
+      EXPECT_TRUE(answer.body.isEmpty());
+      if (memory) {
+        EXPECT_LT(memory->growth(), c.maxGrowth);
+      }
+      EXPECT_TRUE(relay.files.isEmpty());
+    }
+}
+
+// An answer at the cap is held once, as the bytes received.
+TEST(RelayClient, AnswerAtTheCapIsHeldOnce) {
+  constexpr qint64 kCap = qint64{32} << 20;
+  QByteArray body(kCap, 'a');
+  body[0] = '"';
+  body[kCap - 1] = '"';
+  TestRelay relay;
+  relay.script({.status = 200, .body = body, .contentType = "application/json"});
+  RelayConfig config = relay.config();
+  config.maxAnswerBytes = kCap;
+  const auto memory = PeakMemory::start();
+  {
+    const RelayAnswer answer = download(config, "code");
+    ASSERT_TRUE(answer.ok()) << answer.failure->toStdString();
+    EXPECT_EQ(answer.body.size(), kCap);
+    EXPECT_EQ(answer.body, body);
+    if (memory) {
+      EXPECT_LT(memory->growth(), kCap + kCap / 2);
+    }
+  }
+  // One byte more is refused.
+  relay.script({.status = 200, .body = body + "a", .contentType = "application/json"});
+  EXPECT_FALSE(download(config, "code").ok());
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFile>
+#include <QtGlobal>
+#include <optional>
+
+// The process's peak resident memory since a reset (Linux: the kernel's
+// high-water mark, which writing "5" to clear_refs brings down to now).
+class PeakMemory {
+public:
+  // Starts a measurement; nothing to measure with where the kernel does not
+  // offer it.
+  static std::optional<PeakMemory> start() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+      return std::nullopt;
+    clear.close();
+    const auto now = field("VmRSS:");
+    if (!now)
+      return std::nullopt;
+    return PeakMemory(*now);
+  }
+  // How far the peak rose above the resident size at the start, in bytes.
+  qint64 growth() const { return field("VmHWM:").value_or(base_) - base_; }
+
+private:
+  explicit PeakMemory(qint64 base) : base_(base) {}
+  static std::optional<qint64> field(const char *name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+      return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n'))
+      if (line.startsWith(name))
+        return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return std::nullopt;
+  }
+  qint64 base_;
+};
