@@ -15,6 +15,7 @@
 #include "utils/encryption_helper.h"
 #include "utils/navigator.h"
 #include "utils/snack_bar.h"
+#include "utils/user_error.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -298,7 +299,7 @@ void SyncReceiveModal::onDownloaded(File file) {
   try {
     localSalt = DBHelper::instance().secureStorage.read(kSaltKey);
   } catch (const std::exception &e) {
-    return fail(s.syncNetworkError(QString::fromUtf8(e.what())));
+    return fail(s.syncNetworkError(userErrorText(e)));
   }
   QPointer<SyncReceiveModal> self(this);
   if (localSalt && *localSalt != file->salt && hasLocalDataCount()) {
@@ -375,7 +376,7 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
         try {
           opened = result.take();
         } catch (const std::exception &e) {
-          return fail(S::of().syncImportError(QString::fromUtf8(e.what())));
+          return fail(S::of().syncImportError(userErrorText(e)));
         }
         if (!opened)
           return fail(S::of().syncWrongPassword());
