@@ -6,48 +6,71 @@
 #include "platform/file_dialogs.h"
 
 #include <QFile>
-#include <functional>
+#include <algorithm>
 #include <future>
+#include <openssl/crypto.h>
 
 namespace {
 
 // Appends `head`, then the rows of `sql` exactly as getAllTags and
 // getAllEntityTags give them (the same statements), without a map per row:
-// the export reads tens of thousands of links. Every quarter megabyte the
-// text so far goes to `handOver`, which leaves `out` empty.
-void appendTableRows(std::string &out, const char *head, const char *sql, SQLite::Database &db,
-                     const std::function<void(std::string &)> &handOver) {
+// the export reads tens of thousands of links.
+void appendTableRows(vault_file::PlainText &out, const char *head, const char *sql, SQLite::Database &db) {
   SQLite::Statement q(db, sql);
-  out += head;
+  out.ensure(std::char_traits<char>::length(head) + 1);
+  out.text() += head;
   bool first = true;
   while (q.executeStep()) {
-    if (out.size() >= (size_t{1} << 18))
-      handOver(out);
-    out += first ? "{" : ",{";
+    size_t bound = 3;
+    for (int i = 0; i < q.getColumnCount(); ++i)
+      bound += vault_file::jsonStringBound(std::char_traits<char>::length(q.getColumnName(i))) +
+               vault_file::jsonStringBound(static_cast<size_t>(q.getColumn(i).getBytes())) + 64;
+    out.ensure(bound);
+    std::string &text = out.text();
+    text += first ? "{" : ",{";
     first = false;
     for (int i = 0; i < q.getColumnCount(); ++i) {
       if (i)
-        out += ',';
-      vault_file::appendJsonString(out, q.getColumnName(i));
-      out += ':';
+        text += ',';
+      vault_file::appendJsonString(text, q.getColumnName(i));
+      text += ':';
       SQLite::Column c = q.getColumn(i);
       const int type = c.getType();
       if (type == SQLite::TEXT) {
-        vault_file::appendJsonString(out, std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
+        vault_file::appendJsonString(text, std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
       } else if (type == SQLite::INTEGER) {
-        out += std::to_string(c.getInt64());
+        text += std::to_string(c.getInt64());
       } else if (type == SQLite::FLOAT) {
-        out += vault_file::dump(c.getDouble());
+        text += vault_file::dump(c.getDouble());
       } else if (type == SQLite::BLOB) {
         auto *p = static_cast<const uint8_t *>(c.getBlob());
-        out += vault_file::dump(ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes())));
+        text += vault_file::dump(ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes())));
       } else {
-        out += "null";
+        text += "null";
       }
     }
-    out += '}';
+    text += '}';
   }
-  out += ']';
+  out.ensure(1);
+  out.text() += ']';
+}
+
+// What the tag and link lists of a vault holding `load` take, about: each
+// entry's links, told by its tags text, and room for the tags themselves.
+size_t tagRowsEstimate(const VaultLoad &load) {
+  size_t n = size_t{1} << 16;
+  forEachEntryKind([&]<class R>() {
+    const size_t type = std::char_traits<char>::length(R::info().entityType);
+    for (const R &e : load.part<R>().entries) {
+      if (!e.tags || e.tags->empty())
+        continue;
+      size_t links = 1;
+      for (size_t at = e.tags->find(", "); at != std::string::npos; at = e.tags->find(", ", at + 2))
+        ++links;
+      n += links * (e.id.value_or("").size() + type + 80);
+    }
+  });
+  return n;
 }
 
 } // namespace
@@ -59,61 +82,61 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
     if (!salt)
       return std::nullopt;
 
-    // Reading stays on this thread, the connection's own. The key derivation,
-    // and behind the reads the writing of the inner text and its sealing, run
-    // on workers one step after the other; only once everything has been read
-    // does the password's check decide. The text is the same as dump() of the
-    // seven lists, written straight from the records.
-    std::optional<EnvelopeSealer> sealer;
-    bool keyMatches = false;
-    std::future<void> behind = std::async(std::launch::async, [&, password, saltText = *salt] {
-      const crypto::Bytes key = EncryptionHelper::deriveKey(password, saltText);
-      keyMatches = stored && crypto::constantTimeEquals(crypto::base64Encode(key), *stored);
-      if (keyMatches)
-        sealer.emplace(key);
-    });
-    auto then = [&](auto step) {
-      behind = std::async(std::launch::async, [prev = std::move(behind), step = std::move(step)]() mutable {
-        prev.get();
-        step();
-      });
-    };
+    // The key derivation runs on a worker while the vault is read; only once
+    // everything has been read does the password's check decide.
+    crypto::Bytes key;
+    struct Wipe {
+      crypto::Bytes &key;
+      ~Wipe() { OPENSSL_cleanse(key.data(), key.size()); }
+    } wipeKey{key};
+    std::future<bool> keyMatches =
+        std::async(std::launch::async, [&key, &stored, password, saltText = *salt] {
+          key = EncryptionHelper::deriveKey(password, saltText);
+          return stored && crypto::constantTimeEquals(crypto::base64Encode(key), *stored);
+        });
 
-    bool firstList = true;
+    const VaultLoad load = loadAll();
     forEachEntryKind([&]<class R>() {
-      then([&, records = getAll<R>(),
-            head = std::string(firstList ? "{\"" : ",\"") + R::info().fileList + "\":["] {
-        if (!keyMatches)
-          return;
-        std::string part = head;
-        for (size_t i = 0; i < records.size(); ++i) {
-          if (i)
-            part += ',';
-          vault_file::appendEntry(part, records[i]);
-        }
-        part += ']';
-        sealer->feed(part);
-      });
-      firstList = false;
+      if (load.part<R>().error)
+        std::rethrow_exception(load.part<R>().error);
     });
-    auto sealBehind = [&](std::string &text) {
-      then([&, part = std::move(text)] {
-        if (keyMatches)
-          sealer->feed(part);
+
+    // The text is the same as dump() of the seven lists, written straight
+    // from the records into buffers reserved once for all of it: the
+    // entries on a worker while this thread, the connection's own, reads the
+    // tags and links.
+    size_t plainSize = 256, largest = 0;
+    forEachEntryKind([&]<class R>() {
+      for (const R &e : load.part<R>().entries) {
+        plainSize += vault_file::entryPlainSize(e) + 1;
+        largest = std::max(largest, vault_file::entryBound(e) + 1);
+      }
+    });
+    vault_file::PlainText entries(plainSize + plainSize / 8 + largest);
+    std::future<void> writing = std::async(std::launch::async, [&] {
+      bool firstList = true;
+      forEachEntryKind([&]<class R>() {
+        entries.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
+        entries.text() += firstList ? "{\"" : ",\"";
+        entries.text() += R::info().fileList;
+        entries.text() += "\":[";
+        firstList = false;
+        vault_file::appendEntries(entries, load.part<R>().entries);
+        entries.ensure(1);
+        entries.text() += ']';
       });
-      text.clear();
-    };
-    std::string rest;
-    appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", database(), sealBehind);
+    });
+    vault_file::PlainText rest(tagRowsEstimate(load));
+    appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", database());
     appendTableRows(rest, ",\"entity_tags\":[",
-                    "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", database(),
-                    sealBehind);
-    rest += '}';
-    sealBehind(rest);
-    behind.get();
-    if (!keyMatches)
+                    "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", database());
+    rest.ensure(1);
+    rest.text() += '}';
+    writing.get();
+    if (!keyMatches.get())
       return std::nullopt;
-    return vault_file::outerText(*salt, sealer->finish());
+    const std::string_view pieces[] = {entries.view(), rest.view()};
+    return vault_file::build(pieces, *salt, key);
   } catch (const std::exception &) {
     return std::nullopt;
   }

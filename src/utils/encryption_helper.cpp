@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -246,9 +247,11 @@ const crypto::Bytes &derivedKeyChecked(const crypto::Bytes &key) {
 }
 } // namespace
 
-EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key)
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key) : EnvelopeSealer(key, own_) {}
+
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key, std::string &out)
     : iv_(crypto::randomBytes(16)), ivText_(crypto::base64Encode(iv_)), aes_(derivedKeyChecked(key), iv_),
-      mac_(key) {
+      mac_(key), out_(&out) {
   mac_.update(ivText_);
 }
 
@@ -262,9 +265,9 @@ void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
     aes_.update(data, n, scratch_.data() + carried_);
     const size_t total = carried_ + n;
     const size_t whole = total / 3 * 3;
-    const size_t before = ciphertext_.size();
-    crypto::base64Append(ciphertext_, scratch_.data(), whole);
-    mac_.update(std::string_view(ciphertext_).substr(before));
+    const size_t before = out_->size();
+    crypto::base64Append(*out_, scratch_.data(), whole);
+    mac_.update(std::string_view(*out_).substr(before));
     carried_ = total - whole;
     std::memcpy(carry_, scratch_.data() + whole, carried_);
     data += n;
@@ -273,29 +276,38 @@ void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
 }
 
 void EnvelopeSealer::feed(std::string_view text) {
-  ciphertext_.reserve(ciphertext_.size() + text.size() / 3 * 4 + 32);
+  if (out_ == &own_)
+    own_.reserve(own_.size() + text.size() / 3 * 4 + 32);
   fed_ += text.size();
   encrypt(reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
-nlohmann::ordered_json EnvelopeSealer::finish() {
+std::string EnvelopeSealer::finishHmac() {
   unsigned char pad[16];
   const size_t n = 16 - fed_ % 16; // PKCS#7: 1 to 16 bytes, each holding the count
   std::memset(pad, static_cast<int>(n), n);
   encrypt(pad, n);
-  const size_t before = ciphertext_.size();
-  crypto::base64Append(ciphertext_, carry_, carried_);
-  mac_.update(std::string_view(ciphertext_).substr(before));
+  const size_t before = out_->size();
+  crypto::base64Append(*out_, carry_, carried_);
+  mac_.update(std::string_view(*out_).substr(before));
   static const char kHex[] = "0123456789abcdef";
   std::string hmac;
+  hmac.reserve(64);
   for (unsigned char b : mac_.final()) {
     hmac += kHex[b >> 4];
     hmac += kHex[b & 15];
   }
   OPENSSL_cleanse(scratch_.data(), scratch_.size());
+  return hmac;
+}
+
+nlohmann::ordered_json EnvelopeSealer::finish() {
+  if (out_ != &own_)
+    throw std::logic_error("The ciphertext text is in the caller's string.");
+  std::string hmac = finishHmac();
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["iv"] = std::move(ivText_);
-  out["ciphertext"] = std::move(ciphertext_);
+  out["ciphertext"] = std::move(own_);
   out["hmac"] = std::move(hmac);
   return out;
 }

@@ -84,9 +84,22 @@ private:
 class EnvelopeSealer {
 public:
   explicit EnvelopeSealer(const crypto::Bytes &key); // throws on a key that is not 32 bytes
+  // The ciphertext text is appended to `out` instead of kept: the vault file
+  // is written around it in place, with no copy of its megabytes. `out`
+  // must outlive the sealer; reserve room in it beforehand.
+  EnvelopeSealer(const crypto::Bytes &key, std::string &out);
+  EnvelopeSealer(const EnvelopeSealer &) = delete;
+  EnvelopeSealer &operator=(const EnvelopeSealer &) = delete;
+  const std::string &ivText() const { return ivText_; }
   void feed(std::string_view text);
-  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent.
+  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent. Only
+  // for a sealer that keeps the ciphertext text itself.
   nlohmann::ordered_json finish();
+  // The ciphertext text finished in the caller's string; gives the hmac
+  // text. The sealer is spent.
+  std::string finishHmac();
+  // The length of the ciphertext text of an inner text of `size` bytes.
+  static size_t ciphertextSize(size_t size) { return (size / 16 * 16 + 16 + 2) / 3 * 4; }
 
 private:
   void encrypt(const unsigned char *data, size_t size);
@@ -95,7 +108,8 @@ private:
   std::string ivText_;
   crypto::Aes256CtrStream aes_;
   crypto::HmacSha256 mac_;
-  std::string ciphertext_;
+  std::string own_;          // the ciphertext text, unless the caller holds it
+  std::string *out_;         // where the ciphertext text goes
   crypto::Bytes scratch_;    // one piece of ciphertext on its way to base64
   unsigned char carry_[2]{}; // ciphertext bytes short of a base64 group
   size_t carried_ = 0;
