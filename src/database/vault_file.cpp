@@ -186,6 +186,14 @@ std::string build(std::span<const std::string_view> innerPieces, const std::stri
   size_t innerSize = 0;
   for (std::string_view piece : innerPieces)
     innerSize += piece.size();
+  return buildFrom(salt, key, innerSize, [&](EnvelopeSealer &sealer) {
+    for (std::string_view piece : innerPieces)
+      sealer.feed(piece);
+  });
+}
+
+std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t innerBound,
+                      const std::function<void(EnvelopeSealer &)> &feed) {
   std::string saltText;
   appendJsonString(saltText, salt);
   // iv, ciphertext and hmac are base64 and hex: nothing in them needs escaping.
@@ -193,15 +201,14 @@ std::string build(std::span<const std::string_view> innerPieces, const std::stri
                                     kHmac = "\",\"hmac\":\"", kEnd = "\"}";
   std::string out;
   out.reserve(9 + saltText.size() + kIv.size() + 24 + kCiphertext.size() +
-              EnvelopeSealer::ciphertextSize(innerSize) + kHmac.size() + 64 + kEnd.size());
+              EnvelopeSealer::ciphertextSize(innerBound) + kHmac.size() + 64 + kEnd.size());
   EnvelopeSealer sealer(key, out);
   out += "{\"salt\":";
   out += saltText;
   out += kIv;
   out += sealer.ivText();
   out += kCiphertext;
-  for (std::string_view piece : innerPieces)
-    sealer.feed(piece);
+  feed(sealer);
   const std::string hmac = sealer.finishHmac();
   out += kHmac;
   out += hmac;

@@ -2,8 +2,10 @@
 
 #include "database/entry_model.h"
 #include "utils/crypto.h"
+#include "utils/encryption_helper.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -180,6 +182,12 @@ std::string build(std::string_view innerText, const std::string &salt, const cry
 // file is written in one buffer sized exactly beforehand.
 std::string build(std::span<const std::string_view> innerPieces, const std::string &salt,
                   const crypto::Bytes &key);
+// The file's bytes for an inner text that `feed` hands to the sealer, in as
+// many pieces as it likes, of `innerBound` bytes or fewer in all: the file is
+// written in place in one buffer reserved for that many (it grows past it
+// only when the bound was wrong).
+std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t innerBound,
+                      const std::function<void(EnvelopeSealer &)> &feed);
 
 // The inner object; nothing when the envelope is not authentic under the key,
 // does not decrypt, or hides no JSON object. Never throws.

@@ -7,10 +7,15 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <future>
 #include <openssl/crypto.h>
+#include <sqlite3.h>
 
 namespace {
+
+// As long as the vault's own connection waits for a lock.
+constexpr int kBusyTimeoutMs = 5000;
 
 // Appends `head`, then the rows of `sql` exactly as getAllTags and
 // getAllEntityTags give them (the same statements), without a map per row:
@@ -55,24 +60,6 @@ void appendTableRows(vault_file::PlainText &out, const char *head, const char *s
   out.text() += ']';
 }
 
-// What the tag and link lists of a vault holding `load` take, about: each
-// entry's links, told by its tags text, and room for the tags themselves.
-size_t tagRowsEstimate(const VaultLoad &load) {
-  size_t n = size_t{1} << 16;
-  forEachEntryKind([&]<class R>() {
-    const size_t type = std::char_traits<char>::length(R::info().entityType);
-    for (const R &e : load.part<R>().entries) {
-      if (!e.tags || e.tags->empty())
-        continue;
-      size_t links = 1;
-      for (size_t at = e.tags->find(", "); at != std::string::npos; at = e.tags->find(", ", at + 2))
-        ++links;
-      n += links * (e.id.value_or("").size() + type + 80);
-    }
-  });
-  return n;
-}
-
 } // namespace
 
 std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
@@ -95,6 +82,28 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
           return stored && crypto::constantTimeEquals(crypto::base64Encode(key), *stored);
         });
 
+    // The tags and links are read beside the full load, on a read-only
+    // connection of their own, unless this one holds an open transaction
+    // (another would not see its writes) or is no file: then here, after it.
+    vault_file::PlainText rest;
+    auto readTagRows = [&rest](SQLite::Database &conn) {
+      rest.ensure(size_t{1} << 16);
+      appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", conn);
+      appendTableRows(rest, ",\"entity_tags\":[",
+                      "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", conn);
+      rest.ensure(1);
+      rest.text() += '}';
+    };
+    std::future<void> tagRows;
+    sqlite3 *handle = database().getHandle();
+    const char *path = sqlite3_db_filename(handle, "main");
+    if (sqlite3_get_autocommit(handle) != 0 && path && *path)
+      tagRows = std::async(std::launch::async, [&readTagRows, path = std::string(path)] {
+        SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+        conn.setBusyTimeout(kBusyTimeoutMs);
+        readTagRows(conn);
+      });
+
     const VaultLoad load = loadAll();
     forEachEntryKind([&]<class R>() {
       if (load.part<R>().error)
@@ -102,41 +111,67 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
     });
 
     // The text is the same as dump() of the seven lists, written straight
-    // from the records into buffers reserved once for all of it: the
-    // entries on a worker while this thread, the connection's own, reads the
-    // tags and links.
-    size_t plainSize = 256, largest = 0;
-    forEachEntryKind([&]<class R>() {
-      for (const R &e : load.part<R>().entries) {
-        plainSize += vault_file::entryPlainSize(e) + 1;
-        largest = std::max(largest, vault_file::entryBound(e) + 1);
-      }
-    });
-    vault_file::PlainText entries(plainSize + plainSize / 8 + largest);
-    std::future<void> writing = std::async(std::launch::async, [&] {
-      bool firstList = true;
+    // from the records, each list into a buffer reserved once for it, on a
+    // worker; this thread seals each list as soon as it is written.
+    constexpr size_t kLists = 5;
+    std::array<vault_file::PlainText, kLists> lists;
+    std::array<std::promise<void>, kLists> written;
+    std::array<std::future<void>, kLists> listDone;
+    for (size_t k = 0; k < kLists; ++k)
+      listDone[k] = written[k].get_future();
+    size_t textBound = 0;
+    {
+      size_t k = 0;
       forEachEntryKind([&]<class R>() {
-        entries.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
-        entries.text() += firstList ? "{\"" : ",\"";
-        entries.text() += R::info().fileList;
-        entries.text() += "\":[";
-        firstList = false;
-        vault_file::appendEntries(entries, load.part<R>().entries);
-        entries.ensure(1);
-        entries.text() += ']';
+        size_t plainSize = 64, largest = 0;
+        for (const R &e : load.part<R>().entries) {
+          plainSize += vault_file::entryPlainSize(e) + 1;
+          largest = std::max(largest, vault_file::entryBound(e) + 1);
+        }
+        lists[k].ensure(plainSize + plainSize / 8 + largest);
+        textBound += plainSize + plainSize / 8;
+        ++k;
+      });
+    }
+    std::future<void> writing = std::async(std::launch::async, [&] {
+      size_t k = 0;
+      forEachEntryKind([&]<class R>() {
+        vault_file::PlainText &list = lists[k];
+        try {
+          list.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
+          list.text() += k == 0 ? "{\"" : ",\"";
+          list.text() += R::info().fileList;
+          list.text() += "\":[";
+          vault_file::appendEntries(list, load.part<R>().entries);
+          list.ensure(1);
+          list.text() += ']';
+          written[k].set_value();
+        } catch (...) {
+          written[k].set_exception(std::current_exception());
+        }
+        ++k;
       });
     });
-    vault_file::PlainText rest(tagRowsEstimate(load));
-    appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", database());
-    appendTableRows(rest, ",\"entity_tags\":[",
-                    "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", database());
-    rest.ensure(1);
-    rest.text() += '}';
-    writing.get();
-    if (!keyMatches.get())
+
+    if (tagRows.valid())
+      tagRows.get();
+    else
+      readTagRows(database());
+    if (!keyMatches.get()) {
+      writing.get();
       return std::nullopt;
-    const std::string_view pieces[] = {entries.view(), rest.view()};
-    return vault_file::build(pieces, *salt, key);
+    }
+    std::string file =
+        vault_file::buildFrom(*salt, key, textBound + rest.view().size(), [&](EnvelopeSealer &sealer) {
+          for (size_t k = 0; k < kLists; ++k) {
+            listDone[k].get();
+            sealer.feed(lists[k].view());
+            lists[k].wipe();
+          }
+          sealer.feed(rest.view());
+        });
+    writing.get();
+    return file;
   } catch (const std::exception &) {
     return std::nullopt;
   }

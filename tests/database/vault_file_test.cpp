@@ -443,20 +443,34 @@ TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
       db.addTagToEntity(ids[i], tags[k]["id"].get<std::string>(), types[i % 3]);
   db.addTagToEntity("no-such-entry", tags[0]["id"].get<std::string>(), "note");
 
-  const ColumnMap lists = vault_samples::readLists(db);
-  const std::string expected = vault_file::dump(lists);
+  auto exportedText = [&] {
+    auto bytes = db.exportDatabaseToBytes("master");
+    EXPECT_TRUE(bytes);
+    const ColumnMap outer = ColumnMap::parse(bytes.value_or("{}"));
+    EXPECT_EQ(bytes.value_or(""), outer.dump());
+    return EncryptionHelper::decryptWithDerivedKey(outer.value("ciphertext", ""), outer.value("hmac", ""),
+                                                   outer.value("iv", ""),
+                                                   *crypto::base64Decode(keys().entries[kDerivedKey]))
+        .value_or("");
+  };
+  auto expectSame =
+      [](const std::string &text, const std::string &expected, const char *when) {
+        EXPECT_EQ(text.size(), expected.size()) << when;
+        EXPECT_TRUE(text == expected)
+            << when << ": the first difference at byte "
+            << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first - text.begin();
+      };
+  const std::string expected = vault_file::dump(vault_samples::readLists(db));
   ASSERT_GT(expected.size(), size_t{1} << 20) << "large enough to cross every buffer's first size";
-  auto bytes = db.exportDatabaseToBytes("master");
-  ASSERT_TRUE(bytes);
-  const ColumnMap outer = ColumnMap::parse(*bytes);
-  EXPECT_EQ(*bytes, outer.dump());
-  auto text = EncryptionHelper::decryptWithDerivedKey(outer["ciphertext"], outer["hmac"], outer["iv"],
-                                                      *crypto::base64Decode(keys().entries[kDerivedKey]));
-  ASSERT_TRUE(text);
-  EXPECT_EQ(text->size(), expected.size());
-  EXPECT_TRUE(*text == expected)
-      << "the first difference at byte "
-      << std::mismatch(text->begin(), text->end(), expected.begin(), expected.end()).first - text->begin();
+  expectSame(exportedText(), expected, "outside a transaction");
+
+  // Inside an open transaction the export sees its writes not yet committed.
+  SQLite::Transaction tx(db.database());
+  db.insertTag("sin confirmar");
+  db.addTagToEntity(ids[0], db.getAllTags().back()["id"].get<std::string>(), "credential");
+  const std::string pending = vault_file::dump(vault_samples::readLists(db));
+  ASSERT_NE(pending, expected);
+  expectSame(exportedText(), pending, "inside a transaction");
 }
 
 // The file written in place around its ciphertext is the one the sealer's
