@@ -202,7 +202,7 @@ std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t 
   std::string out;
   out.reserve(9 + saltText.size() + kIv.size() + 24 + kCiphertext.size() +
               EnvelopeSealer::ciphertextSize(innerBound) + kHmac.size() + 64 + kEnd.size());
-  EnvelopeSealer sealer(key, out);
+  EnvelopeSealer sealer(key, out, innerBound >= (size_t{1} << 20));
   out += "{\"salt\":";
   out += saltText;
   out += kIv;

@@ -133,34 +133,38 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
         ++k;
       });
     }
-    std::future<void> writing = std::async(std::launch::async, [&] {
+    // Two workers share the lists, each taking every other one, so the
+    // sealing waits little for any.
+    auto writeLists = [&](size_t parity) {
       size_t k = 0;
       forEachEntryKind([&]<class R>() {
-        vault_file::PlainText &list = lists[k];
-        try {
-          list.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
-          list.text() += k == 0 ? "{\"" : ",\"";
-          list.text() += R::info().fileList;
-          list.text() += "\":[";
-          vault_file::appendEntries(list, load.part<R>().entries);
-          list.ensure(1);
-          list.text() += ']';
-          written[k].set_value();
-        } catch (...) {
-          written[k].set_exception(std::current_exception());
+        if (k % 2 == parity) {
+          vault_file::PlainText &list = lists[k];
+          try {
+            list.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
+            list.text() += k == 0 ? "{\"" : ",\"";
+            list.text() += R::info().fileList;
+            list.text() += "\":[";
+            vault_file::appendEntries(list, load.part<R>().entries);
+            list.ensure(1);
+            list.text() += ']';
+            written[k].set_value();
+          } catch (...) {
+            written[k].set_exception(std::current_exception());
+          }
         }
         ++k;
       });
-    });
+    };
+    std::future<void> writingEven = std::async(std::launch::async, writeLists, 0);
+    std::future<void> writingOdd = std::async(std::launch::async, writeLists, 1);
 
     if (tagRows.valid())
       tagRows.get();
     else
       readTagRows(database());
-    if (!keyMatches.get()) {
-      writing.get();
-      return std::nullopt;
-    }
+    if (!keyMatches.get())
+      return std::nullopt; // the workers are waited for on the way out
     std::string file =
         vault_file::buildFrom(*salt, key, textBound + rest.view().size(), [&](EnvelopeSealer &sealer) {
           for (size_t k = 0; k < kLists; ++k) {
@@ -170,7 +174,8 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
           }
           sealer.feed(rest.view());
         });
-    writing.get();
+    writingEven.get();
+    writingOdd.get();
     return file;
   } catch (const std::exception &) {
     return std::nullopt;

@@ -249,10 +249,90 @@ const crypto::Bytes &derivedKeyChecked(const crypto::Bytes &key) {
 
 EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key) : EnvelopeSealer(key, own_) {}
 
-EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key, std::string &out)
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key, std::string &out, bool macBehind)
     : iv_(crypto::randomBytes(16)), ivText_(crypto::base64Encode(iv_)), aes_(derivedKeyChecked(key), iv_),
-      mac_(key), out_(&out) {
+      mac_(key), out_(&out), macBehind_(macBehind) {
   mac_.update(ivText_);
+}
+
+EnvelopeSealer::~EnvelopeSealer() {
+  stopMac();
+}
+
+void EnvelopeSealer::stopMac() {
+  if (!macThread_.joinable())
+    return;
+  {
+    std::lock_guard lock(macMutex_);
+    ending_ = true;
+  }
+  macMoved_.notify_all();
+  macThread_.join();
+}
+
+void EnvelopeSealer::macLoop() {
+  for (;;) {
+    const char *base;
+    size_t from, to;
+    {
+      std::unique_lock lock(macMutex_);
+      macMoved_.wait(lock, [&] { return produced_ > macked_ || ending_; });
+      if (produced_ == macked_)
+        return; // ending, and all taken
+      base = base_;
+      from = macked_;
+      to = produced_;
+    }
+    try {
+      mac_.update(std::string_view(base + from, to - from));
+    } catch (...) {
+      std::lock_guard lock(macMutex_);
+      macError_ = std::current_exception();
+      macked_ = produced_ = to;
+      ending_ = true;
+      macMoved_.notify_all();
+      return;
+    }
+    {
+      std::lock_guard lock(macMutex_);
+      macked_ = to;
+    }
+    macMoved_.notify_all();
+  }
+}
+
+void EnvelopeSealer::appendBase64(const unsigned char *data, size_t size) {
+  std::string &out = *out_;
+  const size_t before = out.size();
+  if (!macBehind_) {
+    crypto::base64Append(out, data, size);
+    mac_.update(std::string_view(out).substr(before));
+    return;
+  }
+  if (!macThread_.joinable()) {
+    // The ciphertext text begins here.
+    produced_ = macked_ = before;
+    base_ = out.data();
+    try {
+      macThread_ = std::thread([this] { macLoop(); });
+    } catch (const std::system_error &) {
+      macBehind_ = false;
+      appendBase64(data, size);
+      return;
+    }
+  }
+  if (out.capacity() - before < (size + 2) / 3 * 4) {
+    // Growing moves the text: only once the HMAC has taken all of it.
+    std::unique_lock lock(macMutex_);
+    macMoved_.wait(lock, [&] { return macked_ == produced_; });
+  }
+  crypto::base64Append(out, data, size);
+  {
+    std::lock_guard lock(macMutex_);
+    base_ = out.data();
+    produced_ = out.size();
+  }
+  macMoved_.notify_all();
 }
 
 void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
@@ -265,9 +345,7 @@ void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
     aes_.update(data, n, scratch_.data() + carried_);
     const size_t total = carried_ + n;
     const size_t whole = total / 3 * 3;
-    const size_t before = out_->size();
-    crypto::base64Append(*out_, scratch_.data(), whole);
-    mac_.update(std::string_view(*out_).substr(before));
+    appendBase64(scratch_.data(), whole);
     carried_ = total - whole;
     std::memcpy(carry_, scratch_.data() + whole, carried_);
     data += n;
@@ -287,9 +365,10 @@ std::string EnvelopeSealer::finishHmac() {
   const size_t n = 16 - fed_ % 16; // PKCS#7: 1 to 16 bytes, each holding the count
   std::memset(pad, static_cast<int>(n), n);
   encrypt(pad, n);
-  const size_t before = out_->size();
-  crypto::base64Append(*out_, carry_, carried_);
-  mac_.update(std::string_view(*out_).substr(before));
+  appendBase64(carry_, carried_);
+  stopMac();
+  if (macError_)
+    std::rethrow_exception(macError_);
   static const char kHex[] = "0123456789abcdef";
   std::string hmac;
   hmac.reserve(64);

@@ -478,10 +478,12 @@ TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
 TEST(VaultEnvelope, FileBuiltInPlaceMatchesTheSealersMap) {
   const crypto::Bytes key = testKey();
   std::string text;
-  for (int i = 0; i < 100000; ++i)
+  for (int i = 0; i < (3 << 20); ++i)
     text += static_cast<char>(' ' + i % 90);
   const std::string salt = "c2FsdCBvZiB0aGUgdmF1bHQ=";
-  for (size_t length : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, text.size()}) {
+  // Megabytes take the HMAC on a second thread.
+  for (size_t length :
+       {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{100000}, size_t{3} << 19}) {
     const std::string_view whole = std::string_view(text).substr(0, length);
     for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, length / 2, length}) {
       cut = std::min(cut, whole.size());
@@ -499,5 +501,19 @@ TEST(VaultEnvelope, FileBuiltInPlaceMatchesTheSealersMap) {
       EXPECT_EQ(file, outer.dump()) << "the same text as the map of the four members";
       EXPECT_EQ(envelope->ciphertext.size(), EnvelopeSealer::ciphertextSize(length));
     }
+  }
+  // A bound too small: the file grows past its first room, the HMAC behind
+  // still takes every byte.
+  for (size_t bound : {size_t{0}, size_t{1} << 20}) {
+    const std::string file = vault_file::buildFrom(salt, key, bound, [&](EnvelopeSealer &sealer) {
+      for (size_t at = 0; at < text.size(); at += 300001)
+        sealer.feed(std::string_view(text).substr(at, 300001));
+    });
+    auto envelope = vault_file::parseEnvelope(file);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(
+        EncryptionHelper::decryptWithDerivedKey(envelope->ciphertext, envelope->hmac, envelope->iv, key),
+        text)
+        << "bound " << bound;
   }
 }
