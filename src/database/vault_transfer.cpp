@@ -111,8 +111,8 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
     });
 
     // The text is the same as dump() of the seven lists, written straight
-    // from the records, each list into a buffer reserved once for it, on a
-    // worker; this thread seals each list as soon as it is written.
+    // from the records, each list into a buffer reserved once for it, by
+    // workers; this thread seals each list as soon as it is written.
     constexpr size_t kLists = 5;
     std::array<vault_file::PlainText, kLists> lists;
     std::array<std::promise<void>, kLists> written;
@@ -133,8 +133,8 @@ std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &pa
         ++k;
       });
     }
-    // Two workers share the lists, each taking every other one, so the
-    // sealing waits little for any.
+    // Two workers share the lists, each taking every other one, so that the
+    // sealing seldom waits.
     auto writeLists = [&](size_t parity) {
       size_t k = 0;
       forEachEntryKind([&]<class R>() {
