@@ -5,6 +5,7 @@
 // store reads of one load.
 #include "bench_vault.h"
 #include "database/credentials_db_helper.h"
+#include "database/vault_file.h"
 #include "platform/secure_store.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,10 @@ int main(int argc, char **argv) {
   const std::string password = "bench master password";
   std::string file;
   const double exportMs = medianMs([&] { file = db.exportDatabaseToBytes(password).value(); });
+  // The sealing alone, of an inner text as large as this export's.
+  const std::string innerText(file.size() / 4 * 3, 'x');
+  const crypto::Bytes sealKey(32, 7);
+  const double sealMs = medianMs([&] { sink = vault_file::build(innerText, "salt", sealKey).size(); });
   std::optional<ColumnMap> inner;
   const double openMs = medianMs([&] { inner = db.importDatabaseFromBytes(file, password).value().content; });
   std::vector<Credential> credentials;
@@ -154,6 +159,7 @@ int main(int argc, char **argv) {
               coldScanMs);
   std::printf("key store backend reads of one full load (cold cache): %d\n", loadReads);
   std::printf("vault file export: %.2f ms (%zu bytes)\n", exportMs, file.size());
+  std::printf("sealing alone, an inner text of %zu bytes: %.2f ms\n", innerText.size(), sealMs);
   std::printf("re-import: open and decrypt %.2f ms, convert and detect %.2f ms; differences: %s\n", openMs,
               detectMs, differs ? "some" : "none");
   std::printf("merge writing all %zu entries again unchanged, one transaction: %.1f ms\n", loaded, mergeMs);

@@ -73,6 +73,33 @@ std::optional<std::string> markerToken(SQLite::Database &db) {
   return q.getColumn(0).getString();
 }
 
+// Whether writing the file's tags would leave the table as it stands: when
+// its rows, in their order, end with exactly the file's tags in the file's
+// order, each written again would only be deleted and put back at the end,
+// one after the other, into the very same order, and no link would move.
+bool tagsStandAsInFile(SQLite::Database &db, const std::vector<const ColumnMap *> &tags) {
+  std::vector<std::pair<std::string, std::string>> stored;
+  SQLite::Statement q(db, "SELECT id, name FROM tags ORDER BY rowid");
+  while (q.executeStep()) {
+    if (!q.getColumn(0).isText() || !q.getColumn(1).isText())
+      return false;
+    stored.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getString());
+  }
+  if (stored.size() < tags.size())
+    return false;
+  const size_t from = stored.size() - tags.size();
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const ColumnMap &row = *tags[i];
+    auto id = row.find("id");
+    auto name = row.find("name");
+    if (id == row.end() || name == row.end() || !id->is_string() || !name->is_string() ||
+        id->get_ref<const std::string &>() != stored[from + i].first ||
+        name->get_ref<const std::string &>() != stored[from + i].second)
+      return false;
+  }
+  return true;
+}
+
 // Clears the key override when the commit ends, however it ends, unless told
 // to keep it.
 struct OverrideGuard {
@@ -156,22 +183,11 @@ bool ImportMergeSequence::switchesKey() const {
 }
 
 void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx) {
-  if (needsDecisions()) {
+  // Nothing differs: every file entry has a local row of its id holding the
+  // same values, and every local entry is in the file. No row is written:
+  // finding that out again row by row would cost as much as a load.
+  if (needsDecisions())
     db_.applyImportDecisions(result_, decisions, credentials_, databases_, notes_, servers_, tokens_, &tx);
-    return;
-  }
-  // Nothing differs: every entry is written again, in the file's order of
-  // kinds and entries.
-  for (const auto &e : credentials_)
-    db_.upsertCredential(e);
-  for (const auto &e : databases_)
-    db_.upsertDatabase(e);
-  for (const auto &e : notes_)
-    db_.upsertNote(e);
-  for (const auto &e : tokens_)
-    db_.upsertToken(e);
-  for (const auto &e : servers_)
-    db_.upsertServer(e);
 }
 
 void ImportMergeSequence::commit(const ImportDecisions &decisions) {
@@ -221,8 +237,9 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
       db_.reencryptRows(*oldKey, file_.key);
     }
     writeEntries(decisions, tx);
-    for (const ColumnMap *row : tags_)
-      db_.insertTagFromMap(*row);
+    if (!tagsStandAsInFile(db, tags_))
+      for (const ColumnMap *row : tags_)
+        db_.insertTagFromMap(*row);
     db_.insertEntityTagsFromMaps(links_);
 
     if (switching) {

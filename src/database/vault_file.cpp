@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
+#include <openssl/crypto.h>
 
 namespace vault_file {
 
@@ -182,9 +184,58 @@ std::string outerText(const std::string &salt, const ColumnMap &sealed) {
 }
 
 std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key) {
-  EnvelopeSealer sealer(key);
-  sealer.feed(innerText);
-  return outerText(salt, sealer.finish());
+  return build(std::span<const std::string_view>(&innerText, 1), salt, key);
+}
+
+std::string build(std::span<const std::string_view> innerPieces, const std::string &salt,
+                  const crypto::Bytes &key) {
+  size_t innerSize = 0;
+  for (std::string_view piece : innerPieces)
+    innerSize += piece.size();
+  return buildFrom(salt, key, innerSize, [&](EnvelopeSealer &sealer) {
+    for (std::string_view piece : innerPieces)
+      sealer.feed(piece);
+  });
+}
+
+std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t innerBound,
+                      const std::function<void(EnvelopeSealer &)> &feed) {
+  std::string saltText;
+  appendJsonString(saltText, salt);
+  // iv, ciphertext and hmac are base64 and hex: nothing in them needs escaping.
+  static constexpr std::string_view kIv = ",\"iv\":\"", kCiphertext = "\",\"ciphertext\":\"",
+                                    kHmac = "\",\"hmac\":\"", kEnd = "\"}";
+  std::string out;
+  out.reserve(9 + saltText.size() + kIv.size() + 24 + kCiphertext.size() +
+              EnvelopeSealer::ciphertextSize(innerBound) + kHmac.size() + 64 + kEnd.size());
+  EnvelopeSealer sealer(key, out, innerBound >= (size_t{1} << 20));
+  out += "{\"salt\":";
+  out += saltText;
+  out += kIv;
+  out += sealer.ivText();
+  out += kCiphertext;
+  feed(sealer);
+  const std::string hmac = sealer.finishHmac();
+  out += kHmac;
+  out += hmac;
+  out += kEnd;
+  return out;
+}
+
+void PlainText::ensure(size_t more) {
+  if (text_.capacity() - text_.size() >= more)
+    return;
+  std::string bigger;
+  bigger.reserve(std::max(text_.size() + more, 2 * text_.capacity()));
+  bigger.append(text_);
+  wipe();
+  text_ = std::move(bigger);
+}
+
+void PlainText::wipe() {
+  // Everything ever written lies below the size: the text only grows.
+  OPENSSL_cleanse(text_.data(), text_.size());
+  text_.clear();
 }
 
 std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key) {

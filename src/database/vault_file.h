@@ -2,9 +2,12 @@
 
 #include "database/entry_model.h"
 #include "utils/crypto.h"
+#include "utils/encryption_helper.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -98,10 +101,99 @@ template <class R> void appendEntry(std::string &out, const R &entry) {
 // Appends a tag or link row exactly as dump(row) would.
 void appendRow(std::string &out, const ColumnMap &row);
 
+// Plain text on its way into a vault file: every buffer it has held is
+// wiped before it goes back to the heap, also when it grows.
+class PlainText {
+public:
+  explicit PlainText(size_t capacity = 0) { text_.reserve(capacity); }
+  ~PlainText() { wipe(); }
+  PlainText(const PlainText &) = delete;
+  PlainText &operator=(const PlainText &) = delete;
+  // Room for `more` bytes beyond the text without reallocating it.
+  void ensure(size_t more);
+  // Append only after ensure() has made room for what is appended.
+  std::string &text() { return text_; }
+  std::string_view view() const { return text_; }
+  void wipe();
+
+private:
+  std::string text_;
+};
+
+// At most what appendJsonString writes for `size` bytes: a byte becomes at
+// most a six-character escape.
+inline size_t jsonStringBound(size_t size) {
+  return 6 * size + 2;
+}
+
+// At most what appendEntry writes for the entry: sized from the lengths
+// alone, without reading the texts.
+template <class R> size_t entryBound(const R &entry) {
+  size_t n = 2;
+  for (const auto &f : EntryTraits<R>::fields()) {
+    n += jsonStringBound(std::char_traits<char>::length(f.column)) + 2;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(entry.*member)>;
+          const auto &v = entry.*member;
+          if constexpr (std::is_same_v<T, std::string>)
+            n += jsonStringBound(v.size());
+          else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+            n += v ? jsonStringBound(v->size()) : 4;
+          else
+            n += 20; // a number, null or a flag
+        },
+        f.member);
+  }
+  return n;
+}
+
+// What appendEntry writes for the entry when none of its texts needs an
+// escape: the size a list of them is reserved at.
+template <class R> size_t entryPlainSize(const R &entry) {
+  size_t n = 2;
+  for (const auto &f : EntryTraits<R>::fields()) {
+    n += std::char_traits<char>::length(f.column) + 4;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(entry.*member)>;
+          const auto &v = entry.*member;
+          if constexpr (std::is_same_v<T, std::string>)
+            n += v.size() + 2;
+          else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+            n += v ? v->size() + 2 : 4;
+          else
+            n += 4;
+        },
+        f.member);
+  }
+  return n;
+}
+
+// Appends the entries as the elements of a JSON list (without brackets).
+template <class R> void appendEntries(PlainText &out, const std::vector<R> &entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    out.ensure(entryBound(entries[i]) + 1);
+    if (i)
+      out.text() += ',';
+    appendEntry(out.text(), entries[i]);
+  }
+}
+
 // The file's bytes: the outer object around a sealed inner text.
 std::string outerText(const std::string &salt, const ColumnMap &sealed);
 // The file's bytes for an inner text under a derived key and its salt.
 std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key);
+// The same for an inner text given in pieces, one after the other; the
+// file is written in one buffer sized exactly beforehand.
+std::string build(std::span<const std::string_view> innerPieces, const std::string &salt,
+                  const crypto::Bytes &key);
+// The file's bytes for an inner text that `feed` hands to the sealer, in as
+// many pieces as it likes, of `innerBound` bytes or fewer in all: the file is
+// written in place in one buffer reserved for that many (it grows past it
+// only when the bound was wrong).
+std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t innerBound,
+                      const std::function<void(EnvelopeSealer &)> &feed);
 
 // The inner object; nothing when the envelope is not authentic under the key,
 // does not decrypt, or hides no JSON object. Never throws.

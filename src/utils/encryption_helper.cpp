@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -246,10 +247,92 @@ const crypto::Bytes &derivedKeyChecked(const crypto::Bytes &key) {
 }
 } // namespace
 
-EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key)
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key) : EnvelopeSealer(key, own_) {}
+
+EnvelopeSealer::EnvelopeSealer(const crypto::Bytes &key, std::string &out, bool macBehind)
     : iv_(crypto::randomBytes(16)), ivText_(crypto::base64Encode(iv_)), aes_(derivedKeyChecked(key), iv_),
-      mac_(key) {
+      mac_(key), out_(&out), macBehind_(macBehind) {
   mac_.update(ivText_);
+}
+
+EnvelopeSealer::~EnvelopeSealer() {
+  stopMac();
+}
+
+void EnvelopeSealer::stopMac() {
+  if (!macThread_.joinable())
+    return;
+  {
+    std::lock_guard lock(macMutex_);
+    ending_ = true;
+  }
+  macMoved_.notify_all();
+  macThread_.join();
+}
+
+void EnvelopeSealer::macLoop() {
+  for (;;) {
+    const char *base;
+    size_t from, to;
+    {
+      std::unique_lock lock(macMutex_);
+      macMoved_.wait(lock, [&] { return produced_ > macked_ || ending_; });
+      if (produced_ == macked_)
+        return; // ending, and all taken
+      base = base_;
+      from = macked_;
+      to = produced_;
+    }
+    try {
+      mac_.update(std::string_view(base + from, to - from));
+    } catch (...) {
+      std::lock_guard lock(macMutex_);
+      macError_ = std::current_exception();
+      macked_ = produced_ = to;
+      ending_ = true;
+      macMoved_.notify_all();
+      return;
+    }
+    {
+      std::lock_guard lock(macMutex_);
+      macked_ = to;
+    }
+    macMoved_.notify_all();
+  }
+}
+
+void EnvelopeSealer::appendBase64(const unsigned char *data, size_t size) {
+  std::string &out = *out_;
+  const size_t before = out.size();
+  if (!macBehind_) {
+    crypto::base64Append(out, data, size);
+    mac_.update(std::string_view(out).substr(before));
+    return;
+  }
+  if (!macThread_.joinable()) {
+    // The ciphertext text begins here.
+    produced_ = macked_ = before;
+    base_ = out.data();
+    try {
+      macThread_ = std::thread([this] { macLoop(); });
+    } catch (const std::system_error &) {
+      macBehind_ = false;
+      appendBase64(data, size);
+      return;
+    }
+  }
+  if (out.capacity() - before < (size + 2) / 3 * 4) {
+    // Growing moves the text: only once the HMAC has taken all of it.
+    std::unique_lock lock(macMutex_);
+    macMoved_.wait(lock, [&] { return macked_ == produced_; });
+  }
+  crypto::base64Append(out, data, size);
+  {
+    std::lock_guard lock(macMutex_);
+    base_ = out.data();
+    produced_ = out.size();
+  }
+  macMoved_.notify_all();
 }
 
 void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
@@ -262,9 +345,7 @@ void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
     aes_.update(data, n, scratch_.data() + carried_);
     const size_t total = carried_ + n;
     const size_t whole = total / 3 * 3;
-    const size_t before = ciphertext_.size();
-    crypto::base64Append(ciphertext_, scratch_.data(), whole);
-    mac_.update(std::string_view(ciphertext_).substr(before));
+    appendBase64(scratch_.data(), whole);
     carried_ = total - whole;
     std::memcpy(carry_, scratch_.data() + whole, carried_);
     data += n;
@@ -273,29 +354,39 @@ void EnvelopeSealer::encrypt(const unsigned char *data, size_t size) {
 }
 
 void EnvelopeSealer::feed(std::string_view text) {
-  ciphertext_.reserve(ciphertext_.size() + text.size() / 3 * 4 + 32);
+  if (out_ == &own_)
+    own_.reserve(own_.size() + text.size() / 3 * 4 + 32);
   fed_ += text.size();
   encrypt(reinterpret_cast<const unsigned char *>(text.data()), text.size());
 }
 
-nlohmann::ordered_json EnvelopeSealer::finish() {
+std::string EnvelopeSealer::finishHmac() {
   unsigned char pad[16];
   const size_t n = 16 - fed_ % 16; // PKCS#7: 1 to 16 bytes, each holding the count
   std::memset(pad, static_cast<int>(n), n);
   encrypt(pad, n);
-  const size_t before = ciphertext_.size();
-  crypto::base64Append(ciphertext_, carry_, carried_);
-  mac_.update(std::string_view(ciphertext_).substr(before));
+  appendBase64(carry_, carried_);
+  stopMac();
+  if (macError_)
+    std::rethrow_exception(macError_);
   static const char kHex[] = "0123456789abcdef";
   std::string hmac;
+  hmac.reserve(64);
   for (unsigned char b : mac_.final()) {
     hmac += kHex[b >> 4];
     hmac += kHex[b & 15];
   }
   OPENSSL_cleanse(scratch_.data(), scratch_.size());
+  return hmac;
+}
+
+nlohmann::ordered_json EnvelopeSealer::finish() {
+  if (out_ != &own_)
+    throw std::logic_error("The ciphertext text is in the caller's string.");
+  std::string hmac = finishHmac();
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["iv"] = std::move(ivText_);
-  out["ciphertext"] = std::move(ciphertext_);
+  out["ciphertext"] = std::move(own_);
   out["hmac"] = std::move(hmac);
   return out;
 }

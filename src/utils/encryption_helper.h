@@ -3,12 +3,16 @@
 #include "platform/secure_store.h"
 #include "utils/crypto.h"
 
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // Key material in the secure key store.
@@ -84,22 +88,54 @@ private:
 class EnvelopeSealer {
 public:
   explicit EnvelopeSealer(const crypto::Bytes &key); // throws on a key that is not 32 bytes
+  // The ciphertext text is appended to `out` instead of kept: the vault file
+  // is written around it in place, with no copy of its megabytes. `out`
+  // must outlive the sealer; reserve room in it beforehand.
+  // With `macBehind`, the HMAC runs on a second thread behind the cipher
+  // and base64: for megabytes, where it takes as long as both.
+  EnvelopeSealer(const crypto::Bytes &key, std::string &out, bool macBehind = false);
+  ~EnvelopeSealer();
+  EnvelopeSealer(const EnvelopeSealer &) = delete;
+  EnvelopeSealer &operator=(const EnvelopeSealer &) = delete;
+  const std::string &ivText() const { return ivText_; }
   void feed(std::string_view text);
-  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent.
+  // {"iv", "ciphertext", "hmac"}, in this order; the sealer is spent. Only
+  // for a sealer that keeps the ciphertext text itself.
   nlohmann::ordered_json finish();
+  // The ciphertext text finished in the caller's string; gives the hmac
+  // text. The sealer is spent.
+  std::string finishHmac();
+  // The length of the ciphertext text of an inner text of `size` bytes.
+  static size_t ciphertextSize(size_t size) { return (size / 16 * 16 + 16 + 2) / 3 * 4; }
 
 private:
   void encrypt(const unsigned char *data, size_t size);
+  // Appends the base64 of `size` bytes to the ciphertext text and has the
+  // HMAC take it.
+  void appendBase64(const unsigned char *data, size_t size);
+  void macLoop();
+  void stopMac();
 
   crypto::Bytes iv_;
   std::string ivText_;
   crypto::Aes256CtrStream aes_;
   crypto::HmacSha256 mac_;
-  std::string ciphertext_;
+  std::string own_;          // the ciphertext text, unless the caller holds it
+  std::string *out_;         // where the ciphertext text goes
   crypto::Bytes scratch_;    // one piece of ciphertext on its way to base64
   unsigned char carry_[2]{}; // ciphertext bytes short of a base64 group
   size_t carried_ = 0;
   uint64_t fed_ = 0;
+  // The HMAC behind: it takes [macked_, produced_) of the text at base_. The
+  // text grows past its room only once the HMAC has caught up.
+  bool macBehind_ = false;
+  std::thread macThread_;
+  std::mutex macMutex_;
+  std::condition_variable macMoved_;
+  const char *base_ = nullptr;
+  size_t produced_ = 0, macked_ = 0;
+  bool ending_ = false;
+  std::exception_ptr macError_;
 };
 
 // Key derivation, the master key's creation, and the per-field cipher.

@@ -159,6 +159,7 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
   if (c.outcome == Outcome::NothingDiffers && !creation) {
     EXPECT_EQ(keys().entries, keysBefore) << "the same key: nothing switched, the plain copy stays";
     EXPECT_EQ(vault_samples::readLists(db), localBefore);
+    EXPECT_EQ(vault_samples::rawRows(db), rawBefore) << "no row written again, not even with new IVs";
     return;
   }
   EXPECT_EQ(keys().entries[kSaltKey], fileSalt);
@@ -205,6 +206,83 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"SyncReplacingFailingWrite", Caller::SyncReplacing,
                                    Outcome::FailingWrite}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The vault's own entries in a file under another password: nothing differs,
+// so no entry is written from the file, yet every row ends up sealed under
+// the file's key and reads back as it was, tags and links included.
+TEST_F(ImportSequenceTest, NothingDiffersUnderAnotherKeyMovesEveryRowToIt) {
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const ColumnMap localBefore = vault_samples::readLists(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+  OpenedVaultFile file = fileWith(localBefore);
+  const crypto::Bytes fileKey = file.key;
+  ImportMergeSequence sequence(db, std::move(file));
+  ASSERT_FALSE(sequence.needsDecisions());
+  ASSERT_TRUE(sequence.switchesKey());
+  sequence.commit();
+
+  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+  EXPECT_EQ(vault_samples::readLists(db), localBefore);
+  const auto rawAfter = vault_samples::rawRows(db);
+  ASSERT_EQ(rawAfter.size(), rawBefore.size());
+  EXPECT_NE(rawAfter, rawBefore) << "sealed anew";
+  // Every sealed credential field opens under the file's key alone.
+  SQLite::Statement q(db.database(), "SELECT service_name, password FROM credentials");
+  while (q.executeStep())
+    for (int i = 0; i < 2; ++i)
+      EXPECT_FALSE(EncryptionHelper::decryptWithKey(fileKey, q.getColumn(i).getString()).empty());
+}
+
+// The tags of an import whose entries all agree end as writing each of the
+// file's tags again would leave them: a tag already in place stays, any
+// other order or name is written, and the stored tags the file lacks stay
+// first.
+TEST_F(ImportSequenceTest, TagsOfANothingDiffersImportEndAsWrittenAgain) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> stored, file; // id, name
+    std::vector<std::string> after;                                  // "id=name" in order
+  };
+  const Case cases[] = {
+      {"already in place", {{"a", "A"}, {"b", "B"}}, {{"a", "A"}, {"b", "B"}}, {"a=A", "b=B"}},
+      {"in place after a local one",
+       {{"c", "C"}, {"a", "A"}, {"b", "B"}},
+       {{"a", "A"}, {"b", "B"}},
+       {"c=C", "a=A", "b=B"}},
+      {"another order", {{"b", "B"}, {"a", "A"}}, {{"a", "A"}, {"b", "B"}}, {"a=A", "b=B"}},
+      {"a local one after them",
+       {{"a", "A"}, {"b", "B"}, {"c", "C"}},
+       {{"a", "A"}, {"b", "B"}},
+       {"c=C", "a=A", "b=B"}},
+      {"renamed", {{"a", "A"}, {"b", "B"}}, {{"a", "A"}, {"b", "B2"}}, {"a=A", "b=B2"}},
+      {"same name, another id", {{"a", "A"}, {"x", "B"}}, {{"a", "A"}, {"b", "B"}}, {"a=A", "b=B"}},
+      {"none in the file", {{"a", "A"}}, {}, {"a=A"}},
+  };
+  createMasterKey("local password");
+  for (const Case &c : cases) {
+    db.database().exec("DELETE FROM tags");
+    for (const auto &[id, name] : c.stored) {
+      SQLite::Statement st(db.database(), "INSERT INTO tags (id, name) VALUES (?, ?)");
+      st.bind(1, id);
+      st.bind(2, name);
+      st.exec();
+    }
+    ColumnMap inner = vault_samples::readLists(db);
+    inner["tags"] = ColumnMap::array();
+    for (const auto &[id, name] : c.file)
+      inner["tags"].push_back({{"id", id}, {"name", name}});
+    ImportMergeSequence sequence(db, OpenedVaultFile{inner, keys().entries[kSaltKey],
+                                                     *crypto::base64Decode(keys().entries[kDerivedKey])});
+    ASSERT_FALSE(sequence.needsDecisions()) << c.name;
+    sequence.commit();
+    std::vector<std::string> after;
+    SQLite::Statement q(db.database(), "SELECT id, name FROM tags ORDER BY rowid");
+    while (q.executeStep())
+      after.push_back(q.getColumn(0).getString() + "=" + q.getColumn(1).getString());
+    EXPECT_EQ(after, c.after) << c.name;
+  }
+}
 
 // A file whose lists have the wrong shape fails before anything is compared
 // or written, whatever the caller.

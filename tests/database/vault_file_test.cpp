@@ -375,3 +375,145 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   tx.commit();
   EXPECT_EQ(vault_samples::readLists(db), original);
 }
+
+// The export writes its text itself, in buffers sized beforehand; it must be
+// byte for byte what dump() of the seven lists as the reads give them makes.
+// A varied vault: every kind, many entries, texts with every control
+// character, quotes, backslashes and non-ASCII, empty and missing values,
+// tags and links (one of them dangling), a tag name holding malformed UTF-8,
+// and a note whose escapes make its text several times its size.
+TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
+  createMasterKey("master");
+  std::string controls;
+  for (int c = 1; c < 0x20; ++c)
+    controls += static_cast<char>(c);
+  controls += "\x7f\"\\/";
+  const std::string texts[] = {
+      "", "plain", "ñandú 🔑 ü", controls, "tab\there \"q\" back\\slash", std::string(8000, '\n') + "end"};
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < 30; ++i) {
+    const std::string &t = texts[i % std::size(texts)];
+    const std::string &u = texts[(i + 1) % std::size(texts)];
+    const bool withDates = i % 4 != 0;
+    ColumnMap credential = {{"service_name", "svc " + std::to_string(i) + t},
+                            {"username", u},
+                            {"email", t},
+                            {"password", u + t},
+                            {"is_favorite", static_cast<int>(i % 2)}};
+    if (withDates)
+      credential.update({{"created_at", "2024-05-01T10:00:00.123456"},
+                         {"modified_at", "2024-05-02T11:30:00.000"},
+                         {"modification_count", static_cast<int>(i)}});
+    db.insertCredential(credential);
+    ids.push_back(credential["id"].get<std::string>());
+    ColumnMap database = {{"host", t},
+                          {"port", std::to_string(i)},
+                          {"username", u},
+                          {"password", t},
+                          {"db_name", "db" + u},
+                          {"db_type", "PostgreSQL"},
+                          {"notes", u},
+                          {"is_favorite", 1},
+                          {"created_at", "2024-05-01"},
+                          {"modified_at", "2024-05-01"}};
+    db.insertDatabase(database);
+    ColumnMap note = {{"title", "nota " + t},
+                      {"content", u + t},
+                      {"created_at", "2024-05-01T10:00:00.000"},
+                      {"modified_at", "2024-05-01T10:00:00.000"}};
+    db.insertNote(note);
+    ids.push_back(note["id"].get<std::string>());
+    ColumnMap server = {
+        {"host", "srv" + t}, {"username", u}, {"password_or_key", t},       {"port", "22"},
+        {"provider", u},     {"notes", t},    {"created_at", "2024-05-01"}, {"modified_at", "2024-05-01"}};
+    db.insertServer(server);
+    ColumnMap token = {{"service_name", "api" + u},  {"key_type", t}, {"token_value", u},
+                       {"expiration_date", t},       {"notes", u},    {"created_at", "2024-05-01"},
+                       {"modified_at", "2024-05-01"}};
+    db.insertToken(token);
+    ids.push_back(token["id"].get<std::string>());
+  }
+  db.insertTag("work");
+  db.insertTag("casa \"ñ\" \\ 🔑");
+  db.database().exec("INSERT INTO tags (id, name) VALUES ('t-bad', 'bad \xC3( name')");
+  const auto tags = db.getAllTags();
+  const char *types[] = {"credential", "note", "token"};
+  for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t k = 0; k <= i % tags.size(); ++k)
+      db.addTagToEntity(ids[i], tags[k]["id"].get<std::string>(), types[i % 3]);
+  db.addTagToEntity("no-such-entry", tags[0]["id"].get<std::string>(), "note");
+
+  auto exportedText = [&] {
+    auto bytes = db.exportDatabaseToBytes("master");
+    EXPECT_TRUE(bytes);
+    const ColumnMap outer = ColumnMap::parse(bytes.value_or("{}"));
+    EXPECT_EQ(bytes.value_or(""), outer.dump());
+    return EncryptionHelper::decryptWithDerivedKey(outer.value("ciphertext", ""), outer.value("hmac", ""),
+                                                   outer.value("iv", ""),
+                                                   *crypto::base64Decode(keys().entries[kDerivedKey]))
+        .value_or("");
+  };
+  auto expectSame =
+      [](const std::string &text, const std::string &expected, const char *when) {
+        EXPECT_EQ(text.size(), expected.size()) << when;
+        EXPECT_TRUE(text == expected)
+            << when << ": the first difference at byte "
+            << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first - text.begin();
+      };
+  const std::string expected = vault_file::dump(vault_samples::readLists(db));
+  ASSERT_GT(expected.size(), size_t{1} << 20) << "large enough to cross every buffer's first size";
+  expectSame(exportedText(), expected, "outside a transaction");
+
+  // Inside an open transaction the export sees its writes not yet committed.
+  SQLite::Transaction tx(db.database());
+  db.insertTag("sin confirmar");
+  db.addTagToEntity(ids[0], db.getAllTags().back()["id"].get<std::string>(), "credential");
+  const std::string pending = vault_file::dump(vault_samples::readLists(db));
+  ASSERT_NE(pending, expected);
+  expectSame(exportedText(), pending, "inside a transaction");
+}
+
+// The file written in place around its ciphertext is the one the sealer's
+// own map gives, whatever the cut of the inner text into pieces.
+TEST(VaultEnvelope, FileBuiltInPlaceMatchesTheSealersMap) {
+  const crypto::Bytes key = testKey();
+  std::string text;
+  for (int i = 0; i < (3 << 20); ++i)
+    text += static_cast<char>(' ' + i % 90);
+  const std::string salt = "c2FsdCBvZiB0aGUgdmF1bHQ=";
+  // Megabytes take the HMAC on a second thread.
+  for (size_t length :
+       {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{100000}, size_t{3} << 19}) {
+    const std::string_view whole = std::string_view(text).substr(0, length);
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, length / 2, length}) {
+      cut = std::min(cut, whole.size());
+      const std::string_view pieces[] = {whole.substr(0, cut), whole.substr(cut)};
+      const std::string file = vault_file::build(pieces, salt, key);
+      EXPECT_LT(file.capacity() - file.size(), 16u) << "sized beforehand";
+      auto envelope = vault_file::parseEnvelope(file);
+      ASSERT_TRUE(envelope);
+      EXPECT_EQ(envelope->salt, salt);
+      EXPECT_EQ(
+          EncryptionHelper::decryptWithDerivedKey(envelope->ciphertext, envelope->hmac, envelope->iv, key),
+          whole)
+          << "length " << length << ", cut at " << cut;
+      ColumnMap outer = ColumnMap::parse(file);
+      EXPECT_EQ(file, outer.dump()) << "the same text as the map of the four members";
+      EXPECT_EQ(envelope->ciphertext.size(), EnvelopeSealer::ciphertextSize(length));
+    }
+  }
+  // A bound too small: the file grows past its first room, the HMAC behind
+  // still takes every byte.
+  for (size_t bound : {size_t{0}, size_t{1} << 20}) {
+    const std::string file = vault_file::buildFrom(salt, key, bound, [&](EnvelopeSealer &sealer) {
+      for (size_t at = 0; at < text.size(); at += 300001)
+        sealer.feed(std::string_view(text).substr(at, 300001));
+    });
+    auto envelope = vault_file::parseEnvelope(file);
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ(
+        EncryptionHelper::decryptWithDerivedKey(envelope->ciphertext, envelope->hmac, envelope->iv, key),
+        text)
+        << "bound " << bound;
+  }
+}
