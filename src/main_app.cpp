@@ -5,6 +5,7 @@
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
+#include "platform/heap_pages.h"
 #include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_sizes.h"
@@ -297,6 +298,7 @@ void MainAppState::wipeSecrets() {
   }
   dropSecureStoreCache();
   ClipboardService::instance().clearIfStillHeld();
+  releaseFreedMemory(); // the lists just freed, already wiped
 }
 
 void MainAppState::build() {

@@ -204,8 +204,6 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
 }
 
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password) {
-  // The decoded text and the tree made of it come to a few times the file.
-  preferHugePagesForNextAllocations(3 * bytes.size());
   try {
     auto envelope = parseEnvelope(bytes);
     if (!envelope)
@@ -227,4 +225,14 @@ std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const st
 void OpenedVaultFile::wipe() {
   json_reader::wipeTexts(content);
   crypto::wipe(key);
+}
+
+OpenedVaultFile::~OpenedVaultFile() {
+  const bool held = content.is_structured();
+  wipe();
+  if (held) {
+    // The import it served is over: its tree, records and buffers are freed.
+    content = nullptr;
+    releaseFreedMemory();
+  }
 }

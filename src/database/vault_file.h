@@ -20,8 +20,9 @@ struct OpenedVaultFile {
   OpenedVaultFile(ColumnMap content, std::string salt, crypto::Bytes key)
       : content(std::move(content)), salt(std::move(salt)), key(std::move(key)) {}
   // The content's texts are decrypted ones, and the key opens the file:
-  // both are wiped when it goes.
-  ~OpenedVaultFile() { wipe(); }
+  // both are wiped when it goes, and the memory of the import it served is
+  // handed back.
+  ~OpenedVaultFile();
   OpenedVaultFile(OpenedVaultFile &&) noexcept = default;
   OpenedVaultFile &operator=(OpenedVaultFile &&other) noexcept {
     if (this != &other) {

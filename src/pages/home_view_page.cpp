@@ -21,6 +21,7 @@
 #include "pages/import_flow.h"
 #include "pages/page_routes.h"
 #include "pages/splash_screen.h"
+#include "platform/heap_pages.h"
 #include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_style.h"
@@ -464,6 +465,7 @@ void HomeViewPage::exportDatabase() {
         // After the prompt has closed: the save dialog must not open under it.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
           const bool ok = DBHelper::instance().exportDatabase(password);
+          releaseFreedMemory(); // the copies and texts the export made
           SnackBar::show(ok ? kExportDone : kExportFailed);
         });
       },
