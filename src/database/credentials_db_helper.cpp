@@ -3,6 +3,7 @@
 #include "database/entry_kinds.h"
 #include "database/id_index.h"
 #include "platform/app_paths.h"
+#include "platform/heap_pages.h"
 #include "utils/errors.h"
 #include "utils/json_reader.h"
 #include "utils/ulid.h"
@@ -692,6 +693,15 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
       twin.reset();
     }
   }
+  // The records take about as many bytes as the file; each thread gets room
+  // for all of them, which costs only address space where it is not used.
+  size_t fileBytes = 0;
+  try {
+    fileBytes = static_cast<size_t>(db.execAndGet("PRAGMA page_count").getInt64()) *
+                static_cast<size_t>(db.execAndGet("PRAGMA page_size").getInt64());
+  } catch (const std::exception &) {
+    // A file that cannot say its size fails in the kinds' reads below.
+  }
   std::latch readDone(2); // both threads have read all they will
   std::exception_ptr helperError;
   std::thread helper;
@@ -699,6 +709,7 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
     try {
       helper = std::thread([&] {
         try {
+          preferHugePagesForNextAllocations(fileBytes);
           // Only this thread uses it: no lock around each call.
           SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
           conn.setBusyTimeout(kBusyTimeoutMs);
@@ -724,6 +735,7 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
     readDone.count_down();
   std::exception_ptr error;
   try {
+    preferHugePagesForNextAllocations(fileBytes);
     read(db, cipher);
   } catch (...) {
     error = std::current_exception();

@@ -204,6 +204,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
 }
 
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password) {
+  // The decoded text and the tree made of it come to a few times the file.
+  preferHugePagesForNextAllocations(3 * bytes.size());
   try {
     auto envelope = parseEnvelope(bytes);
     if (!envelope)

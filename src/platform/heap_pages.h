@@ -1,7 +1,17 @@
 #pragma once
 
-// Hands the freed heap pages back to the system: the allocator keeps them
-// (and the process's memory figure with them) until they are reused, and a
-// load, an import or an export frees far more than the lists that stay.
-// For the end of such work; does nothing where it is not understood.
+#include <cstddef>
+
+// A full load writes megabytes of fresh heap, and first touching a page of
+// it costs far more than writing it (most of all in a virtual machine). This
+// makes the calling thread's next `bytes` of heap come in huge pages where
+// the system offers them on request, so that first touch is paid once per
+// 2 MB instead of once per 4 KB. Only advice: it changes no allocation and
+// does nothing where it is not understood.
+void preferHugePagesForNextAllocations(size_t bytes);
+
+// Hands the freed heap pages back to the system: the heap keeps them (and
+// the process's memory figure with them) until they are reused, and a load,
+// an import or an export frees far more than the lists that stay. For the
+// end of such work; does nothing where it is not understood.
 void releaseFreedMemory();

@@ -1,5 +1,6 @@
 #include "utils/json_reader.h"
 
+#include "platform/heap_pages.h"
 #include "utils/crypto.h"
 
 #include <algorithm>
@@ -490,6 +491,7 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
   try {
     other = std::thread([&] {
       try {
+        preferHugePagesForNextAllocations(load[1] * 3);
         otherRead = readSide(1);
       } catch (...) {
         otherError = std::current_exception();
