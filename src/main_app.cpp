@@ -6,6 +6,7 @@
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
+#include "platform/heap_pages.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
 #include "utils/app_lock_service.h"
@@ -396,6 +397,7 @@ void MainAppState::wipeSecrets() {
   }
   dropSecureStoreCache();
   ClipboardService::instance().clearIfStillHeld();
+  releaseFreedMemory(); // the lists just freed, already wiped
 }
 
 void MainAppState::build() {

@@ -11,6 +11,7 @@ struct Credential : EntryRecord<Credential> {
   std::string password;
 
   Credential() = default;
+  QUORV_RECORD_WIPES_TEXTS(Credential)
   Credential(std::optional<std::string> id, std::string serviceName, std::string username, std::string email,
              std::string password, std::optional<std::string> tags, bool isFavorite,
              std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,

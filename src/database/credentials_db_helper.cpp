@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/heap_pages.h"
 #include "utils/errors.h"
+#include "utils/json_reader.h"
 #include "utils/ulid.h"
 
 #include <QDateTime>
@@ -573,6 +574,31 @@ struct LinkRows {
 // Thrown on the worker when its load is no longer wanted.
 struct LoadStopped {};
 
+// The cipher text in place of a plain one, which is wiped: the maps that
+// are written are made from decrypted records.
+void sealInPlace(ColumnMap &value, std::string cipherText) {
+  json_reader::wipeTexts(value);
+  value = std::move(cipherText);
+}
+
+// A value's text without a copy; anything but a text throws the type error
+// that reading it as a text gives.
+const std::string &plainText(const ColumnMap &value) {
+  if (!value.is_string())
+    (void)value.get<std::string>();
+  return value.get_ref<const std::string &>();
+}
+
+// The row maps held each row's decrypted texts, and a short one stays in the
+// string the record took it from: wiped when the read ends, however it ends.
+struct WipeRowMaps {
+  std::vector<ColumnMap> &values;
+  ~WipeRowMaps() {
+    for (ColumnMap &v : values)
+      json_reader::wipeTexts(v);
+  }
+};
+
 } // namespace
 
 template <class R>
@@ -585,6 +611,7 @@ std::vector<R> DBHelper::readKind(SQLite::Database &db, FieldDecryptor &cipher,
       static_cast<size_t>(db.execAndGet(std::string("SELECT COUNT(*) FROM ") + info.table).getInt64()));
   RowQuery q(db, selectColumns(info));
   std::vector<ColumnMap> values;
+  WipeRowMaps wipe{values};
   while (q.step()) {
     if (stop && stop->load(std::memory_order_relaxed))
       throw LoadStopped();
@@ -764,6 +791,7 @@ std::optional<Credential> DBHelper::findCredentialById(const std::string &id) {
     return std::nullopt;
   FieldDecryptor cipher = encryptionHelper.decryptor();
   std::vector<ColumnMap> values;
+  WipeRowMaps wipe{values};
   Credential c = readRow<Credential>(q.get(), cipher, values);
   if (c.id) {
     std::string names;
@@ -786,11 +814,16 @@ template <class R> int64_t DBHelper::insert(ColumnMap &map) {
     map["id"] = newUlid();
   for (const ColumnInfo &col : info.columns) {
     const bool absent = isAbsent(map, col.name);
-    if (col.cipher != Cipher::Plain)
+    if (col.cipher != Cipher::Plain) {
       // An absent value is stored as "", which the cipher leaves as it is.
-      map[col.name] =
-          absent ? std::string() : encryptionHelper.encryptText(entry_detail::textForm(map[col.name]));
-    else if (absent && info.zeroFillsFlagAndCount && isFlagOrCount(col.name))
+      ColumnMap &value = map[col.name];
+      if (absent)
+        value = std::string();
+      else if (value.is_string())
+        sealInPlace(value, encryptionHelper.encryptText(value.get_ref<const std::string &>()));
+      else
+        value = encryptionHelper.encryptText(entry_detail::textForm(value)); // a number or the like
+    } else if (absent && info.zeroFillsFlagAndCount && isFlagOrCount(col.name))
       map[col.name] = 0;
   }
 
@@ -900,10 +933,14 @@ bool rowHolds(SQLite::Statement &row, const KindInfo &info, const ColumnMap &val
     return false;
   }
   std::string plain;
+  bool same = true;
   for (const auto &[stored, value] : sealed)
-    if (!cipher.decryptInto(stored, plain) || plain != *value)
-      return false;
-  return true;
+    if (!cipher.decryptInto(stored, plain) || plain != *value) {
+      same = false;
+      break;
+    }
+  crypto::wipe(plain);
+  return same;
 }
 
 } // namespace
@@ -927,10 +964,10 @@ template <class R> int DBHelper::updateWith(const R &record, ColumnMap map, std:
     if (col.cipher == Cipher::Always) {
       if (it->is_null())
         throw ConversionError(std::string("The entry has no value for '") + col.name + "'.");
-      *it = encryptionHelper.encryptText(it->get<std::string>());
+      sealInPlace(*it, encryptionHelper.encryptText(plainText(*it)));
     } else if (col.cipher == Cipher::WhenPresent) {
       if (!it->is_null())
-        *it = encryptionHelper.encryptText(it->get<std::string>());
+        sealInPlace(*it, encryptionHelper.encryptText(plainText(*it)));
     } else if (it->is_null() && info.zeroFillsFlagAndCount && isFlagOrCount(col.name)) {
       *it = 0;
     }
@@ -1005,6 +1042,8 @@ template <class R> void DBHelper::upsert(const R &record) {
   row.tryReset();
   if (!same)
     updateWith(record, std::move(values), rowid);
+  else
+    json_reader::wipeTexts(values);
 }
 
 #define QUORV_ENTRY_OPS(R)                                                                                   \

@@ -13,6 +13,7 @@ struct DatabaseAccess : EntryRecord<DatabaseAccess> {
   std::optional<std::string> notes;
 
   DatabaseAccess() = default;
+  QUORV_RECORD_WIPES_TEXTS(DatabaseAccess)
   DatabaseAccess(std::optional<std::string> id, std::string host, std::string port, std::string username,
                  std::string password, std::string dbName, std::string dbType,
                  std::optional<std::string> notes, std::optional<std::string> tags, bool isFavorite,

@@ -55,57 +55,60 @@ template <class R> std::vector<FieldDef<R>> columns(std::initializer_list<FieldD
 }
 } // namespace
 
+// The tables are never destroyed: records wipe their texts through them, also
+// records in static storage that go after these would have at exit.
 const std::vector<FieldDef<Credential>> &EntryTraits<Credential>::fields() {
   using R = Credential;
-  static const auto f = columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
-                                    {"username", &R::username, C::Always, P::Required},
-                                    {"email", &R::email, C::Always, P::Required},
-                                    {"password", &R::password, C::Always, P::Required}},
-                                   Tail::Credential);
+  static const auto &f = *new auto(columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
+                                               {"username", &R::username, C::Always, P::Required},
+                                               {"email", &R::email, C::Always, P::Required},
+                                               {"password", &R::password, C::Always, P::Required}},
+                                              Tail::Credential));
   return f;
 }
 
 const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields() {
   using R = DatabaseAccess;
-  static const auto f = columns<R>({{"host", &R::host, C::Always, P::Required},
-                                    {"port", &R::port, C::Always, P::Required},
-                                    {"username", &R::username, C::Always, P::Required},
-                                    {"password", &R::password, C::Always, P::Required},
-                                    {"db_name", &R::dbName, C::Always, P::Required},
-                                    {"db_type", &R::dbType, C::Always, P::Required},
-                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
-                                   Tail::Other);
+  static const auto &f = *new auto(columns<R>({{"host", &R::host, C::Always, P::Required},
+                                               {"port", &R::port, C::Always, P::Required},
+                                               {"username", &R::username, C::Always, P::Required},
+                                               {"password", &R::password, C::Always, P::Required},
+                                               {"db_name", &R::dbName, C::Always, P::Required},
+                                               {"db_type", &R::dbType, C::Always, P::Required},
+                                               {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                                              Tail::Other));
   return f;
 }
 
 const std::vector<FieldDef<Note>> &EntryTraits<Note>::fields() {
   using R = Note;
-  static const auto f = columns<R>(
+  static const auto &f = *new auto(columns<R>(
       {{"title", &R::title, C::Always, P::Required}, {"content", &R::content, C::Always, P::Required}},
-      Tail::Other);
+      Tail::Other));
   return f;
 }
 
 const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
   using R = ServerAccess;
-  static const auto f = columns<R>({{"host", &R::host, C::Always, P::Required},
-                                    {"username", &R::username, C::Always, P::Required},
-                                    {"password_or_key", &R::passwordOrKey, C::Always, P::Required},
-                                    {"port", &R::port, C::Always, P::Required},
-                                    {"provider", &R::provider, C::Always, P::Required},
-                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
-                                   Tail::Other);
+  static const auto &f = *new auto(columns<R>({{"host", &R::host, C::Always, P::Required},
+                                               {"username", &R::username, C::Always, P::Required},
+                                               {"password_or_key", &R::passwordOrKey, C::Always, P::Required},
+                                               {"port", &R::port, C::Always, P::Required},
+                                               {"provider", &R::provider, C::Always, P::Required},
+                                               {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                                              Tail::Other));
   return f;
 }
 
 const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
   using R = Token;
-  static const auto f = columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
-                                    {"key_type", &R::keyType, C::Always, P::Required},
-                                    {"token_value", &R::tokenValue, C::Always, P::Required},
-                                    {"expiration_date", &R::expirationDate, C::WhenPresent, P::Optional},
-                                    {"notes", &R::notes, C::WhenPresent, P::Optional}},
-                                   Tail::Other);
+  static const auto &f =
+      *new auto(columns<R>({{"service_name", &R::serviceName, C::Always, P::Required},
+                            {"key_type", &R::keyType, C::Always, P::Required},
+                            {"token_value", &R::tokenValue, C::Always, P::Required},
+                            {"expiration_date", &R::expirationDate, C::WhenPresent, P::Optional},
+                            {"notes", &R::notes, C::WhenPresent, P::Optional}},
+                           Tail::Other));
   return f;
 }
 

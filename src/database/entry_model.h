@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/crypto.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -120,7 +122,9 @@ template <class R, class ValueAt> R fromValues(ValueAt &&valueAt) {
     const FieldDef<R> &f = fields[i];
     auto *value = valueAt(i, f.column);
     const bool missing = value == nullptr || value->is_null();
-    auto text = [&]() -> std::string {
+    // Straight from the source's string into the member: a text passed by
+    // value would leave a short one behind in an unwiped temporary.
+    auto text = [&]() -> decltype(auto) {
       if constexpr (std::is_const_v<std::remove_pointer_t<decltype(value)>>)
         return value->template get_ref<const std::string &>();
       else
@@ -213,6 +217,23 @@ template <class R> R copyWith(const R &r, const EntryChanges &c) {
   return out;
 }
 
+// Overwrites every text of the record, the short ones' room inside the
+// object too (see crypto::wipe).
+template <class R> void wipeTexts(R &r) {
+  for (const auto &f : EntryTraits<R>::fields())
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<T, std::string>)
+            crypto::wipe(r.*member);
+          else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (r.*member)
+              crypto::wipe(*(r.*member));
+          }
+        },
+        f.member);
+}
+
 template <class R> KindInfo makeKindInfo(const char *table, const char *entityType) {
   KindInfo info{EntryTraits<R>::kind, table, entityType, table, {}};
   for (const auto &f : EntryTraits<R>::fields())
@@ -222,14 +243,31 @@ template <class R> KindInfo makeKindInfo(const char *table, const char *entityTy
 
 } // namespace entry_detail
 
+// A record's texts are decrypted ones: each kind's record wipes them when it
+// is destroyed, and before it takes another's by copy (a copy into a room too
+// small frees the old room as it is). A move hands the old room to the
+// moved-from record, which wipes it in turn.
+#define QUORV_RECORD_WIPES_TEXTS(R)                                                                          \
+  ~R() {                                                                                                     \
+    entry_detail::wipeTexts(*this);                                                                          \
+  }                                                                                                          \
+  R(const R &) = default;                                                                                    \
+  R(R &&) noexcept = default;                                                                                \
+  R &operator=(const R &other) {                                                                             \
+    if (this != &other)                                                                                      \
+      *this = R(other);                                                                                      \
+    return *this;                                                                                            \
+  }                                                                                                          \
+  R &operator=(R &&) noexcept = default;
+
 // The record operations every kind has, with one implementation.
 template <class R> struct EntryRecord : EntryCommon {
   EntryRecord() = default;
   EntryRecord(std::optional<std::string> id, std::optional<std::string> tags, bool isFavorite,
               std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
               std::optional<int64_t> modificationCount)
-      : EntryCommon{std::move(id),         std::move(tags),       isFavorite, std::move(createdAt),
-                    std::move(modifiedAt), modificationCount,      {}} {}
+      : EntryCommon{std::move(id),         std::move(tags),   isFavorite, std::move(createdAt),
+                    std::move(modifiedAt), modificationCount, {}} {}
 
   static R fromMap(const ColumnMap &map) {
     R r = entry_detail::fromMap<R>(map);

@@ -8,6 +8,7 @@ struct Note : EntryRecord<Note> {
   std::string content;
 
   Note() = default;
+  QUORV_RECORD_WIPES_TEXTS(Note)
   Note(std::optional<std::string> id, std::string title, std::string content, std::optional<std::string> tags,
        bool isFavorite, std::string createdAt, std::string modifiedAt, int64_t modificationCount)
       : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),

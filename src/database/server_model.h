@@ -12,6 +12,7 @@ struct ServerAccess : EntryRecord<ServerAccess> {
   std::optional<std::string> notes;
 
   ServerAccess() = default;
+  QUORV_RECORD_WIPES_TEXTS(ServerAccess)
   ServerAccess(std::optional<std::string> id, std::string host, std::string username,
                std::string passwordOrKey, std::string port, std::string provider,
                std::optional<std::string> notes, std::optional<std::string> tags, bool isFavorite,

@@ -11,6 +11,7 @@ struct Token : EntryRecord<Token> {
   std::optional<std::string> notes;
 
   Token() = default;
+  QUORV_RECORD_WIPES_TEXTS(Token)
   Token(std::optional<std::string> id, std::string serviceName, std::string keyType, std::string tokenValue,
         std::optional<std::string> expirationDate, std::optional<std::string> notes,
         std::optional<std::string> tags, bool isFavorite, std::string createdAt, std::string modifiedAt,

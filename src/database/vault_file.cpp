@@ -243,9 +243,17 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
     auto text = EncryptionHelper::decryptWithDerivedKey(envelope.ciphertext, envelope.hmac, envelope.iv, key);
     if (!text)
       return std::nullopt;
+    // The decrypted text is wiped once its tree is made, however that ends.
+    struct Wipe {
+      std::string &text;
+      ~Wipe() { crypto::wipe(text); }
+    } wipe{*text};
     std::optional<ColumnMap> inner = json_reader::parse(*text, kMaxNesting);
-    if (!inner || !inner->is_object())
+    if (!inner || !inner->is_object()) {
+      if (inner)
+        json_reader::wipeTexts(*inner);
       return std::nullopt;
+    }
     return inner;
   } catch (const std::exception &) {
     return std::nullopt;
@@ -261,8 +269,10 @@ std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const st
       return std::nullopt;
     crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope->salt);
     auto inner = open(*envelope, key);
-    if (!inner)
+    if (!inner) {
+      crypto::wipe(key);
       return std::nullopt;
+    }
     return OpenedVaultFile{std::move(*inner), std::move(envelope->salt), std::move(key)};
   } catch (...) {
     return std::nullopt;
@@ -270,3 +280,18 @@ std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const st
 }
 
 } // namespace vault_file
+
+void OpenedVaultFile::wipe() {
+  json_reader::wipeTexts(content);
+  crypto::wipe(key);
+}
+
+OpenedVaultFile::~OpenedVaultFile() {
+  const bool held = content.is_structured();
+  wipe();
+  if (held) {
+    // The import it served is over: its tree, records and buffers are freed.
+    content = nullptr;
+    releaseFreedMemory();
+  }
+}

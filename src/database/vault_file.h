@@ -18,6 +18,33 @@ struct OpenedVaultFile {
   ColumnMap content;
   std::string salt;
   crypto::Bytes key;
+
+  OpenedVaultFile() = default;
+  OpenedVaultFile(ColumnMap content, std::string salt, crypto::Bytes key)
+      : content(std::move(content)), salt(std::move(salt)), key(std::move(key)) {}
+  // The content's texts are decrypted ones, and the key opens the file:
+  // both are wiped when it goes, and the memory of the import it served is
+  // handed back.
+  ~OpenedVaultFile();
+  OpenedVaultFile(OpenedVaultFile &&) noexcept = default;
+  OpenedVaultFile &operator=(OpenedVaultFile &&other) noexcept {
+    if (this != &other) {
+      wipe();
+      content = std::move(other.content);
+      salt = std::move(other.salt);
+      key = std::move(other.key);
+    }
+    return *this;
+  }
+  OpenedVaultFile(const OpenedVaultFile &) = default;
+  OpenedVaultFile &operator=(const OpenedVaultFile &other) {
+    if (this != &other)
+      *this = OpenedVaultFile(other);
+    return *this;
+  }
+
+private:
+  void wipe();
 };
 
 // The vault file's two JSON layers, without the database or the key store.

@@ -23,6 +23,7 @@
 #include "pages/splash_screen.h"
 #include "pages/vault_work.h"
 #include "platform/file_dialogs.h"
+#include "platform/heap_pages.h"
 #include "platform/preferences.h"
 #include "utils/app_lock_service.h"
 #include "utils/app_style.h"
@@ -42,6 +43,7 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -563,6 +565,8 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
               return written;
             },
             [](BackgroundResult<bool> &written) {
+              // The export's copies and texts are freed: their pages go back, off the UI thread.
+              QThreadPool::globalInstance()->start([] { releaseFreedMemory(); });
               bool ok = false;
               try {
                 ok = written.take();

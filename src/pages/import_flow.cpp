@@ -6,10 +6,13 @@
 #include "main_app.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
+#include "platform/heap_pages.h"
 #include "utils/navigator.h"
 #include "utils/user_error.h"
 
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <memory>
 
 namespace ImportFlow {
@@ -92,6 +95,10 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
         return out;
       },
       [context, ends](BackgroundResult<Committed> &result) {
+        // Once this end has run, the file's tree, its records and the stores'
+        // former lists are freed: their pages go back to the system, off the
+        // UI thread (trimming a large heap takes a while).
+        QTimer::singleShot(0, [] { QThreadPool::globalInstance()->start([] { releaseFreedMemory(); }); });
         Committed out;
         try {
           out = result.take();

@@ -14,6 +14,8 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // Blocks up to this size come from the heap (not a mapping of their own),
 // and a free top of the heap up to twice it stays: the room made below is
 // kept for the load, and a load's lists come from the same advised heap.
+// What is freed there is wiped first where it held decrypted text, and
+// releaseFreedMemory hands it back after long work.
 constexpr size_t kLargest = size_t{32} << 20;
 } // namespace
 
@@ -42,5 +44,11 @@ void preferHugePagesForNextAllocations(size_t bytes) {
   std::free(block);
 #else
   (void)bytes;
+#endif
+}
+
+void releaseFreedMemory() {
+#if defined(__linux__) && defined(__GLIBC__)
+  malloc_trim(0);
 #endif
 }

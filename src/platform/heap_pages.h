@@ -9,3 +9,9 @@
 // 2 MB instead of once per 4 KB. Only advice: it changes no allocation and
 // does nothing where it is not understood.
 void preferHugePagesForNextAllocations(size_t bytes);
+
+// Hands the freed heap pages back to the system: the heap keeps them (and
+// the process's memory figure with them) until they are reused, and a load,
+// an import or an export frees far more than the lists that stay. For the
+// end of such work; does nothing where it is not understood.
+void releaseFreedMemory();

@@ -459,6 +459,15 @@ std::string sanitizeUtf8(std::string_view s) {
              !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F))
       len = 4;
     if (len == 0) {
+      // Only a replacement makes the text longer than the input: room for
+      // it and the rest, moved by hand so that no copy is freed unwiped.
+      if (out.size() + 3 + (n - i) > out.capacity()) {
+        std::string bigger;
+        bigger.reserve(std::max(2 * out.capacity(), out.size() + 3 + (n - i)));
+        bigger.append(out);
+        wipe(out);
+        out.swap(bigger);
+      }
       // Skip the longest prefix of a valid sequence, as one replacement.
       out += kReplacement;
       size_t skip = 1;
@@ -478,6 +487,26 @@ std::string sanitizeUtf8(std::string_view s) {
     i += len;
   }
   return out;
+}
+
+void wipe(std::string &text) {
+  OPENSSL_cleanse(text.data(), text.capacity());
+  text.clear();
+}
+
+void wipe(Bytes &bytes) {
+  OPENSSL_cleanse(bytes.data(), bytes.capacity());
+  bytes.clear();
+}
+
+void reserveWiped(Bytes &bytes, size_t size) {
+  if (size <= bytes.capacity())
+    return;
+  Bytes bigger;
+  bigger.reserve(size);
+  bigger.assign(bytes.begin(), bytes.end());
+  wipe(bytes);
+  bytes.swap(bigger);
 }
 
 } // namespace crypto

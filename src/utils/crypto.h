@@ -107,6 +107,16 @@ std::optional<Bytes> pkcs7Unpad(const Bytes &data, size_t block = 16);
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
 // UTF-8 decoding that puts U+FFFD in place of every malformed sequence.
+// Grows its result without leaving copies of the text in freed memory.
 std::string sanitizeUtf8(std::string_view bytes);
+
+// Overwrites the whole room of a text or buffer that held decrypted bytes
+// (for a short text, the room inside the object) and empties it, before it
+// is reused or freed: freed memory keeps whatever was last written there.
+void wipe(std::string &text);
+void wipe(Bytes &bytes);
+// Makes room for `size` bytes in `bytes`, wiping the old room first when it
+// has to move; the contents are kept only up to the old size.
+void reserveWiped(Bytes &bytes, size_t size);
 
 } // namespace crypto

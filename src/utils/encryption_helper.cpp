@@ -77,12 +77,27 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
 }
 
 namespace {
+// The plain text of `plain` into `out`: as it is when ASCII, the common case.
+// A room that has to grow is wiped before it goes.
+void assignText(std::string_view plain, std::string &out) {
+  if (std::all_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (plain.size() > out.capacity())
+      crypto::wipe(out);
+    out.assign(plain);
+  } else {
+    std::string clean = crypto::sanitizeUtf8(plain);
+    out.swap(clean);
+    crypto::wipe(clean);
+  }
+}
+
 // `iv` and `buf` are scratch space the caller may reuse between fields.
 // The plain bytes of `text`, in `buf`; nothing when it does not decrypt.
 std::optional<std::string_view> decryptBytes(crypto::Aes256CtrKey &aes, std::string_view text,
                                              crypto::Bytes &iv, crypto::Bytes &buf) {
   if (text.size() < 24)
     return std::nullopt;
+  crypto::reserveWiped(buf, (text.size() - 24) / 4 * 3);
   if (!crypto::base64DecodeTo(text.substr(0, 24), iv) || iv.size() != 16 ||
       !crypto::base64DecodeTo(text.substr(24), buf) || buf.empty() || buf.size() % 16 != 0)
     return std::nullopt;
@@ -105,7 +120,9 @@ std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std
   crypto::Aes256CtrKey aes(key);
   crypto::Bytes iv, buf;
   const auto plain = decryptBytes(aes, text, iv, buf);
-  return plain ? crypto::sanitizeUtf8(*plain) : "";
+  std::string out = plain ? crypto::sanitizeUtf8(*plain) : "";
+  crypto::wipe(buf);
+  return out;
 }
 
 void FieldDecryptor::readKey() {
@@ -124,6 +141,10 @@ FieldDecryptor::FieldDecryptor(SecureStore &storage, const crypto::Bytes &key) :
   if (key.size() == 32)
     aes_ = std::make_unique<crypto::Aes256CtrKey>(key);
   keyRead_ = true;
+}
+
+FieldDecryptor::~FieldDecryptor() {
+  crypto::wipe(buf_);
 }
 
 FieldDecryptor FieldDecryptor::twin() {
@@ -172,22 +193,9 @@ bool FieldDecryptor::decryptInto(std::string_view text, std::string &out) {
     out.clear();
     return false;
   }
-  if (std::all_of(plain->begin(), plain->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    out.assign(*plain); // plain ASCII, the common case
-  else
-    out = crypto::sanitizeUtf8(*plain);
+  assignText(*plain, out);
   return true;
 }
-
-namespace {
-// The plain text of `plain` into `out`: as it is when ASCII, the common case.
-void assignText(std::string_view plain, std::string &out) {
-  if (std::all_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    out.assign(plain);
-  else
-    out = crypto::sanitizeUtf8(plain);
-}
-} // namespace
 
 void FieldDecryptor::decryptEach(std::span<Field> fields) {
   if (fields.empty())
@@ -200,6 +208,7 @@ void FieldDecryptor::decryptEach(std::span<Field> fields) {
   for (const Field &f : fields)
     room += f.text.size() / 4 * 3;
   iv_.resize(16 * fields.size());
+  crypto::reserveWiped(buf_, room);
   buf_.resize(room);
   sizes_.clear();
   size_t used = 0;
@@ -500,6 +509,7 @@ std::string FieldEncryptor::encrypt(std::string_view text) {
   ivsUsed_ += 16;
   // PKCS#7: 1 to 16 bytes, each holding the count.
   const size_t pad = 16 - text.size() % 16;
+  crypto::reserveWiped(buf_, text.size() + pad); // no growth after the plain text is in
   buf_.assign(text.begin(), text.end());
   buf_.insert(buf_.end(), pad, static_cast<unsigned char>(pad));
   aes_.apply(iv, buf_.data(), buf_.size(), buf_.data());

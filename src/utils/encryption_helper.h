@@ -32,6 +32,9 @@ public:
   explicit FieldDecryptor(SecureStore &storage) : storage_(storage) {}
   // Under the given key instead of the stored one.
   FieldDecryptor(SecureStore &storage, const crypto::Bytes &key);
+  // Its scratch held the plain texts: wiped when it goes.
+  ~FieldDecryptor();
+  FieldDecryptor(FieldDecryptor &&) noexcept = default;
   // The first call reads the key: "Master password not found." when none is stored.
   std::string decrypt(std::string_view text);
   // As decrypt, but nothing for a text that does not decrypt (or when the

@@ -1,6 +1,7 @@
 #include "utils/json_reader.h"
 
 #include "platform/heap_pages.h"
+#include "utils/crypto.h"
 
 #include <algorithm>
 #include <array>
@@ -340,12 +341,25 @@ private:
     }
   }
 
+  // Texts grow by hand: they may be decrypted ones, and a room that moves
+  // is wiped before it is freed.
+  static void room(std::string &out, size_t extra) {
+    if (out.size() + extra <= out.capacity())
+      return;
+    std::string bigger;
+    bigger.reserve(std::max(2 * out.capacity(), out.size() + extra));
+    bigger.append(out);
+    crypto::wipe(out);
+    out.swap(bigger);
+  }
+
   bool string(std::string &out) {
     ++p_; // '"'
     for (;;) {
       const char *run = p_;
       while (p_ < end_ && kTextClasses[static_cast<unsigned char>(*p_)] == 0)
         ++p_;
+      room(out, static_cast<size_t>(p_ - run));
       out.append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_)
         return false;
@@ -354,6 +368,7 @@ private:
         ++p_;
         return true;
       }
+      room(out, 4); // an escape or a UTF-8 sequence
       if (c == '\\') {
         ++p_;
         if (!escape(out))
@@ -436,8 +451,10 @@ namespace {
 std::optional<Value> parseWhole(std::string_view text, int maxDepth) {
   Value out;
   Reader reader(text, maxDepth);
-  if (!reader.document(out))
+  if (!reader.document(out)) {
+    wipeTexts(out); // what was read before the error
     return std::nullopt;
+  }
   return out;
 }
 
@@ -491,6 +508,9 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
     error = std::current_exception();
   }
   other.join();
+  if (error || otherError || !read || !otherRead)
+    for (Value &v : values)
+      wipeTexts(v);
   if (error)
     std::rethrow_exception(error);
   if (otherError)
@@ -506,6 +526,15 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
 }
 
 } // namespace
+
+void wipeTexts(nlohmann::ordered_json &value) {
+  if (value.is_string()) {
+    crypto::wipe(value.get_ref<std::string &>());
+  } else if (value.is_structured()) {
+    for (auto &element : value)
+      wipeTexts(element);
+  }
+}
 
 std::optional<nlohmann::ordered_json> parse(std::string_view text, int maxDepth) {
   if (text.size() >= (size_t{1} << 20))

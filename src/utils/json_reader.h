@@ -29,4 +29,8 @@ inline constexpr std::array<unsigned char, 256> kTextClasses = [] {
 // `maxDepth`.
 std::optional<nlohmann::ordered_json> parse(std::string_view text, int maxDepth);
 
+// Overwrites every text in the tree (see crypto::wipe) before it is freed:
+// a vault file's tree holds decrypted texts. Keys are column names and stay.
+void wipeTexts(nlohmann::ordered_json &value);
+
 } // namespace json_reader
