@@ -332,7 +332,7 @@ int main(int argc, char **argv) {
       {"splash", [] { return new SplashScreen; }, {}},
       {"login", [] { return new LoginPage; }, {}},
       {"components", componentsGallery, {}},
-      {"message", [] { return new LoginPage; }, MainAppState::kTrayNotice},
+      {"message", [] { return new LoginPage; }, MainAppState::kTrayNotice()},
       {"create", [] { return new CreatePasswordScreen; }, {}},
       {"create_errors",
        [] { return new CreatePasswordScreen; },
