@@ -182,6 +182,9 @@ template <class R> R fromMap(const ColumnMap &map) {
 
 template <class R> ColumnMap toMap(const R &r, bool withId = true) {
   ColumnMap map = ColumnMap::object();
+  // Room for every column at once: a growing ordered map copies its values
+  // (its keys are const) and frees the old copies unwiped.
+  map.get_ref<ColumnMap::object_t &>().reserve(EntryTraits<R>::fields().size());
   for (const auto &f : EntryTraits<R>::fields()) {
     if (!withId && f.presence == Presence::Id)
       continue;

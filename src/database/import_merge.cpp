@@ -2,11 +2,13 @@
 
 #include "database/credentials_db_helper.h"
 #include "database/id_index.h"
+#include "utils/crypto.h"
 #include "utils/errors.h"
 #include "utils/ulid.h"
 
 #include <QString>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 std::string toString(ConflictResolutionAction action) {
@@ -98,14 +100,42 @@ std::string lower(const std::string &text) {
 
 } // namespace
 
+// Wipes the keys it watches when it goes: they hold decrypted names.
+struct WipedKeys {
+  std::vector<std::string> keys;
+  ~WipedKeys() {
+    for (std::string &k : keys)
+      crypto::wipe(k);
+  }
+};
+
 template <class R> std::string naturalKey(const R &entry) {
+  // Keys hold decrypted names: sized once, so no grown buffer is freed
+  // unwiped, and each lowered part is wiped once appended.
+  size_t size = 0;
+  for (const auto &part : keyParts<R>())
+    size += (entry.*part.member).size() + 1;
   std::string key;
+  key.reserve(size * 2); // lowering may lengthen non-ASCII text
   bool first = true;
   for (const auto &part : keyParts<R>()) {
     if (!first)
       key += '|';
     first = false;
-    key += part.lower ? lower(entry.*part.member) : entry.*part.member;
+    if (part.lower) {
+      std::string lowered = lower(entry.*part.member);
+      if (key.size() + lowered.size() > key.capacity()) {
+        std::string grown;
+        grown.reserve((key.size() + lowered.size()) * 2);
+        grown = key;
+        crypto::wipe(key);
+        key.swap(grown);
+      }
+      key += lowered;
+      crypto::wipe(lowered);
+    } else {
+      key += entry.*part.member;
+    }
   }
   return key;
 }
@@ -148,8 +178,9 @@ void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imp
   using import_merge::sameEntry;
   // Flat indexes over views of the lists; walked from the end, a repeated id
   // or key keeps its last entry.
-  std::vector<std::string> localKeys;
-  localKeys.reserve(local.size());
+  import_merge::WipedKeys held;
+  std::vector<std::string> &localKeys = held.keys;
+  localKeys.reserve(local.size() + 1);
   for (const R &entry : local) {
     requireId(entry);
     localKeys.push_back(naturalKey(entry));
@@ -171,7 +202,9 @@ void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imp
     if (byId != IdIndex::kNone && !sameEntry(local[byId], entry)) {
       match = &local[byId];
     } else {
-      const uint32_t byKey = localByKey.at(naturalKey(entry));
+      std::string key = naturalKey(entry);
+      const uint32_t byKey = localByKey.at(key);
+      crypto::wipe(key);
       if (byKey != IdIndex::kNone && !sameEntry(local[byKey], entry))
         match = &local[byKey];
     }
@@ -229,10 +262,13 @@ void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &d
     throw std::logic_error("The imported entries differ from those the conflicts were detected on.");
 
   std::vector<const ConflictRecord<R> *> ownRecord(imported.size(), nullptr);
-  std::unordered_map<std::string, const ConflictRecord<R> *> firstByKey;
+  import_merge::WipedKeys held;
+  held.keys.reserve(found.conflicts.size()); // never moved: the map views them
+  std::unordered_map<std::string_view, const ConflictRecord<R> *> firstByKey;
   for (size_t k = 0; k < found.conflicts.size(); ++k) {
     ownRecord[found.conflictSource[k]] = &found.conflicts[k];
-    firstByKey.try_emplace(naturalKey(found.conflicts[k].imported), &found.conflicts[k]);
+    held.keys.push_back(naturalKey(found.conflicts[k].imported));
+    firstByKey.try_emplace(held.keys.back(), &found.conflicts[k]);
   }
   std::vector<bool> importedOnly(imported.size(), false);
   for (size_t n : found.importedOnlySource)
@@ -244,8 +280,10 @@ void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &d
     // entry that has none.
     const ConflictRecord<R> *record = ownRecord[n];
     if (!record) {
-      auto it = firstByKey.find(naturalKey(entry));
+      std::string key = naturalKey(entry);
+      auto it = firstByKey.find(key);
       record = it == firstByKey.end() ? nullptr : it->second;
+      crypto::wipe(key);
     }
     if (!record) {
       if (!importedOnly[n])

@@ -204,7 +204,24 @@ private:
     members.reserve(expected);
     std::string key;
     // A repeated key keeps its first place and takes the last value.
-    return elements('}', [&] { return memberKey(key) && value(members[key], depth); });
+    return elements('}', [&] {
+      if (!memberKey(key))
+        return false;
+      if (members.size() == members.capacity())
+        grow(members);
+      return value(members[key], depth);
+    });
+  }
+
+  // A growing ordered map copies its members (the keys are const), and the
+  // copies' originals would be freed holding decrypted text: the values are
+  // moved into a larger map by hand instead, leaving only keys behind.
+  static void grow(Value::object_t &members) {
+    Value::object_t larger;
+    larger.reserve(members.capacity() < 4 ? 8 : members.capacity() * 2);
+    for (auto &member : members)
+      larger.emplace_back(member.first, std::move(member.second));
+    members.swap(larger);
   }
 
   bool array(Value &out, int depth) {

@@ -30,13 +30,14 @@
 
 namespace {
 
-// A record of the kind with every text field filled.
-std::unique_ptr<EntryCommon> filled(EntityKind kind) {
-  std::unique_ptr<EntryCommon> out;
+// A record of the kind with every text field filled. Shared, so that it is
+// destroyed as its own kind (records wipe their texts; the base does not).
+std::shared_ptr<EntryCommon> filled(EntityKind kind) {
+  std::shared_ptr<EntryCommon> out;
   forEachEntryKind([&]<class R>() {
     if (EntryTraits<R>::kind != kind)
       return;
-    auto r = std::make_unique<R>();
+    auto r = std::make_shared<R>();
     for (const auto &f : EntryTraits<R>::fields())
       std::visit(
           [&](auto member) {
@@ -106,7 +107,7 @@ public:
   }
   QStringList menuOf(EntityKind kind, bool withLabels) {
     QStringList shown;
-    std::unique_ptr<EntryCommon> entry = filled(kind);
+    std::shared_ptr<EntryCommon> entry = filled(kind);
     for (const EntityMenuItem &item : menuItemsFor(entryKindView(kind), *entry)) {
       if (withLabels)
         shown << item.label;

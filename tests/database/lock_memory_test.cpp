@@ -63,9 +63,14 @@ std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scannedMappin
     if (perms[1] != 'w' && !path.empty() && path[0] != '[')
       continue;
     const auto dash = range.find('-');
-    out.push_back(
-        {{std::stoull(range.substr(0, dash), nullptr, 16), std::stoull(range.substr(dash + 1), nullptr, 16)},
-         line});
+    const uint64_t from = std::stoull(range.substr(0, dash), nullptr, 16);
+    const uint64_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
+    // Larger than anything the child fills: a reservation of address space
+    // (a sanitizer's shadow). Reading it would only make the kernel build
+    // page tables for terabytes of zeros.
+    if (to - from > (uint64_t{64} << 30))
+      continue;
+    out.push_back({{from, to}, line});
   }
   return out;
 }

@@ -272,7 +272,7 @@ TEST_F(SyncPageTest, DownloadAnswersTable) {
     const auto memory = PeakMemory::start();
     startReceive(modal, "  code  ");
     if (memory && c.maxGrowth > 0) {
-      EXPECT_LT(memory->growth(), c.maxGrowth);
+      EXPECT_LT(memory->growth(), PeakMemory::allowed(c.maxGrowth));
     }
     expectLine(c, modal->errorMessage());
     EXPECT_FALSE(modal->statusMessage());

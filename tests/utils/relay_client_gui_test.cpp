@@ -226,7 +226,7 @@ TEST(RelayClient, HostileAnswersFailWithoutCostingMemory) {
       }
       EXPECT_TRUE(answer.body.isEmpty());
       if (memory) {
-        EXPECT_LT(memory->growth(), c.maxGrowth);
+        EXPECT_LT(memory->growth(), PeakMemory::allowed(c.maxGrowth));
       }
       EXPECT_TRUE(relay.files.isEmpty());
     }
@@ -249,7 +249,7 @@ TEST(RelayClient, AnswerAtTheCapIsHeldOnce) {
     EXPECT_EQ(answer.body.size(), kCap);
     EXPECT_EQ(answer.body, body);
     if (memory) {
-      EXPECT_LT(memory->growth(), kCap + kCap / 2);
+      EXPECT_LT(memory->growth(), PeakMemory::allowed(kCap + kCap / 2));
     }
   }
   // One byte more is refused.
