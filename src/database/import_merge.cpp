@@ -116,7 +116,8 @@ template <class R> std::string naturalKey(const R &entry) {
   for (const auto &part : keyParts<R>())
     size += (entry.*part.member).size() + 1;
   std::string key;
-  key.reserve(size * 2); // lowering may lengthen non-ASCII text
+  // Lower-casing lengthens UTF-8 text by half at the most: twice is room enough.
+  key.reserve(size * 2);
   bool first = true;
   for (const auto &part : keyParts<R>()) {
     if (!first)
@@ -124,13 +125,6 @@ template <class R> std::string naturalKey(const R &entry) {
     first = false;
     if (part.lower) {
       std::string lowered = lower(entry.*part.member);
-      if (key.size() + lowered.size() > key.capacity()) {
-        std::string grown;
-        grown.reserve((key.size() + lowered.size()) * 2);
-        grown = key;
-        crypto::wipe(key);
-        key.swap(grown);
-      }
       key += lowered;
       crypto::wipe(lowered);
     } else {

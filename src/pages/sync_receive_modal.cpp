@@ -345,12 +345,8 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
   redraw();
   QPointer<SyncReceiveModal> self(this);
   auto fail = [self](const QString &error) {
-    if (!self || self->isClosed())
-      return;
-    self->errorMessage_ = error;
-    self->isImporting_ = false;
-    self->statusMessage_.reset();
-    self->redraw();
+    if (self)
+      self->importFailed(error);
   };
   if (!file->envelope)
     return fail(S::of().syncImportError(QStringLiteral("the file is not a vault file")));
@@ -364,8 +360,10 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
       [file, typed = password.toStdString()]() -> std::optional<OpenedVaultFile> {
         crypto::Bytes key = EncryptionHelper::deriveKey(typed, file->envelope->salt);
         std::optional<ColumnMap> inner = vault_file::open(*file->envelope, key);
-        if (!inner)
+        if (!inner) {
+          crypto::wipe(key);
           return std::nullopt;
+        }
         return OpenedVaultFile{std::move(*inner), file->envelope->salt, std::move(key)};
       },
       [self, fail, replaceLocal](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
@@ -384,15 +382,20 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
       });
 }
 
+void SyncReceiveModal::importFailed(const QString &error) {
+  if (isClosed())
+    return;
+  errorMessage_ = error;
+  isImporting_ = false;
+  statusMessage_.reset();
+  redraw();
+}
+
 void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
   QPointer<SyncReceiveModal> self(this);
   auto fail = [self](const QString &error) {
-    if (!self || self->isClosed())
-      return;
-    self->errorMessage_ = error;
-    self->isImporting_ = false;
-    self->statusMessage_.reset();
-    self->redraw();
+    if (self)
+      self->importFailed(error);
   };
   // From here the shared import: with a confirmed replacement it compares
   // against an empty vault and empties the local tables inside its one

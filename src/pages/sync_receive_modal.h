@@ -78,6 +78,8 @@ private:
   void askPasswordAndImport(File file, bool replaceLocal);
   void importWith(File file, bool replaceLocal, const QString &password);
   void runImport(OpenedVaultFile opened, bool replaceLocal);
+  // The import ended in `error`: shown, and the dialog can be used again.
+  void importFailed(const QString &error);
   void redraw();
   // Closed, or on a page that is no longer shown (the lock replaced it and
   // it awaits deletion): what the work off the thread gives is dropped.
