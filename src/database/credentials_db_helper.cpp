@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <latch>
+#include <span>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -509,15 +510,6 @@ std::array<const char *, kKinds> entityTypes() {
   return types;
 }
 
-// Calls f.template operator()<R>() for the k-th kind of forEachEntryKind.
-template <class F> void withEntryKind(size_t k, F &&f) {
-  size_t i = 0;
-  forEachEntryKind([&]<class R>() {
-    if (i++ == k)
-      f.template operator()<R>();
-  });
-}
-
 // Every link of the five kinds whose tag exists, in the order the links were
 // made, with the tag names: read once for a full load, before the records are
 // known, so the join itself needs no SQL. A link of another type is passed over.
@@ -638,6 +630,15 @@ VaultLoad DBHelper::loadAll() {
 }
 
 VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop) {
+  return readVaultWith(db, cipher, stop, nullptr);
+}
+
+VaultLoad DBHelper::readKindsInOrder(SQLite::Database &db, FieldDecryptor &cipher, const KindRead &kindRead) {
+  return readVaultWith(db, cipher, nullptr, &kindRead);
+}
+
+VaultLoad DBHelper::readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop,
+                                  const KindRead *kindRead) {
   VaultLoad load;
   LinkRows linkRows;
   std::exception_ptr linkError;
@@ -646,21 +647,26 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
 
   // First the five kinds and the links: six tasks that up to two threads take
   // in turn, the longer ones first. A kind that fails keeps its error; the
-  // others go on.
+  // others go on. Read in order, the links come first, and each kind takes
+  // its tags as soon as both it and they are read.
   constexpr size_t kLinkTask = kKinds;
-  static constexpr size_t kOrder[] = {4, 2, kLinkTask, 1, 3, 0};
+  static constexpr size_t kLongestFirst[] = {4, 2, kLinkTask, 1, 3, 0};
+  static constexpr size_t kInOrder[] = {kLinkTask, 0, 1, 2, 3, 4};
+  const std::span<const size_t> order = kindRead ? std::span<const size_t>(kInOrder) : kLongestFirst;
+  std::latch linksRead(1);
   std::atomic<size_t> next{0};
   auto read = [&](SQLite::Database &conn, FieldDecryptor &dec) {
-    for (size_t t; !stopped.load() && (t = next.fetch_add(1)) < std::size(kOrder);) {
-      if (kOrder[t] == kLinkTask) {
+    for (size_t t; !stopped.load() && (t = next.fetch_add(1)) < order.size();) {
+      if (order[t] == kLinkTask) {
         try {
           linkRows.read(conn);
         } catch (...) {
           linkError = std::current_exception();
         }
+        linksRead.count_down();
         continue;
       }
-      withEntryKind(kOrder[t], [&]<class R>() {
+      withEntryKind(order[t], [&]<class R>() {
         auto &part = load.part<R>();
         try {
           part.entries = readKind<R>(conn, dec, stop);
@@ -670,7 +676,23 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
           part.error = std::current_exception();
         }
         if (!part.entries.empty())
-          links[kOrder[t]].index(part.entries, R::info().entityType);
+          links[order[t]].index(part.entries, R::info().entityType);
+        if (!kindRead)
+          return;
+        linksRead.wait();
+        if (!part.entries.empty()) {
+          try {
+            if (linkError)
+              std::rethrow_exception(linkError);
+            linkRows.joinInto(links[order[t]], order[t]);
+            links[order[t]].apply(part.entries);
+          } catch (...) {
+            // As the full load: a kind with entries fails with its tags.
+            part.entries = std::vector<R>();
+            part.error = std::current_exception();
+          }
+        }
+        (*kindRead)(order[t], load);
       });
     }
   };
@@ -678,7 +700,7 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
   // kind per task.
   std::atomic<size_t> nextJoin{0};
   auto join = [&] {
-    if (stopped.load() || linkError)
+    if (kindRead || stopped.load() || linkError)
       return;
     for (size_t k; (k = nextJoin.fetch_add(1)) < kKinds;)
       withEntryKind(k, [&]<class R>() {
@@ -689,20 +711,24 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
       });
   };
 
-  // The second thread has its own read-only connection and decryptor. It is
-  // left out when this connection holds an open transaction (another
-  // connection would not see its writes), is no file, or the key cannot be
-  // read up front (the kinds then report that as each one's read would).
-  std::optional<FieldDecryptor> twin;
+  // The other threads each have their own read-only connection and
+  // decryptor. They are left out when this connection holds an open
+  // transaction (another connection would not see its writes), is no file,
+  // or the key cannot be read up front (the kinds then report that as each
+  // one's read would). Read in order, the kinds wait on one another, so a
+  // third thread keeps the work flowing.
+  const size_t helpers = kindRead ? 2 : 1;
+  std::vector<FieldDecryptor> twins;
   std::string path;
   sqlite3 *handle = db.getHandle();
   const char *file = sqlite3_db_filename(handle, "main");
   if (sqlite3_get_autocommit(handle) != 0 && file && *file) {
     try {
-      twin.emplace(cipher.twin());
+      for (size_t i = 0; i < helpers; ++i)
+        twins.push_back(cipher.twin());
       path = file;
     } catch (...) {
-      twin.reset();
+      twins.clear();
     }
   }
   // The records take about as many bytes as the file; each thread gets room
@@ -714,12 +740,12 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
   } catch (const std::exception &) {
     // A file that cannot say its size fails in the kinds' reads below.
   }
-  std::latch readDone(2); // both threads have read all they will
-  std::exception_ptr helperError;
-  std::thread helper;
-  if (twin) {
+  std::latch readDone(static_cast<std::ptrdiff_t>(helpers + 1)); // every thread has read all it will
+  std::vector<std::exception_ptr> helperErrors(helpers);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < twins.size(); ++i) {
     try {
-      helper = std::thread([&] {
+      threads.emplace_back([&, i] {
         try {
           preferHugePagesForNextAllocations(fileBytes);
           // Only this thread uses it: no lock around each call.
@@ -728,22 +754,23 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
           // It reads each page once: a small cache is enough, and spares a
           // fresh process the memory of a full one.
           conn.exec("PRAGMA cache_size = -256");
-          read(conn, *twin);
+          read(conn, twins[i]);
         } catch (...) {
-          // Not opened: the other thread reads everything.
+          // Not opened: the other threads read everything.
         }
         readDone.arrive_and_wait();
         try {
           join();
         } catch (...) {
-          helperError = std::current_exception();
+          helperErrors[i] = std::current_exception();
         }
+        markHeapOfThisThread();
       });
     } catch (const std::system_error &) {
-      // No thread to be had: this one does every task.
+      // No thread to be had: the others do every task.
     }
   }
-  if (!helper.joinable())
+  for (size_t i = threads.size(); i < helpers; ++i)
     readDone.count_down();
   std::exception_ptr error;
   try {
@@ -759,10 +786,13 @@ VaultLoad DBHelper::readVault(SQLite::Database &db, FieldDecryptor &cipher, cons
   } catch (...) {
     error = std::current_exception();
   }
-  if (helper.joinable())
-    helper.join();
-  if (error || helperError)
-    std::rethrow_exception(error ? error : helperError);
+  for (std::thread &t : threads)
+    t.join();
+  for (const std::exception_ptr &e : helperErrors)
+    if (!error)
+      error = e;
+  if (error)
+    std::rethrow_exception(error);
   if (stopped.load())
     return VaultLoad();
   if (linkError)

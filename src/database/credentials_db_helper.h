@@ -15,6 +15,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -112,6 +113,12 @@ public:
   VaultLoad loadAll();
   static VaultLoad readVault(SQLite::Database &db, FieldDecryptor &cipher,
                              const std::atomic<bool> *stop = nullptr);
+  // The five kinds without their tags, read in forEachEntryKind's order on
+  // up to two threads; `kindRead(k, load)` runs on the reading thread as
+  // soon as the k-th kind is in `load` (or holds its error), so that work on
+  // one kind need not wait for the others. Throws as readVault does.
+  using KindRead = std::function<void(size_t kind, VaultLoad &load)>;
+  static VaultLoad readKindsInOrder(SQLite::Database &db, FieldDecryptor &cipher, const KindRead &kindRead);
 
   template <class M> int64_t insertCredential(M &&map) { return insert<Credential>(std::forward<M>(map)); }
   template <class M> int64_t insertDatabase(M &&map) { return insert<DatabaseAccess>(std::forward<M>(map)); }
@@ -215,6 +222,8 @@ private:
   static R readRow(sqlite3_stmt *row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
   template <class R>
   static std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
+  static VaultLoad readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop,
+                                 const KindRead *kindRead);
 
   // update() with the values it writes already made; by `rowid` when the
   // caller has just found the row.

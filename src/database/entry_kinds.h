@@ -16,3 +16,12 @@ template <class F> void forEachEntryKind(F &&f) {
   f.template operator()<Token>();
   f.template operator()<ServerAccess>();
 }
+
+// Calls f.template operator()<R>() for the k-th kind of forEachEntryKind.
+template <class F> void withEntryKind(size_t k, F &&f) {
+  size_t i = 0;
+  forEachEntryKind([&]<class R>() {
+    if (i++ == k)
+      f.template operator()<R>();
+  });
+}

@@ -3,6 +3,7 @@
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
 #include "database/vault_preload.h"
+#include "platform/heap_pages.h"
 #include "utils/errors.h"
 
 #include <openssl/crypto.h>
@@ -147,6 +148,7 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
     convertFirst();
     if (readHere)
       convertRest();
+    markHeapOfThisThread();
   };
   std::thread worker;
   try {

@@ -1,5 +1,6 @@
 #include "database/vault_preload.h"
 
+#include "platform/heap_pages.h"
 #include "platform/secure_store.h"
 #include "utils/encryption_helper.h"
 
@@ -48,6 +49,9 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
       result.credentials.error = result.databases.error = result.notes.error = result.servers.error =
           result.tokens.error = error;
     }
+    // The records live in this thread's heap: once they are let go of, it
+    // can give them back.
+    markHeapOfThisThread();
     {
       std::lock_guard lock(shared->mutex);
       shared->result = std::move(result);

@@ -2,6 +2,7 @@
 // the master-key switch an import makes.
 #include "database/credentials_db_helper.h"
 #include "database/entry_kinds.h"
+#include "database/vault_export.h"
 #include "database/vault_file.h"
 #include "generated/own_texts.h"
 #include "platform/file_dialogs.h"
@@ -13,171 +14,14 @@
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 
-namespace {
-
-// As long as the vault's own connection waits for a lock.
-constexpr int kBusyTimeoutMs = 5000;
-
-// Appends `head`, then the rows of `sql` exactly as getAllTags and
-// getAllEntityTags give them (the same statements), without a map per row:
-// the export reads tens of thousands of links.
-void appendTableRows(vault_file::PlainText &out, const char *head, const char *sql, SQLite::Database &db) {
-  SQLite::Statement q(db, sql);
-  out.ensure(std::char_traits<char>::length(head) + 1);
-  out.text() += head;
-  bool first = true;
-  while (q.executeStep()) {
-    size_t bound = 3;
-    for (int i = 0; i < q.getColumnCount(); ++i)
-      bound += vault_file::jsonStringBound(std::char_traits<char>::length(q.getColumnName(i))) +
-               vault_file::jsonStringBound(static_cast<size_t>(q.getColumn(i).getBytes())) + 64;
-    out.ensure(bound);
-    std::string &text = out.text();
-    text += first ? "{" : ",{";
-    first = false;
-    for (int i = 0; i < q.getColumnCount(); ++i) {
-      if (i)
-        text += ',';
-      vault_file::appendJsonString(text, q.getColumnName(i));
-      text += ':';
-      SQLite::Column c = q.getColumn(i);
-      const int type = c.getType();
-      if (type == SQLite::TEXT) {
-        vault_file::appendJsonString(text, std::string_view(c.getText(), static_cast<size_t>(c.getBytes())));
-      } else if (type == SQLite::INTEGER) {
-        text += std::to_string(c.getInt64());
-      } else if (type == SQLite::FLOAT) {
-        text += vault_file::dump(c.getDouble());
-      } else if (type == SQLite::BLOB) {
-        auto *p = static_cast<const uint8_t *>(c.getBlob());
-        text += vault_file::dump(ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes())));
-      } else {
-        text += "null";
-      }
-    }
-    text += '}';
-  }
-  out.ensure(1);
-  out.text() += ']';
-}
-
-} // namespace
-
 std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
   try {
     const auto salt = secureStorage.read(kSaltKey);
-    const auto stored = secureStorage.read(kDerivedKey);
     if (!salt)
       return std::nullopt;
-
-    // The key derivation runs on a worker while the vault is read; only once
-    // everything has been read does the password's check decide.
-    crypto::Bytes key;
-    struct Wipe {
-      crypto::Bytes &key;
-      ~Wipe() { OPENSSL_cleanse(key.data(), key.size()); }
-    } wipeKey{key};
-    std::future<bool> keyMatches =
-        std::async(std::launch::async, [&key, &stored, password, saltText = *salt] {
-          key = EncryptionHelper::deriveKey(password, saltText);
-          return stored && crypto::constantTimeEquals(crypto::base64Encode(key), *stored);
-        });
-
-    // The tags and links are read beside the full load, on a read-only
-    // connection of their own, unless this one holds an open transaction
-    // (another would not see its writes) or is no file: then here, after it.
-    vault_file::PlainText rest;
-    auto readTagRows = [&rest](SQLite::Database &conn) {
-      rest.ensure(size_t{1} << 16);
-      appendTableRows(rest, ",\"tags\":[", "SELECT id, name FROM tags", conn);
-      appendTableRows(rest, ",\"entity_tags\":[",
-                      "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", conn);
-      rest.ensure(1);
-      rest.text() += '}';
-    };
-    std::future<void> tagRows;
-    sqlite3 *handle = database().getHandle();
-    const char *path = sqlite3_db_filename(handle, "main");
-    if (sqlite3_get_autocommit(handle) != 0 && path && *path)
-      tagRows = std::async(std::launch::async, [&readTagRows, path = std::string(path)] {
-        SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
-        conn.setBusyTimeout(kBusyTimeoutMs);
-        readTagRows(conn);
-      });
-
-    const VaultLoad load = loadAll();
-    forEachEntryKind([&]<class R>() {
-      if (load.part<R>().error)
-        std::rethrow_exception(load.part<R>().error);
-    });
-
-    // The text is the same as dump() of the seven lists, written straight
-    // from the records, each list into a buffer reserved once for it, by
-    // workers; this thread seals each list as soon as it is written.
-    constexpr size_t kLists = 5;
-    std::array<vault_file::PlainText, kLists> lists;
-    std::array<std::promise<void>, kLists> written;
-    std::array<std::future<void>, kLists> listDone;
-    for (size_t k = 0; k < kLists; ++k)
-      listDone[k] = written[k].get_future();
-    size_t textBound = 0;
-    {
-      size_t k = 0;
-      forEachEntryKind([&]<class R>() {
-        size_t plainSize = 64, largest = 0;
-        for (const R &e : load.part<R>().entries) {
-          plainSize += vault_file::entryPlainSize(e) + 1;
-          largest = std::max(largest, vault_file::entryBound(e) + 1);
-        }
-        lists[k].ensure(plainSize + plainSize / 8 + largest);
-        textBound += plainSize + plainSize / 8;
-        ++k;
-      });
-    }
-    // Two workers share the lists, each taking every other one, so that the
-    // sealing seldom waits.
-    auto writeLists = [&](size_t parity) {
-      size_t k = 0;
-      forEachEntryKind([&]<class R>() {
-        if (k % 2 == parity) {
-          vault_file::PlainText &list = lists[k];
-          try {
-            list.ensure(std::char_traits<char>::length(R::info().fileList) + 8);
-            list.text() += k == 0 ? "{\"" : ",\"";
-            list.text() += R::info().fileList;
-            list.text() += "\":[";
-            vault_file::appendEntries(list, load.part<R>().entries);
-            list.ensure(1);
-            list.text() += ']';
-            written[k].set_value();
-          } catch (...) {
-            written[k].set_exception(std::current_exception());
-          }
-        }
-        ++k;
-      });
-    };
-    std::future<void> writingEven = std::async(std::launch::async, writeLists, 0);
-    std::future<void> writingOdd = std::async(std::launch::async, writeLists, 1);
-
-    if (tagRows.valid())
-      tagRows.get();
-    else
-      readTagRows(database());
-    if (!keyMatches.get())
-      return std::nullopt; // the workers are waited for on the way out
-    std::string file =
-        vault_file::buildFrom(*salt, key, textBound + rest.view().size(), [&](EnvelopeSealer &sealer) {
-          for (size_t k = 0; k < kLists; ++k) {
-            listDone[k].get();
-            sealer.feed(lists[k].view());
-            lists[k].wipe();
-          }
-          sealer.feed(rest.view());
-        });
-    writingEven.get();
-    writingOdd.get();
-    return file;
+    const auto stored = secureStorage.read(kDerivedKey);
+    FieldDecryptor cipher = encryptionHelper.decryptor();
+    return vault_export::build(database(), cipher, *salt, stored, password);
   } catch (const std::exception &) {
     return std::nullopt;
   }

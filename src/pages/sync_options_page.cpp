@@ -6,8 +6,7 @@
 #include "components/qr_code_view.h"
 #include "components/sync_status_message.h"
 #include "database/credentials_db_helper.h"
-#include "database/entry_kinds.h"
-#include "database/vault_file.h"
+#include "database/vault_export.h"
 #include "generated/l10n.h"
 #include "pages/sync_receive_modal.h"
 #include "utils/app_style.h"
@@ -72,80 +71,25 @@ QLabel *plainLabel(const QString &text, QWidget *parent, TextRole role) {
   return label;
 }
 
-// Appends `head`, then every row of `sql` as a JSON object keyed by column
-// name, the way the export writes its tag and link rows.
-void appendRows(std::string &out, const char *head, const char *sql, SQLite::Database &db) {
-  SQLite::Statement q(db, sql);
-  out += head;
-  bool first = true;
-  while (q.executeStep()) {
-    ColumnMap row = ColumnMap::object();
-    for (int i = 0; i < q.getColumnCount(); ++i) {
-      SQLite::Column c = q.getColumn(i);
-      const int type = c.getType();
-      ColumnMap &value = row[q.getColumnName(i)];
-      if (type == SQLite::TEXT) {
-        value = std::string(c.getText(), static_cast<size_t>(c.getBytes()));
-      } else if (type == SQLite::INTEGER) {
-        value = c.getInt64();
-      } else if (type == SQLite::FLOAT) {
-        value = c.getDouble();
-      } else if (type == SQLite::BLOB) {
-        auto *p = static_cast<const uint8_t *>(c.getBlob());
-        value = ColumnMap::binary(std::vector<uint8_t>(p, p + c.getBytes()));
-      }
-    }
-    out += first ? "" : ",";
-    first = false;
-    vault_file::appendRow(out, row);
-  }
-  out += ']';
-}
-
 } // namespace
 
 std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
                                            const std::optional<std::string> &storedKey,
                                            const std::string &password) {
   try {
-    crypto::Bytes key = EncryptionHelper::deriveKey(password, salt);
-    const bool matches = storedKey && crypto::constantTimeEquals(crypto::base64Encode(key), *storedKey);
-    if (!matches) {
-      OPENSSL_cleanse(key.data(), key.size());
+    if (!storedKey)
       return std::nullopt;
-    }
-    // The key checked is the stored key: the fields decrypt under it.
+    // The fields decrypt under the stored key; the export seals only when
+    // the password's key is that one.
+    std::optional<crypto::Bytes> key = crypto::base64Decode(*storedKey);
+    if (!key)
+      return std::nullopt;
     MemorySecureStore noStore;
-    FieldDecryptor cipher(noStore, key);
+    FieldDecryptor cipher(noStore, *key);
+    crypto::wipe(*key);
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
     db.setBusyTimeout(5000);
-    VaultLoad load = DBHelper::readVault(db, cipher);
-    std::string inner = "{";
-    bool firstList = true;
-    forEachEntryKind([&]<class R>() {
-      auto &part = load.part<R>();
-      if (part.error)
-        std::rethrow_exception(part.error);
-      inner += firstList ? "\"" : ",\"";
-      firstList = false;
-      inner += R::info().fileList;
-      inner += "\":[";
-      for (size_t i = 0; i < part.entries.size(); ++i) {
-        if (i)
-          inner += ',';
-        vault_file::appendEntry(inner, part.entries[i]);
-      }
-      inner += ']';
-      part.entries = {};
-    });
-    appendRows(inner, ",\"tags\":[", "SELECT id, name FROM tags", db);
-    appendRows(inner, ",\"entity_tags\":[",
-               "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid", db);
-    inner += '}';
-    std::string file = vault_file::build(inner, salt, key);
-    OPENSSL_cleanse(inner.data(), inner.size());
-    OPENSSL_cleanse(key.data(), key.size());
-    return file;
+    return vault_export::build(db, cipher, salt, storedKey, password);
   } catch (const std::exception &) {
     return std::nullopt;
   }

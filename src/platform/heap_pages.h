@@ -10,8 +10,17 @@
 // does nothing where it is not understood.
 void preferHugePagesForNextAllocations(size_t bytes);
 
+// Lets releaseFreedMemory reach the heap this thread allocates from. A
+// worker thread has a heap of its own, whose free top goes back to the
+// system only when something in that heap is freed, and the heaps keep a
+// large top on purpose (the room above): this leaves a block in it, once per
+// heap, that releaseFreedMemory resizes. For the end of large work on a
+// worker.
+void markHeapOfThisThread();
+
 // Hands the freed heap pages back to the system: the heap keeps them (and
 // the process's memory figure with them) until they are reused, and a load,
 // an import or an export frees far more than the lists that stay. For the
-// end of such work; does nothing where it is not understood.
+// end of such work; does nothing where it is not understood. The marked
+// heaps of the workers give back their free tops too.
 void releaseFreedMemory();

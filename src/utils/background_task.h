@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/heap_pages.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -65,6 +67,8 @@ template <class Work, class Done> void runInBackground(QObject *context, Work wo
         } catch (...) {
           result->error_ = std::current_exception();
         }
+        // What the work freed in this worker's heap can then be given back.
+        markHeapOfThisThread();
         auto deliver = [result, guard, done = std::move(done)]() mutable {
           if (guard)
             done(*result);

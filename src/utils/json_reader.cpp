@@ -513,6 +513,7 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
       } catch (...) {
         otherError = std::current_exception();
       }
+      markHeapOfThisThread();
     });
   } catch (const std::system_error &) {
     return std::nullopt;

@@ -238,6 +238,27 @@ TEST_F(VaultFileTest, ExportWithAWrongPasswordOrNoKeyGivesNothingAndNeverAsksFor
   EXPECT_FALSE(QFile::exists(dir_->filePath("out.json")));
 }
 
+// Each kind, the links and the tags are read on threads of their own and
+// sealed as they come: any one of them failing ends the export with nothing,
+// on its own connections and inside a transaction alike.
+TEST_F(VaultFileTest, ExportOfAVaultWithATableGoneGivesNothing) {
+  createMasterKey("master");
+  vault_samples::fill(db);
+  for (const char *table : {"credentials", "servers", "entity_tags", "tags"}) {
+    for (bool inTransaction : {false, true}) {
+      SCOPED_TRACE(std::string(table) + (inTransaction ? ", in a transaction" : ""));
+      db.database().exec("BEGIN");
+      db.database().exec(std::string("ALTER TABLE ") + table + " RENAME TO gone");
+      if (!inTransaction)
+        db.database().exec("COMMIT");
+      EXPECT_EQ(db.exportDatabaseToBytes("master"), std::nullopt);
+      db.database().exec(inTransaction ? std::string("ROLLBACK")
+                                       : std::string("ALTER TABLE gone RENAME TO ") + table);
+      EXPECT_TRUE(db.exportDatabaseToBytes("master")) << "whole again";
+    }
+  }
+}
+
 TEST_F(VaultFileTest, ExportWritesTheChosenFileAndImportReadsIt) {
   createMasterKey("master");
   vault_samples::fill(db);
