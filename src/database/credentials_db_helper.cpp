@@ -715,9 +715,9 @@ VaultLoad DBHelper::readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, 
   // decryptor. They are left out when this connection holds an open
   // transaction (another connection would not see its writes), is no file,
   // or the key cannot be read up front (the kinds then report that as each
-  // one's read would). Read in order, the kinds wait on one another, so a
-  // third thread keeps the work flowing.
-  const size_t helpers = kindRead ? 2 : 1;
+  // one's read would). Read in order, the kinds wait on one another, so more
+  // threads keep the work flowing where there are cores for them.
+  const size_t helpers = kindRead ? std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 3) : 1;
   std::vector<FieldDecryptor> twins;
   std::string path;
   sqlite3 *handle = db.getHandle();
