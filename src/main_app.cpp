@@ -397,7 +397,7 @@ void MainAppState::wipeSecrets() {
   }
   dropSecureStoreCache();
   ClipboardService::instance().clearIfStillHeld();
-  releaseFreedMemory(); // the lists just freed, already wiped
+  releaseFreedMemoryLater(); // the lists just freed, already wiped
 }
 
 void MainAppState::build() {

@@ -292,6 +292,6 @@ OpenedVaultFile::~OpenedVaultFile() {
   if (held) {
     // The import it served is over: its tree, records and buffers are freed.
     content = nullptr;
-    releaseFreedMemory();
+    releaseFreedMemoryLater();
   }
 }

@@ -43,7 +43,6 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -565,8 +564,8 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
               return written;
             },
             [](BackgroundResult<bool> &written) {
-              // The export's copies and texts are freed: their pages go back, off the UI thread.
-              QThreadPool::globalInstance()->start([] { releaseFreedMemory(); });
+              // The export's copies and texts are freed: their pages go back.
+              releaseFreedMemoryLater();
               bool ok = false;
               try {
                 ok = written.take();

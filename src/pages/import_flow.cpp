@@ -11,7 +11,6 @@
 #include "utils/user_error.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -96,9 +95,8 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
       },
       [context, ends](BackgroundResult<Committed> &result) {
         // Once this end has run, the file's tree, its records and the stores'
-        // former lists are freed: their pages go back to the system, off the
-        // UI thread (trimming a large heap takes a while).
-        QTimer::singleShot(0, [] { QThreadPool::globalInstance()->start([] { releaseFreedMemory(); }); });
+        // former lists are freed: their pages go back to the system.
+        QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
         Committed out;
         try {
           out = result.take();

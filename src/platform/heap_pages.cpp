@@ -1,5 +1,6 @@
 #include "platform/heap_pages.h"
 
+#include <QThreadPool>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -103,4 +104,18 @@ void releaseFreedMemory() {
   }
   malloc_trim(0);
 #endif
+}
+
+void releaseFreedMemoryLater() {
+  static std::atomic<bool> pending{false};
+  if (pending.exchange(true))
+    return;
+  try {
+    QThreadPool::globalInstance()->start([] {
+      pending.store(false);
+      releaseFreedMemory();
+    });
+  } catch (...) {
+    pending.store(false); // only advice: the pages stay until the next time
+  }
 }

@@ -24,3 +24,8 @@ void markHeapOfThisThread();
 // end of such work; does nothing where it is not understood. The marked
 // heaps of the workers give back their free tops too.
 void releaseFreedMemory();
+
+// The same on a worker of Qt's global thread pool, so that the caller does
+// not wait for it: trimming a large heap takes a while. Calls made while one
+// is still to run are that one.
+void releaseFreedMemoryLater();
