@@ -107,7 +107,8 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     });
 
     // The file holds about as many bytes as the vault's pages: the sealed
-    // text is reserved at that (it grows past it only when that was short).
+    // text is reserved at that (it grows past it only when that was short),
+    // in advised heap.
     size_t pageBytes = 0;
     try {
       pageBytes = static_cast<size_t>(db.execAndGet("PRAGMA page_count").getInt64()) *
@@ -115,8 +116,6 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     } catch (const std::exception &) {
       // The reads below fail the same way.
     }
-
-    // The file comes to about as many bytes as the pages.
     preferHugePagesForNextAllocations(2 * pageBytes);
 
     // The tags and links are read beside the kinds, on a read-only
