@@ -1,18 +1,12 @@
 // The vault file as the DBHelper reads and writes it: export, import, and
 // the master-key switch an import makes.
 #include "database/credentials_db_helper.h"
-#include "database/entry_kinds.h"
 #include "database/vault_export.h"
 #include "database/vault_file.h"
 #include "generated/own_texts.h"
 #include "platform/file_dialogs.h"
 
 #include <QFile>
-#include <algorithm>
-#include <array>
-#include <future>
-#include <openssl/crypto.h>
-#include <sqlite3.h>
 
 std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
   try {

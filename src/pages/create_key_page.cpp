@@ -237,11 +237,7 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
         return vault_file::openWithPassword(*bytes, password);
       },
       [self](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
-        std::optional<OpenedVaultFile> opened;
-        try {
-          opened = result.take();
-        } catch (const std::exception &) {
-        }
+        std::optional<OpenedVaultFile> opened = result.valueOr(std::nullopt);
         if (!opened) {
           SnackBar::show(HomeViewPage::kImportFailed());
           return;

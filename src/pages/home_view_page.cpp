@@ -536,11 +536,7 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
   VaultWork::run(
       this, [password] { return DBHelper::instance().exportDatabaseToBytes(password); },
       [self](BackgroundResult<std::optional<std::string>> &result) {
-        std::optional<std::string> bytes;
-        try {
-          bytes = result.take();
-        } catch (const std::exception &) {
-        }
+        std::optional<std::string> bytes = result.valueOr(std::nullopt);
         if (!bytes) {
           SnackBar::show(kExportFailed());
           return;
@@ -566,11 +562,7 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
             [](BackgroundResult<bool> &written) {
               // The export's copies and texts are freed: their pages go back.
               releaseFreedMemoryLater();
-              bool ok = false;
-              try {
-                ok = written.take();
-              } catch (const std::exception &) {
-              }
+              const bool ok = written.valueOr(false);
               SnackBar::show(ok ? kExportDone() : kExportFailed());
             });
       });
@@ -659,11 +651,7 @@ void HomeViewPage::openImportFile(const std::string &password, const std::option
         return out;
       },
       [self, local](BackgroundResult<OpenedFile> &result) {
-        OpenedFile opened;
-        try {
-          opened = result.take();
-        } catch (const std::exception &) {
-        }
+        OpenedFile opened = result.valueOr(OpenedFile());
         if (opened.vault) {
           self->runImport(std::move(*opened.vault), local->release());
           return;
@@ -692,11 +680,7 @@ void HomeViewPage::askFilePassword(std::shared_ptr<const std::string> file) {
           VaultWork::run(
               self, [file, filePassword] { return vault_file::openWithPassword(*file, filePassword); },
               [page](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
-                std::optional<OpenedVaultFile> opened;
-                try {
-                  opened = result.take();
-                } catch (const std::exception &) {
-                }
+                std::optional<OpenedVaultFile> opened = result.valueOr(std::nullopt);
                 if (!opened) {
                   SnackBar::show(kImportFailed());
                   return;

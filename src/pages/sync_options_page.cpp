@@ -283,11 +283,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
         self->working_ = false;
         if (self->isGone())
           return;
-        std::optional<QByteArray> file;
-        try {
-          file = result.take();
-        } catch (const std::exception &) {
-        }
+        std::optional<QByteArray> file = result.valueOr(std::nullopt);
         if (!file)
           return exportFailed();
         self->upload(*file);

@@ -21,6 +21,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // What is freed there is wiped first where it held decrypted text, and
 // releaseFreedMemory hands it back after long work.
 constexpr size_t kLargest = size_t{32} << 20;
+constexpr size_t kTopKept = 2 * kLargest;
 std::atomic<bool> heapTuned{false};
 } // namespace
 
@@ -31,7 +32,7 @@ void preferHugePagesForNextAllocations(size_t bytes) {
   static std::once_flag tuned;
   std::call_once(tuned, [] {
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargest));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargest));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTopKept));
     heapTuned.store(true);
   });
   if (bytes > kLargest - kHugePage)
@@ -100,7 +101,7 @@ void releaseFreedMemory() {
         block = grown;
     }
     if (tuned)
-      mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargest));
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTopKept));
   }
   malloc_trim(0);
 #endif

@@ -28,6 +28,15 @@ public:
       std::rethrow_exception(error_);
     return std::move(*value_);
   }
+  // The same, or `otherwise` when the work failed: for ends where a failure
+  // and an empty result say the same.
+  T valueOr(T otherwise) {
+    try {
+      return take();
+    } catch (const std::exception &) {
+      return otherwise;
+    }
+  }
   bool failed() const { return error_ != nullptr; }
   std::exception_ptr error() const { return error_; }
 
