@@ -23,9 +23,10 @@ public:
   // How far the peak rose above the resident size at the start, in bytes.
   qint64 growth() const { return field("VmHWM:").value_or(base_) - base_; }
   // A bound on growth() for `bytes` of real use. AddressSanitizer holds what
-  // is freed in its quarantine and pads every block, so the buffers a
-  // transfer passes through (the test relay's among them) stay counted:
-  // there the bound doubles, still far below a copy per byte or a blow-up.
+  // is freed in its quarantine (kept small in the GUI tests' main) and pads
+  // every block, so some of the buffers a transfer passes through (the test
+  // relay's among them) stay counted: there the bound doubles, still far
+  // below a copy per byte or a blow-up.
   static qint64 allowed(qint64 bytes) {
 #if defined(__SANITIZE_ADDRESS__)
     return bytes * 2;
