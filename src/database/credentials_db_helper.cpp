@@ -645,8 +645,8 @@ VaultLoad DBHelper::readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, 
   std::atomic<bool> stopped{false};
   std::array<KindLinks, kKinds> links; // each kind's, indexed by its task
 
-  // First the five kinds and the links: six tasks that up to two threads take
-  // in turn, the longer ones first. A kind that fails keeps its error; the
+  // First the five kinds and the links: six tasks that the threads take in
+  // turn, the longer ones first. A kind that fails keeps its error; the
   // others go on. Read in order, the links come first, and each kind takes
   // its tags as soon as both it and they are read.
   constexpr size_t kLinkTask = kKinds;

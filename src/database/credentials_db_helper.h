@@ -113,10 +113,11 @@ public:
   VaultLoad loadAll();
   static VaultLoad readVault(SQLite::Database &db, FieldDecryptor &cipher,
                              const std::atomic<bool> *stop = nullptr);
-  // The five kinds without their tags, read in forEachEntryKind's order on
-  // up to two threads; `kindRead(k, load)` runs on the reading thread as
-  // soon as the k-th kind is in `load` (or holds its error), so that work on
-  // one kind need not wait for the others. Throws as readVault does.
+  // The five kinds with their tags, read in forEachEntryKind's order on up
+  // to four threads where the cores allow; `kindRead(k, load)` runs on the
+  // reading thread as soon as the k-th kind is in `load` (or holds its
+  // error), so that work on one kind need not wait for the others. Throws
+  // as readVault does.
   using KindRead = std::function<void(size_t kind, VaultLoad &load)>;
   static VaultLoad readKindsInOrder(SQLite::Database &db, FieldDecryptor &cipher, const KindRead &kindRead);
 

@@ -184,18 +184,7 @@ std::string outerText(const std::string &salt, const ColumnMap &sealed) {
 }
 
 std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key) {
-  return build(std::span<const std::string_view>(&innerText, 1), salt, key);
-}
-
-std::string build(std::span<const std::string_view> innerPieces, const std::string &salt,
-                  const crypto::Bytes &key) {
-  size_t innerSize = 0;
-  for (std::string_view piece : innerPieces)
-    innerSize += piece.size();
-  return buildFrom(salt, key, innerSize, [&](EnvelopeSealer &sealer) {
-    for (std::string_view piece : innerPieces)
-      sealer.feed(piece);
-  });
+  return buildFrom(salt, key, innerText.size(), [&](EnvelopeSealer &sealer) { sealer.feed(innerText); });
 }
 
 std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t innerBound,
@@ -223,13 +212,7 @@ std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t 
 }
 
 void PlainText::ensure(size_t more) {
-  if (text_.capacity() - text_.size() >= more)
-    return;
-  std::string bigger;
-  bigger.reserve(std::max(text_.size() + more, 2 * text_.capacity()));
-  bigger.append(text_);
-  wipe();
-  text_ = std::move(bigger);
+  crypto::makeRoomWiped(text_, more);
 }
 
 void PlainText::wipe() {

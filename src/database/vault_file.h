@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -209,12 +208,9 @@ template <class R> void appendEntries(PlainText &out, const std::vector<R> &entr
 
 // The file's bytes: the outer object around a sealed inner text.
 std::string outerText(const std::string &salt, const ColumnMap &sealed);
-// The file's bytes for an inner text under a derived key and its salt.
+// The file's bytes for an inner text under a derived key and its salt, in
+// one buffer sized exactly beforehand.
 std::string build(std::string_view innerText, const std::string &salt, const crypto::Bytes &key);
-// The same for an inner text given in pieces, one after the other; the
-// file is written in one buffer sized exactly beforehand.
-std::string build(std::span<const std::string_view> innerPieces, const std::string &salt,
-                  const crypto::Bytes &key);
 // The file's bytes for an inner text that `feed` hands to the sealer, in as
 // many pieces as it likes, of `innerBound` bytes or fewer in all: the file is
 // written in place in one buffer reserved for that many (it grows past it

@@ -461,13 +461,7 @@ std::string sanitizeUtf8(std::string_view s) {
     if (len == 0) {
       // Only a replacement makes the text longer than the input: room for
       // it and the rest, moved by hand so that no copy is freed unwiped.
-      if (out.size() + 3 + (n - i) > out.capacity()) {
-        std::string bigger;
-        bigger.reserve(std::max(2 * out.capacity(), out.size() + 3 + (n - i)));
-        bigger.append(out);
-        wipe(out);
-        out.swap(bigger);
-      }
+      makeRoomWiped(out, 3 + (n - i));
       // Skip the longest prefix of a valid sequence, as one replacement.
       out += kReplacement;
       size_t skip = 1;
@@ -497,6 +491,16 @@ void wipe(std::string &text) {
 void wipe(Bytes &bytes) {
   OPENSSL_cleanse(bytes.data(), bytes.capacity());
   bytes.clear();
+}
+
+void makeRoomWiped(std::string &text, size_t more) {
+  if (text.capacity() - text.size() >= more)
+    return;
+  std::string bigger;
+  bigger.reserve(std::max(2 * text.capacity(), text.size() + more));
+  bigger.append(text);
+  wipe(text);
+  text.swap(bigger);
 }
 
 void reserveWiped(Bytes &bytes, size_t size) {

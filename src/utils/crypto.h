@@ -118,5 +118,9 @@ void wipe(Bytes &bytes);
 // Makes room for `size` bytes in `bytes`, wiping the old room first when it
 // has to move; the contents are kept only up to the old size.
 void reserveWiped(Bytes &bytes, size_t size);
+// Room for `more` bytes past the end of `text` for appending to it: when the
+// text has to move, it at least doubles its room and the old one is wiped
+// before it is freed.
+void makeRoomWiped(std::string &text, size_t more);
 
 } // namespace crypto

@@ -358,25 +358,14 @@ private:
     }
   }
 
-  // Texts grow by hand: they may be decrypted ones, and a room that moves
-  // is wiped before it is freed.
-  static void room(std::string &out, size_t extra) {
-    if (out.size() + extra <= out.capacity())
-      return;
-    std::string bigger;
-    bigger.reserve(std::max(2 * out.capacity(), out.size() + extra));
-    bigger.append(out);
-    crypto::wipe(out);
-    out.swap(bigger);
-  }
-
   bool string(std::string &out) {
     ++p_; // '"'
     for (;;) {
       const char *run = p_;
       while (p_ < end_ && kTextClasses[static_cast<unsigned char>(*p_)] == 0)
         ++p_;
-      room(out, static_cast<size_t>(p_ - run));
+      // Texts grow by hand: they may be decrypted ones.
+      crypto::makeRoomWiped(out, static_cast<size_t>(p_ - run));
       out.append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_)
         return false;
@@ -385,7 +374,7 @@ private:
         ++p_;
         return true;
       }
-      room(out, 4); // an escape or a UTF-8 sequence
+      crypto::makeRoomWiped(out, 4); // an escape or a UTF-8 sequence
       if (c == '\\') {
         ++p_;
         if (!escape(out))

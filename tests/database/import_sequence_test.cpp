@@ -3,6 +3,7 @@
 #include "database/import_sequence.h"
 #include "database/vault_file.h"
 #include "database/vault_preload.h"
+#include "support/import_decisions.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
 
@@ -19,21 +20,6 @@ ColumnMap fileNote(const std::string &id, const std::string &title) {
           {"created_at", "2024-02-01T09:00:00.000"},
           {"modified_at", "2024-02-01T09:00:00.000"},
           {"modification_count", 0}};
-}
-
-// Every decision the page could give: keep what is local, add what is new,
-// overwrite conflicts.
-ImportDecisions keepAndAddAll(const ImportConflictResult &result) {
-  ImportDecisions d;
-  forEachEntryKind([&]<class R>() {
-    for (const auto &c : result.of<R>().conflicts)
-      d.set(c, ConflictResolutionAction::overwriteWithImported);
-    for (const R &e : result.of<R>().localOnly)
-      d.set(e, PresenceResolutionAction::keep);
-    for (const R &e : result.of<R>().importedOnly)
-      d.set(e, PresenceResolutionAction::add);
-  });
-  return d;
 }
 
 class FailingPendingWrite : public MemorySecureStore {

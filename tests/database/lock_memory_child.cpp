@@ -4,9 +4,9 @@
 // Arguments: the vault folder, the salt, the derived key (base64), the file,
 // its password. It is never told a single entry text.
 #include "database/credentials_db_helper.h"
-#include "database/entry_kinds.h"
 #include "database/import_sequence.h"
 #include "providers/entry_provider.h"
+#include "support/import_decisions.h"
 #include "utils/encryption_helper.h"
 
 #include <QCoreApplication>
@@ -56,16 +56,7 @@ int main(int argc, char *argv[]) {
     }
     {
       ImportMergeSequence sequence(db, std::move(*opened));
-      ImportDecisions decisions;
-      forEachEntryKind([&]<class R>() {
-        for (const auto &c : sequence.result().of<R>().conflicts)
-          decisions.set(c, ConflictResolutionAction::overwriteWithImported);
-        for (const R &e : sequence.result().of<R>().localOnly)
-          decisions.set(e, PresenceResolutionAction::keep);
-        for (const R &e : sequence.result().of<R>().importedOnly)
-          decisions.set(e, PresenceResolutionAction::add);
-      });
-      sequence.commit(decisions);
+      sequence.commit(keepAndAddAll(sequence.result()));
     }
     loadStores();
   } catch (const std::exception &e) {

@@ -508,8 +508,10 @@ TEST(VaultEnvelope, FileBuiltInPlaceMatchesTheSealersMap) {
     const std::string_view whole = std::string_view(text).substr(0, length);
     for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, length / 2, length}) {
       cut = std::min(cut, whole.size());
-      const std::string_view pieces[] = {whole.substr(0, cut), whole.substr(cut)};
-      const std::string file = vault_file::build(pieces, salt, key);
+      const std::string file = vault_file::buildFrom(salt, key, length, [&](EnvelopeSealer &sealer) {
+        sealer.feed(whole.substr(0, cut));
+        sealer.feed(whole.substr(cut));
+      });
       EXPECT_LT(file.capacity() - file.size(), 16u) << "sized beforehand";
       auto envelope = vault_file::parseEnvelope(file);
       ASSERT_TRUE(envelope);

@@ -3,9 +3,9 @@
 // name, the file, its password. Every difference is decided: conflicts
 // overwritten, local-only entries kept, imported-only ones added.
 #include "database/credentials_db_helper.h"
-#include "database/entry_kinds.h"
 #include "database/import_sequence.h"
 #include "platform/keychain_store.h"
+#include "support/import_decisions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,15 +30,7 @@ int main(int argc, char *argv[]) {
     return 4;
   try {
     ImportMergeSequence sequence(db, std::move(*opened));
-    ImportDecisions decisions;
-    forEachEntryKind([&]<class R>() {
-      for (const auto &c : sequence.result().of<R>().conflicts)
-        decisions.set(c, ConflictResolutionAction::overwriteWithImported);
-      for (const R &e : sequence.result().of<R>().localOnly)
-        decisions.set(e, PresenceResolutionAction::keep);
-      for (const R &e : sequence.result().of<R>().importedOnly)
-        decisions.set(e, PresenceResolutionAction::add);
-    });
+    const ImportDecisions decisions = keepAndAddAll(sequence.result());
     std::puts("committing");
     std::fflush(stdout);
     sequence.commit(decisions);
