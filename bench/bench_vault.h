@@ -3,8 +3,8 @@
 // helpers they share.
 #pragma once
 
-#include "database/credentials_db_helper.h"
-#include "platform/secure_store.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/secure_store.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -2,14 +2,14 @@
 // kind, two tags each), offscreen, the way a card tap does: from the tap
 // until the page shows its rows, for the last entry of each kind.
 #include "bench_vault.h"
-#include "components/entry_kind_view.h"
-#include "database/credentials_db_helper.h"
-#include "main_app.h"
+#include "entry_views/entry_kind_view.h"
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
-#include "pages/page_routes.h"
-#include "platform/secure_store.h"
-#include "utils/navigator.h"
+#include "app/page_routes.h"
+#include "core/platform/secure_store.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,13 +3,13 @@
 // the tab's list model holds the filtered rows, sorting and grouping by tags
 // on the same tab.
 #include "bench_vault.h"
-#include "components/entity_card.h"
-#include "database/credentials_db_helper.h"
-#include "main_app.h"
+#include "entry_views/entity_card.h"
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "platform/secure_store.h"
-#include "utils/navigator.h"
+#include "core/platform/secure_store.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,14 +4,14 @@
 // every entry differs up to the conflict page painted, and applying 10,000
 // decisions. The last line is the ratio of the first to the load.
 #include "bench_vault.h"
-#include "database/credentials_db_helper.h"
-#include "database/entry_kinds.h"
-#include "database/import_sequence.h"
-#include "database/vault_preload.h"
-#include "generated/l10n.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/model/entry_kinds.h"
+#include "core/database/import_sequence.h"
+#include "core/database/vault_preload.h"
+#include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
-#include "platform/secure_store.h"
-#include "utils/app_style.h"
+#include "core/platform/secure_store.h"
+#include "ui/app_style.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,7 +1,7 @@
 // Key derivation against OpenSSL's PBKDF2 (same 100,000 HMACs) and against
 // the floor: 200,000 raw SHA-256 block compressions.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "utils/crypto.h"
+#include "core/crypto/crypto.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,14 +5,14 @@
 // time of each, and the resident memory at the home screen and after both.
 // Each run is a fresh process over the same seeded vault; medians of 3.
 #include "bench_vault.h"
-#include "components/password_biometric_dialog.h"
-#include "database/credentials_db_helper.h"
-#include "main_app.h"
+#include "pages/password_biometric_dialog.h"
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
 #include "pages/home_view_page.h"
-#include "platform/file_dialogs.h"
-#include "platform/secure_store.h"
-#include "utils/navigator.h"
-#include "utils/snack_bar.h"
+#include "core/platform/file_dialogs.h"
+#include "core/platform/secure_store.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

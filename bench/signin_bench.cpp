@@ -3,17 +3,17 @@
 // home screen's list model filled for its first tab, beside the first full
 // load of a fresh process. Each figure is taken in a fresh process.
 #include "bench_vault.h"
-#include "components/custom_button.h"
-#include "components/custom_form_field.h"
-#include "components/text_controller.h"
-#include "database/credentials_db_helper.h"
-#include "main_app.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/text_controller.h"
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "platform/secure_store.h"
-#include "utils/encryption_helper.h"
-#include "utils/navigator.h"
+#include "core/platform/secure_store.h"
+#include "core/crypto/encryption_helper.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

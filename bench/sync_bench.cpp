@@ -3,12 +3,12 @@
 // receiving (download, decrypt, compare, import) beside the import of the
 // same file when nothing differs.
 #include "bench_vault.h"
-#include "database/credentials_db_helper.h"
-#include "database/import_sequence.h"
-#include "database/vault_file.h"
-#include "platform/secure_store.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/database/import_sequence.h"
+#include "core/database/vault_file.h"
+#include "core/platform/secure_store.h"
 #include "support/test_relay.h"
-#include "utils/relay_client.h"
+#include "platform/relay_client.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -4,9 +4,9 @@
 // the same rows without decryption, warm and in a fresh process, and the key
 // store reads of one load.
 #include "bench_vault.h"
-#include "database/credentials_db_helper.h"
-#include "database/vault_file.h"
-#include "platform/secure_store.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_file.h"
+#include "core/platform/secure_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 // The vault file's parser: the outer envelope as read from disk, the
 // envelope's decryption once its HMAC checks out, and the inner object with
 // the conversion of its entry and tag lists.
-#include "database/credential_model.h"
-#include "database/database_model.h"
-#include "database/note_model.h"
-#include "database/server_model.h"
-#include "database/tag_model.h"
-#include "database/token_model.h"
-#include "database/vault_file.h"
+#include "core/model/credential_model.h"
+#include "core/model/database_model.h"
+#include "core/model/note_model.h"
+#include "core/model/server_model.h"
+#include "core/model/tag_model.h"
+#include "core/model/token_model.h"
+#include "core/database/vault_file.h"
 #include "fuzz_seeds.h"
-#include "utils/encryption_helper.h"
-#include "utils/json_reader.h"
+#include "core/crypto/encryption_helper.h"
+#include "core/util/json_reader.h"
 
 #include <cstdint>
 

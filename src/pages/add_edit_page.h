@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/entry_model.h"
-#include "database/tag_model.h"
+#include "core/model/entry_model.h"
+#include "core/model/tag_model.h"
 
 #include <QPointer>
 #include <QWidget>

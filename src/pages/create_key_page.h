@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/vault_file.h"
-#include "utils/encryption_helper.h"
+#include "core/database/vault_file.h"
+#include "core/crypto/encryption_helper.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/entry_model.h"
+#include "core/model/entry_model.h"
 
 #include <QList>
 #include <QScrollArea>

@@ -1,14 +1,14 @@
 #include "pages/home_tabs.h"
 
-#include "components/entry_kind_view.h"
-#include "components/tag_group_grid.h"
-#include "database/credentials_db_helper.h"
-#include "database/id_index.h"
-#include "main_app.h"
-#include "pages/page_routes.h"
-#include "utils/local_time.h"
-#include "utils/snack_bar.h"
-#include "utils/user_error.h"
+#include "entry_views/entry_kind_view.h"
+#include "entry_views/tag_group_grid.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/model/id_index.h"
+#include "app/main_app.h"
+#include "app/page_routes.h"
+#include "core/util/local_time.h"
+#include "ui/snack_bar.h"
+#include "ui/user_error.h"
 
 #include <QLabel>
 #include <QPointer>

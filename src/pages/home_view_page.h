@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/vault_file.h"
+#include "core/database/vault_file.h"
 #include "pages/home_tabs.h"
-#include "utils/auth_service.h"
+#include "core/session/auth_service.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "pages/import_flow.h"
 
-#include "components/entry_kind_view.h"
-#include "database/credentials_db_helper.h"
-#include "database/vault_preload.h"
-#include "main_app.h"
+#include "entry_views/entry_kind_view.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_preload.h"
+#include "app/main_app.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
-#include "platform/heap_pages.h"
-#include "utils/navigator.h"
-#include "utils/user_error.h"
+#include "core/platform/heap_pages.h"
+#include "ui/navigator.h"
+#include "ui/user_error.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/import_sequence.h"
+#include "core/database/import_sequence.h"
 
 #include <QString>
 #include <functional>

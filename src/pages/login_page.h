@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/auth_service.h"
-#include "utils/encryption_helper.h"
+#include "core/session/auth_service.h"
+#include "core/crypto/encryption_helper.h"
 
 #include <QWidget>
 #include <cstdint>

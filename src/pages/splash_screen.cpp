@@ -1,17 +1,17 @@
 #include "pages/splash_screen.h"
 
-#include "components/app_icons.h"
-#include "components/circular_progress.h"
-#include "database/credentials_db_helper.h"
-#include "generated/l10n.h"
-#include "generated/own_texts.h"
+#include "widgets/app_icons.h"
+#include "widgets/circular_progress.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "utils/app_style.h"
-#include "utils/navigator.h"
-#include "utils/snack_bar.h"
-#include "utils/user_error.h"
+#include "ui/app_style.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/user_error.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/auth_service.h"
+#include "core/session/auth_service.h"
 
 #include <QWidget>
 

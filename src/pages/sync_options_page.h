@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/app_dialog.h"
-#include "utils/relay_client.h"
+#include "widgets/app_dialog.h"
+#include "platform/relay_client.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "components/app_dialog.h"
-#include "database/entry_model.h"
-#include "database/vault_file.h"
-#include "utils/crypto.h"
-#include "utils/relay_client.h"
+#include "widgets/app_dialog.h"
+#include "core/model/entry_model.h"
+#include "core/database/vault_file.h"
+#include "core/crypto/crypto.h"
+#include "platform/relay_client.h"
 
 #include <QPointer>
 #include <functional>

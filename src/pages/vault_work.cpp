@@ -1,10 +1,10 @@
 #include "pages/vault_work.h"
 
-#include "components/app_dialog.h"
-#include "components/circular_progress.h"
-#include "database/credentials_db_helper.h"
-#include "platform/app_thread_calls.h"
-#include "utils/app_lock_service.h"
+#include "widgets/app_dialog.h"
+#include "widgets/circular_progress.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/app_thread_calls.h"
+#include "core/session/app_lock_service.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/background_task.h"
+#include "core/util/background_task.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
-#include "components/app_drawer.h"
-#include "main_app.h"
+#include "pages/app_drawer.h"
+#include "app/main_app.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "platform/preferences.h"
+#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
-#include "utils/app_lock_service.h"
-#include "utils/navigator.h"
-#include "utils/snack_bar.h"
+#include "core/session/app_lock_service.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // manager it is given, and prints where the framed window ends up once it lies
 // inside the screen's available area (or after 10 s): frame and available
 // area as "x y w h" each, one per line.
-#include "main_app.h"
+#include "app/main_app.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 // The conflict page as a user meets it at the window's 400 px: whole values,
 // what was decided, the keyboard, texts shown safely, dates.
-#include "components/custom_button.h"
-#include "components/icon_button.h"
-#include "database/credentials_db_helper.h"
-#include "generated/l10n.h"
+#include "widgets/custom_button.h"
+#include "widgets/icon_button.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/login_page.h"
 #include "support/app_fixture.h"

@@ -1,13 +1,13 @@
 // Logout from the home screen: the confirmation, then the start decision again.
-#include "components/app_dialog.h"
-#include "components/logout_dialog.h"
+#include "widgets/app_dialog.h"
+#include "widgets/logout_dialog.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
-#include "platform/preferences.h"
+#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
 
-#include "utils/clipboard_service.h"
+#include "ui/clipboard_service.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,15 +1,15 @@
-#include "components/app_dialog.h"
-#include "components/circle_icon_button.h"
-#include "components/custom_button.h"
-#include "components/custom_form_field.h"
-#include "generated/l10n.h"
+#include "widgets/app_dialog.h"
+#include "widgets/circle_icon_button.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
+#include "core/i18n/l10n.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
-#include "platform/preferences.h"
+#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
-#include "utils/encryption_helper.h"
+#include "core/crypto/encryption_helper.h"
 
 #include <QLabel>
 #include <QPushButton>

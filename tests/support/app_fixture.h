@@ -1,12 +1,12 @@
 #pragma once
 
-#include "database/credentials_db_helper.h"
-#include "main_app.h"
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"
-#include "utils/app_lock_service.h"
-#include "utils/navigator.h"
-#include "utils/snack_bar.h"
+#include "core/session/app_lock_service.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "database/credential_model.h"
-#include "database/database_model.h"
-#include "database/note_model.h"
-#include "database/server_model.h"
-#include "database/tag_model.h"
-#include "database/token_model.h"
+#include "core/model/credential_model.h"
+#include "core/model/database_model.h"
+#include "core/model/note_model.h"
+#include "core/model/server_model.h"
+#include "core/model/tag_model.h"
+#include "core/model/token_model.h"
 
 #include <gtest/gtest.h>
 #include <set>

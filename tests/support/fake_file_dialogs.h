@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_dialogs.h"
+#include "core/platform/file_dialogs.h"
 
 #include <QString>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/entry_kinds.h"
-#include "database/import_merge.h"
+#include "core/model/entry_kinds.h"
+#include "core/database/import_merge.h"
 
 // Every difference decided as taking the file in: conflicts overwritten,
 // local-only entries kept, imported-only ones added.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/app_lock_service.h"
+#include "core/session/app_lock_service.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/app_dialog.h"
-#include "components/password_biometric_dialog.h"
-#include "components/sync_status_message.h"
+#include "widgets/app_dialog.h"
+#include "pages/password_biometric_dialog.h"
+#include "widgets/sync_status_message.h"
 #include "pages/sync_options_page.h"
 #include "pages/sync_receive_modal.h"
 

@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
-#include "database/credentials_db_helper.h"
-#include "platform/preferences.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/preferences.h"
 
 #include <QDir>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/relay_client.h"
+#include "platform/relay_client.h"
 
 #include <QByteArray>
 #include <QList>

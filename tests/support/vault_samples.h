@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/credentials_db_helper.h"
+#include "core/database/credentials_db_helper.h"
 
 #include <string>
 #include <vector>

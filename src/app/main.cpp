@@ -1,0 +1,79 @@
+#include "core/database/credentials_db_helper.h"
+#include "app/main_app.h"
+#include "platform/autostart.h"
+#include "platform/native_file_dialogs.h"
+#include "platform/single_instance.h"
+#include "ui/snack_bar.h"
+#include "ui/user_error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+#include <exception>
+
+namespace {
+
+// The last net under every event handler: a store or the preferences that
+// fail in a handler which does not expect it must not end the process. The
+// failure is said at the bottom of the window and the event loop goes on.
+class Application : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject *receiver, QEvent *event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+      qWarning("quorv: an event handler failed");
+      SnackBar::show(QStringLiteral("Error: ") + userErrorText(e));
+    } catch (...) {
+      qWarning("quorv: an event handler failed");
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+  Application app(argc, argv);
+  QApplication::setApplicationName("quorv");
+  QApplication::setOrganizationName("quorv");
+  QApplication::setQuitOnLastWindowClosed(false); // the tray keeps it running
+  installNativeFileDialogs();
+
+  AutoStart::setup(QApplication::applicationName(), QApplication::applicationFilePath());
+
+  QWidget window;
+  prepareMainWindow(window);
+  QScreen *screen = QGuiApplication::primaryScreen();
+  if (screen)
+    fitMainWindow(window, screen->availableGeometry());
+  // Qt appends the display name to the title of each native window it makes:
+  // the window is made first, so that its title stays exactly "quorv".
+  window.winId();
+  QApplication::setApplicationDisplayName("Password Manager");
+
+  SingleInstance guard("quorv_single_instance_mutex");
+  if (guard.handOverToRunningInstance())
+    return 0;
+  QObject::connect(&guard, &SingleInstance::activated, &window, [&window] { activateWindow(window); });
+
+  try {
+    DBHelper::instance().initDatabase();
+  } catch (const std::exception &e) {
+    // Give up the name first: a windowless process must not keep answering.
+    guard.stopListening();
+    QMessageBox::critical(nullptr, "quorv",
+                          QString("The vault database cannot be opened:\n%1\n\n%2")
+                              .arg(DBHelper::instance().databasePath(), userErrorText(e)));
+    return 1;
+  }
+
+  // The window manager adds its frame after the window is shown: fitted
+  // again once it is known, and whenever it or the screen's area changes.
+  new WindowFit(window);
+  MainApp root(window);
+  root.start();
+  return app.exec();
+}

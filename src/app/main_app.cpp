@@ -1,0 +1,495 @@
+#include "app/main_app.h"
+
+#include "core/database/credentials_db_helper.h"
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
+#include "platform/color_scheme.h"
+#include "core/platform/heap_pages.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "core/session/app_lock_service.h"
+#include "ui/app_sizes.h"
+#include "ui/clipboard_service.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/wheel_guard.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+void prepareMainWindow(QWidget &window) {
+  window.setWindowTitle("quorv");
+  window.setMinimumSize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
+  window.setMaximumSize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
+  window.resize(AppSizes::kWindowWidth, AppSizes::kWindowHeight);
+  window.setWindowFlags((window.windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) &
+                        ~Qt::WindowMaximizeButtonHint);
+}
+
+void fitMainWindow(QWidget &window, const QRect &available, int frameExtra) {
+  const int height = available.isValid() ? qMin(AppSizes::kWindowHeight, available.height() - frameExtra)
+                                         : AppSizes::kWindowHeight;
+  const QSize size(AppSizes::kWindowWidth, qMax(1, height));
+  window.setMinimumSize(size);
+  window.setMaximumSize(size);
+  window.resize(size);
+  if (available.isValid() && available.height() - frameExtra < AppSizes::kWindowHeight) {
+    const int x = available.x() + qMax(0, (available.width() - size.width()) / 2);
+    window.move(x, available.y());
+  }
+}
+
+void fitFramedWindow(QWidget &window, const QRect &available, const QMargins &frame) {
+  if (!available.isValid())
+    return;
+  const int frameHeight = frame.top() + frame.bottom();
+  const int frameWidth = frame.left() + frame.right();
+  const QSize size(AppSizes::kWindowWidth,
+                   qMax(1, qMin(AppSizes::kWindowHeight, available.height() - frameHeight)));
+  if (window.size() != size || window.minimumSize() != size || window.maximumSize() != size) {
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
+    window.resize(size);
+  }
+  // The frame's outer corner, where move() puts it.
+  const QPoint corner = window.frameGeometry().topLeft();
+  const QRect framed(corner, size.grownBy(QMargins(0, 0, frameWidth, frameHeight)));
+  if (available.contains(framed))
+    return;
+  const int x =
+      qBound(available.left(), corner.x(), qMax(available.left(), available.right() + 1 - framed.width()));
+  const int y =
+      qBound(available.top(), corner.y(), qMax(available.top(), available.bottom() + 1 - framed.height()));
+  window.move(x, y);
+}
+
+WindowFit::WindowFit(QWidget &window) : QObject(&window), window_(window) {
+  window_.installEventFilter(this);
+  followScreen();
+}
+
+void WindowFit::followScreen() {
+  QScreen *screen = window_.screen();
+  if (screen == screen_)
+    return;
+  if (screen_)
+    disconnect(screen_, nullptr, this, nullptr);
+  screen_ = screen;
+  if (screen_)
+    connect(screen_, &QScreen::availableGeometryChanged, this, &WindowFit::refit);
+}
+
+void WindowFit::refit() {
+  followScreen();
+  if (!screen_ || !window_.isVisible())
+    return;
+  const QRect frameRect = window_.frameGeometry();
+  const QRect inner = window_.geometry();
+  const QMargins frame(inner.left() - frameRect.left(), inner.top() - frameRect.top(),
+                       frameRect.right() - inner.right(), frameRect.bottom() - inner.bottom());
+  const QRect available = screen_->availableGeometry();
+  if (frame == frame_ && available == available_)
+    return;
+  frame_ = frame;
+  available_ = available;
+  fitFramedWindow(window_, available, frame);
+}
+
+bool WindowFit::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == &window_) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+      // After the event is handled: the frame is read from the window then.
+      QMetaObject::invokeMethod(this, &WindowFit::refit, Qt::QueuedConnection);
+      break;
+    default:
+      break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void activateWindow(QWidget &window) {
+  window.showNormal();
+  window.raise();
+  window.activateWindow();
+  window.setFocus();
+}
+
+namespace {
+
+QList<MainAppState *> &liveStates() {
+  static QList<MainAppState *> states;
+  return states;
+}
+
+// The old look fading out over the new one when the theme changes.
+class ThemeFade : public QWidget {
+public:
+  ThemeFade(QWidget &window, QPixmap before) : QWidget(&window), before_(std::move(before)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(window.rect());
+    auto *anim = new QVariantAnimation(this);
+    anim->setStartValue(1.0);
+    anim->setEndValue(0.0);
+    anim->setDuration(200);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+      opacity_ = v.toDouble();
+      update();
+    });
+    connect(anim, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    show();
+    raise();
+    anim->start();
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(rect(), before_);
+  }
+
+private:
+  QPixmap before_;
+  double opacity_ = 1.0;
+};
+
+} // namespace
+
+bool closesAtLock(const QWidget &topLevel) {
+  if (qobject_cast<const QDialog *>(&topLevel) || qobject_cast<const QMenu *>(&topLevel))
+    return true;
+  switch (topLevel.windowType()) {
+  case Qt::Dialog:
+  case Qt::Sheet:
+  case Qt::Popup:
+  case Qt::Tool:
+  case Qt::ToolTip:
+    return true;
+  default:
+    return false;
+  }
+}
+
+const QString MainAppState::kTrayToolTip = QStringLiteral("quorv - Password Manager");
+QString MainAppState::kTrayNotice() {
+  return OwnTexts::of().bandejaSigue();
+}
+
+AppStores *AppStores::of(const QWidget *widget) {
+  MainAppState *state = MainAppState::of(widget);
+  return state && state->stores_ ? state->stores_.get() : nullptr;
+}
+
+MainAppState::MainAppState(QWidget &window, MainAppOptions options)
+    : window_(window), options_(std::move(options)) {
+  liveStates().append(this);
+  WheelGuard::install();
+  if (!options_.exitProcess)
+    options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
+  trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+
+  loadLocale();
+  loadThemeMode();
+  loadAccentColor();
+  initTray();
+  setupWindowCloseHandler();
+  installLockAction();
+  build();
+  // The stored values have arrived: the rebuild that shows them re-arms the lock.
+  rebuild();
+
+  connect(&SystemColorScheme::instance(), &SystemColorScheme::changed, this, [this] {
+    if (themeMode_ == AppSettings::ThemeMode::System)
+      applyTheme(true);
+  });
+}
+
+MainAppState::~MainAppState() {
+  liveStates().removeAll(this);
+  auto &lock = AppLockService::instance();
+  lock.onLock = nullptr;
+  window_.removeEventFilter(this);
+  delete detector_;
+  if (tray_)
+    tray_->hide();
+  delete tray_;
+  delete trayMenu_;
+  DBHelper::instance().closeDatabase();
+}
+
+MainAppState *MainAppState::of(const QWidget *widget) {
+  const QWidget *top = widget;
+  while (top && top->parentWidget())
+    top = top->parentWidget();
+  for (MainAppState *state : liveStates()) {
+    if (top == &state->window_)
+      return state;
+  }
+  return nullptr;
+}
+
+void MainAppState::loadLocale() {
+  localeCode_ = AppSettings::storedLocale();
+}
+
+void MainAppState::loadThemeMode() {
+  themeMode_ = AppSettings::storedThemeMode();
+}
+
+void MainAppState::loadAccentColor() {
+  accent_ = QColor::fromRgba(AppSettings::storedAccent());
+  cachedLight_.reset();
+  cachedDark_.reset();
+}
+
+void MainAppState::initTray() {
+  if (!trayAvailable_)
+    return;
+  tray_ = new QSystemTrayIcon(this);
+  QIcon icon(QStringLiteral(":/assets/favicon.ico"));
+  tray_->setIcon(icon);
+  tray_->setToolTip(kTrayToolTip);
+
+  trayMenu_ = new QMenu();
+  QAction *show = trayMenu_->addAction(OwnTexts::of().bandejaMostrarVentana());
+  show->setData(QStringLiteral("show_window"));
+  trayMenu_->addSeparator();
+  QAction *exit = trayMenu_->addAction(OwnTexts::of().bandejaSalir());
+  exit->setData(QStringLiteral("exit_app"));
+  // The language may arrive after the menu is made.
+  connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, trayMenu_, [show, exit] {
+    show->setText(OwnTexts::of().bandejaMostrarVentana());
+    exit->setText(OwnTexts::of().bandejaSalir());
+  });
+  tray_->setContextMenu(trayMenu_);
+  connect(trayMenu_, &QMenu::triggered, this,
+          [this](QAction *action) { onTrayMenuItemClick(action->data().toString()); });
+
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+      onTrayIconMouseDown();
+    else if (reason == QSystemTrayIcon::Context)
+      onTrayIconRightMouseDown();
+  });
+  tray_->show();
+}
+
+void MainAppState::onTrayIconMouseDown() {
+  if (window_.isVisible())
+    window_.hide();
+  else
+    activateWindow(window_);
+}
+
+// The tray pops up its context menu itself, without raising the window.
+void MainAppState::onTrayIconRightMouseDown() {}
+
+void MainAppState::onTrayMenuItemClick(const QString &key) {
+  if (key == QLatin1String("show_window")) {
+    activateWindow(window_);
+  } else if (key == QLatin1String("exit_app")) {
+    if (tray_)
+      tray_->hide();
+    QTimer::singleShot(300, this, [this] { options_.exitProcess(0); });
+  }
+}
+
+void MainAppState::setupWindowCloseHandler() {
+  window_.installEventFilter(this);
+}
+
+bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != &window_)
+    return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::Close) {
+    if (!trayAvailable_) {
+      // Hidden without a tray the window could never come back: quit instead.
+      options_.exitProcess(0);
+      return false;
+    }
+    event->ignore();
+    hideToTray();
+    return true;
+  }
+  if (event->type() == QEvent::WindowStateChange && trayAvailable_ && window_.isMinimized()) {
+    // Hide once the minimise has been handled by the window system.
+    QTimer::singleShot(0, this, [this] {
+      if (window_.isMinimized())
+        hideToTray();
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MainAppState::hideToTray() {
+  window_.hide();
+  showTrayNotification();
+}
+
+void MainAppState::showTrayNotification() {
+  if (trayNoticeShown_ || !navigator_)
+    return;
+  trayNoticeShown_ = true;
+  // The tray's own message: the window it would be shown in is hidden now.
+  if (options_.trayMessage)
+    options_.trayMessage(kTrayNotice(), SnackBar::kTrayNoticeMs);
+  else if (tray_)
+    tray_->showMessage(QStringLiteral("quorv"), kTrayNotice(), QSystemTrayIcon::Information,
+                       SnackBar::kTrayNoticeMs);
+}
+
+void MainAppState::installLockAction() {
+  AppLockService::instance().onLock = [this] { lockApp(); };
+}
+
+void MainAppState::lockApp() {
+  if (!navigator_)
+    return;
+  // Nothing opened above the pages may stay reachable: dialogs, menus, popups.
+  // Other top-level windows stay, among them the tray icon's own (XEmbed).
+  QList<QPointer<QWidget>> open;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (w != &window_ && w->isVisible() && closesAtLock(*w))
+      open.append(w);
+  }
+  for (const auto &w : open) {
+    if (!w)
+      continue;
+    if (auto *dialog = qobject_cast<QDialog *>(w.data()))
+      dialog->reject();
+    else
+      w->close();
+  }
+  for (int guard = 0; guard < 16 && QApplication::activePopupWidget(); ++guard)
+    QApplication::activePopupWidget()->close();
+  // The sign-in page becomes the only page: after unlocking nothing piles up.
+  navigator_->replaceAll(new LoginPage);
+  wipeSecrets();
+}
+
+void MainAppState::wipeSecrets() {
+  // Nothing decrypted and no key stays in memory behind a locked screen;
+  // the next home screen loads everything again.
+  if (stores_) {
+    stores_->credentials.clear();
+    stores_->notes.clear();
+    stores_->tags.clear();
+    stores_->servers.clear();
+    stores_->databases.clear();
+    stores_->tokens.clear();
+  }
+  dropSecureStoreCache();
+  ClipboardService::instance().clearIfStillHeld();
+  releaseFreedMemoryLater(); // the lists just freed, already wiped
+}
+
+void MainAppState::build() {
+  auto *layout = window_.layout();
+  if (!layout) {
+    layout = new QVBoxLayout(&window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  stores_ = std::make_unique<AppStores>();
+  navigator_ = new Navigator(&window_);
+  navigator_->setObjectName("rootNavigator");
+  layout->addWidget(navigator_);
+  navigator_->push(options_.firstPage ? options_.firstPage() : new SplashScreen);
+  detector_ = new ActivityDetector(navigator_, options_.clock);
+  snackBar_ = new SnackBar(&window_);
+  applyTheme(false);
+  applyLanguage();
+}
+
+void MainAppState::rebuild() {
+  if (!navigator_)
+    return;
+  applyTheme(true);
+  applyLanguage();
+  detector_->rebuilt();
+  emit rebuilt();
+}
+
+bool MainAppState::showsDarkTheme() const {
+  switch (themeMode_) {
+  case AppSettings::ThemeMode::Dark:
+    return true;
+  case AppSettings::ThemeMode::Light:
+    return false;
+  case AppSettings::ThemeMode::System:
+    break;
+  }
+  return SystemColorScheme::instance().prefersDark();
+}
+
+void MainAppState::applyTheme(bool animate) {
+  if (!cachedLight_ || !cachedDark_) {
+    cachedLight_ = AppTheme::lightTheme(accent_);
+    cachedDark_ = AppTheme::darkTheme(accent_);
+  }
+  const ThemeData &theme = showsDarkTheme() ? *cachedDark_ : *cachedLight_;
+  const QString sheet = theme.styleSheet();
+  if (sheet == appliedSheet_)
+    return;
+  if (animate && window_.isVisible() && !appliedSheet_.isEmpty())
+    new ThemeFade(window_, window_.grab());
+  appliedSheet_ = sheet;
+  AppTheme::apply(theme);
+}
+
+void MainAppState::applyLanguage() {
+  const QString language = AppSettings::resolveLanguage(localeCode_, QLocale::system().uiLanguages());
+  if (language == language_)
+    return;
+  language_ = language;
+  // Loading tells every screen to read its texts again.
+  S::load(AppLocale{language, {}, std::nullopt});
+  // Widgets keep the locale they were made with: the window, and every
+  // control in it (day and month names), follows the new one.
+  window_.setLocale(QLocale());
+}
+
+void MainAppState::setAccentColor(const QColor &accent) {
+  Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(accent.rgba()));
+  accent_ = accent;
+  cachedLight_.reset();
+  cachedDark_.reset();
+  rebuild();
+}
+
+void MainAppState::setThemeMode(const QString &mode) {
+  Preferences::setString(AppSettings::kThemeMode, mode);
+  themeMode_ = AppSettings::themeModeFromText(mode);
+  rebuild();
+}
+
+void MainAppState::setLocale(const QLocale &locale) {
+  localeCode_ = QLocale::languageToCode(locale.language());
+  rebuild();
+}
+
+MainApp::MainApp(QWidget &window, MainAppOptions options) : window_(window), options_(std::move(options)) {}
+
+MainApp::~MainApp() = default;
+
+void MainApp::start() {
+  state_ = std::make_unique<MainAppState>(window_, std::move(options_));
+  window_.show();
+}

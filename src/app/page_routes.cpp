@@ -1,0 +1,66 @@
+#include "app/page_routes.h"
+
+#include "pages/about_page.h"
+#include "pages/settings_page.h"
+#include "pages/tag_management_page.h"
+
+#include "pages/add_edit_page.h"
+#include "pages/entry_detail_page.h"
+#include "pages/sync_options_page.h"
+#include "ui/navigation_helper.h"
+#include "ui/navigator.h"
+
+namespace PageRoutes {
+
+QWidget *entryDetailPage(EntityKind kind, const QString &id) {
+  switch (kind) {
+  case EntityKind::Credential:
+    return new DetailPage(id);
+  case EntityKind::Database:
+    return new DetailDatabasePage(id);
+  case EntityKind::Server:
+    return new DetailServerPage(id);
+  case EntityKind::Token:
+    return new DetailTokenPage(id);
+  case EntityKind::Note:
+    return new NoteDetailPage(id);
+  }
+  return nullptr;
+}
+
+QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry) {
+  return new AddEditPage(kind, entry);
+}
+
+QWidget *settingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged) {
+  return new SettingsPage(rememberPassword, std::move(onRememberPasswordChanged));
+}
+
+QWidget *tagManagementPage() {
+  return new TagManagementPage;
+}
+
+QWidget *aboutPage() {
+  return new AboutPage;
+}
+
+QWidget *syncOptionsPage() {
+  return new SyncOptionsPage;
+}
+
+void open(QWidget *context, QWidget *page) {
+  if (!page)
+    return;
+  if (Navigator *nav = Navigator::of(context))
+    nav->push(page);
+  else
+    delete page;
+}
+
+void openFast(QWidget *context, QWidget *page) {
+  if (!page)
+    return;
+  NavigationHelper::pushFast(context, page);
+}
+
+} // namespace PageRoutes

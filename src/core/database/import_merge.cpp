@@ -1,0 +1,327 @@
+#include "core/database/import_merge.h"
+
+#include "core/database/credentials_db_helper.h"
+#include "core/model/id_index.h"
+#include "core/crypto/crypto.h"
+#include "core/util/errors.h"
+#include "core/util/ulid.h"
+
+#include <QString>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+
+std::string toString(ConflictResolutionAction action) {
+  switch (action) {
+  case ConflictResolutionAction::keepLocal:
+    return "ConflictResolutionAction.keepLocal";
+  case ConflictResolutionAction::overwriteWithImported:
+    return "ConflictResolutionAction.overwriteWithImported";
+  case ConflictResolutionAction::keepBoth:
+    return "ConflictResolutionAction.keepBoth";
+  }
+  return {};
+}
+
+std::string toString(PresenceResolutionAction action) {
+  switch (action) {
+  case PresenceResolutionAction::keep:
+    return "PresenceResolutionAction.keep";
+  case PresenceResolutionAction::remove:
+    return "PresenceResolutionAction.remove";
+  case PresenceResolutionAction::add:
+    return "PresenceResolutionAction.add";
+  case PresenceResolutionAction::ignore:
+    return "PresenceResolutionAction.ignore";
+  }
+  return {};
+}
+
+bool ImportConflictResult::hasConflicts() const {
+  bool any = false;
+  forEachEntryKind([&]<class R>() {
+    const auto &k = of<R>();
+    any = any || !k.conflicts.empty() || !k.localOnly.empty() || !k.importedOnly.empty();
+  });
+  return any;
+}
+
+namespace import_merge {
+
+namespace {
+
+// The parts of a kind's natural key, joined with "|"; `lower` parts are
+// lower-cased, ports are taken as they are.
+template <class R> struct KeyPart {
+  std::string R::*member;
+  bool lower;
+};
+
+template <class R> const std::vector<KeyPart<R>> &keyParts();
+template <> const std::vector<KeyPart<Credential>> &keyParts() {
+  static const std::vector<KeyPart<Credential>> p = {{&Credential::serviceName, true},
+                                                     {&Credential::username, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<Token>> &keyParts() {
+  static const std::vector<KeyPart<Token>> p = {{&Token::serviceName, true}, {&Token::keyType, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<Note>> &keyParts() {
+  static const std::vector<KeyPart<Note>> p = {{&Note::title, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<DatabaseAccess>> &keyParts() {
+  static const std::vector<KeyPart<DatabaseAccess>> p = {{&DatabaseAccess::host, true},
+                                                         {&DatabaseAccess::port, false},
+                                                         {&DatabaseAccess::username, true},
+                                                         {&DatabaseAccess::dbName, true}};
+  return p;
+}
+template <> const std::vector<KeyPart<ServerAccess>> &keyParts() {
+  static const std::vector<KeyPart<ServerAccess>> p = {
+      {&ServerAccess::host, true}, {&ServerAccess::port, false}, {&ServerAccess::username, true}};
+  return p;
+}
+
+std::string lower(const std::string &text) {
+  // QString's mapping is Unicode's own, whatever the locale.
+  bool ascii = true;
+  for (unsigned char c : text)
+    ascii = ascii && c < 0x80;
+  if (!ascii)
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+  std::string out = text;
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+} // namespace
+
+// Wipes the keys it watches when it goes: they hold decrypted names.
+struct WipedKeys {
+  std::vector<std::string> keys;
+  ~WipedKeys() {
+    for (std::string &k : keys)
+      crypto::wipe(k);
+  }
+};
+
+template <class R> std::string naturalKey(const R &entry) {
+  // Keys hold decrypted names: sized once, so no grown buffer is freed
+  // unwiped, and each lowered part is wiped once appended.
+  size_t size = 0;
+  for (const auto &part : keyParts<R>())
+    size += (entry.*part.member).size() + 1;
+  std::string key;
+  // Lower-casing lengthens UTF-8 text by half at the most: twice is room enough.
+  key.reserve(size * 2);
+  bool first = true;
+  for (const auto &part : keyParts<R>()) {
+    if (!first)
+      key += '|';
+    first = false;
+    if (part.lower) {
+      std::string lowered = lower(entry.*part.member);
+      key += lowered;
+      crypto::wipe(lowered);
+    } else {
+      key += entry.*part.member;
+    }
+  }
+  return key;
+}
+
+template <class R> bool sameEntry(const R &a, const R &b) {
+  for (const auto &f : EntryTraits<R>::fields()) {
+    bool equal = std::visit([&](auto member) { return a.*member == b.*member; }, f.member);
+    if (!equal)
+      return false;
+  }
+  return true;
+}
+
+#define QUORV_MERGE_KIND(R)                                                                                  \
+  template std::string naturalKey<R>(const R &);                                                             \
+  template bool sameEntry<R>(const R &, const R &);
+QUORV_MERGE_KIND(Credential)
+QUORV_MERGE_KIND(DatabaseAccess)
+QUORV_MERGE_KIND(Note)
+QUORV_MERGE_KIND(Token)
+QUORV_MERGE_KIND(ServerAccess)
+#undef QUORV_MERGE_KIND
+
+} // namespace import_merge
+
+namespace {
+
+template <class R> const std::string &requireId(const R &entry) {
+  if (!entry.id)
+    throw VaultError(std::string("An entry of \"") + R::info().table + "\" has no id.");
+  return *entry.id;
+}
+
+} // namespace
+
+template <class R>
+void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imported,
+                          KindConflicts<R> &out) {
+  using import_merge::naturalKey;
+  using import_merge::sameEntry;
+  // Flat indexes over views of the lists; walked from the end, a repeated id
+  // or key keeps its last entry.
+  import_merge::WipedKeys held;
+  std::vector<std::string> &localKeys = held.keys;
+  localKeys.reserve(local.size() + 1);
+  for (const R &entry : local) {
+    requireId(entry);
+    localKeys.push_back(naturalKey(entry));
+  }
+  IdIndex localById(local.size()), localByKey(local.size());
+  for (size_t i = local.size(); i-- > 0;) {
+    localById.insert(*local[i].id, static_cast<uint32_t>(i));
+    localByKey.insert(localKeys[i], static_cast<uint32_t>(i));
+  }
+  IdIndex importedIds(imported.size());
+  for (size_t n = 0; n < imported.size(); ++n)
+    importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n));
+
+  out.importedCount = imported.size();
+  for (size_t n = 0; n < imported.size(); ++n) {
+    const R &entry = imported[n];
+    const R *match = nullptr;
+    const uint32_t byId = localById.at(*entry.id);
+    if (byId != IdIndex::kNone && !sameEntry(local[byId], entry)) {
+      match = &local[byId];
+    } else {
+      std::string key = naturalKey(entry);
+      const uint32_t byKey = localByKey.at(key);
+      crypto::wipe(key);
+      if (byKey != IdIndex::kNone && !sameEntry(local[byKey], entry))
+        match = &local[byKey];
+    }
+    if (match) {
+      out.conflicts.push_back({*match, entry});
+      out.conflictSource.push_back(n);
+    }
+  }
+  for (const R &entry : local)
+    if (importedIds.at(*entry.id) == IdIndex::kNone)
+      out.localOnly.push_back(entry);
+  for (size_t n = 0; n < imported.size(); ++n)
+    if (localById.at(*imported[n].id) == IdIndex::kNone) {
+      out.importedOnly.push_back(imported[n]);
+      out.importedOnlySource.push_back(n);
+    }
+}
+
+ImportConflictResult DBHelper::detectConflicts(const std::vector<Credential> &credentials,
+                                               const std::vector<DatabaseAccess> &databases,
+                                               const std::vector<Note> &notes,
+                                               const std::vector<ServerAccess> &servers,
+                                               const std::vector<Token> &tokens, bool againstEmptyVault) {
+  return detectConflicts(againstEmptyVault ? VaultLoad() : loadAll(), credentials, databases, notes, servers,
+                         tokens);
+}
+
+ImportConflictResult
+DBHelper::detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+                          const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                          const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
+  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+  ImportConflictResult result;
+  forEachEntryKind([&]<class R>() {
+    const auto &part = local.part<R>();
+    if (part.error)
+      std::rethrow_exception(part.error);
+    detectKind<R>(part.entries, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
+  });
+  return result;
+}
+
+template <class R>
+void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
+                         const std::vector<R> &imported) {
+  using import_merge::naturalKey;
+  // The decisions are keyed by the records of this result: the list must be
+  // the one they were detected on.
+  bool sameList = imported.size() == found.importedCount;
+  for (size_t k = 0; sameList && k < found.conflicts.size(); ++k)
+    sameList = imported[found.conflictSource[k]].id == found.conflicts[k].imported.id;
+  for (size_t k = 0; sameList && k < found.importedOnly.size(); ++k)
+    sameList = imported[found.importedOnlySource[k]].id == found.importedOnly[k].id;
+  if (!sameList)
+    throw std::logic_error("The imported entries differ from those the conflicts were detected on.");
+
+  std::vector<const ConflictRecord<R> *> ownRecord(imported.size(), nullptr);
+  import_merge::WipedKeys held;
+  held.keys.reserve(found.conflicts.size()); // never moved: the map views them
+  std::unordered_map<std::string_view, const ConflictRecord<R> *> firstByKey;
+  for (size_t k = 0; k < found.conflicts.size(); ++k) {
+    ownRecord[found.conflictSource[k]] = &found.conflicts[k];
+    held.keys.push_back(naturalKey(found.conflicts[k].imported));
+    firstByKey.try_emplace(held.keys.back(), &found.conflicts[k]);
+  }
+  std::vector<bool> importedOnly(imported.size(), false);
+  for (size_t n : found.importedOnlySource)
+    importedOnly[n] = true;
+
+  for (size_t n = 0; n < imported.size(); ++n) {
+    const R &entry = imported[n];
+    // An entry's own record decides; the natural key only stands in for an
+    // entry that has none.
+    const ConflictRecord<R> *record = ownRecord[n];
+    if (!record) {
+      std::string key = naturalKey(entry);
+      auto it = firstByKey.find(key);
+      record = it == firstByKey.end() ? nullptr : it->second;
+      crypto::wipe(key);
+    }
+    if (!record) {
+      if (!importedOnly[n])
+        upsert<R>(entry);
+      continue;
+    }
+    switch (decisions.conflictAction(*record).value_or(ConflictResolutionAction::keepLocal)) {
+    case ConflictResolutionAction::overwriteWithImported:
+      upsert<R>(entry);
+      break;
+    case ConflictResolutionAction::keepBoth: {
+      R copy = entry;
+      copy.id = newUlid();
+      copy.*EntryTraits<R>::title += " (copy)";
+      ColumnMap map = copy.toMap();
+      insert<R>(map);
+      break;
+    }
+    case ConflictResolutionAction::keepLocal:
+      break;
+    }
+  }
+  for (const R &entry : found.localOnly)
+    if (decisions.presenceAction(entry) == PresenceResolutionAction::remove)
+      remove<R>(requireId(entry));
+  for (const R &entry : found.importedOnly)
+    if (decisions.presenceAction(entry) == PresenceResolutionAction::add)
+      upsert<R>(entry);
+}
+
+void DBHelper::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
+                                    const std::vector<Credential> &credentials,
+                                    const std::vector<DatabaseAccess> &databases,
+                                    const std::vector<Note> &notes, const std::vector<ServerAccess> &servers,
+                                    const std::vector<Token> &tokens, SQLite::Transaction *outer) {
+  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+  // All of the merge or none of it; a caller that adds more to the same
+  // import passes its own open transaction and commits it itself.
+  std::optional<SQLite::Transaction> own;
+  if (!outer)
+    own.emplace(database());
+  forEachEntryKind([&]<class R>() {
+    applyKind<R>(result.of<R>(), decisions, std::get<const std::vector<R> &>(imported));
+  });
+  if (own)
+    own->commit();
+}

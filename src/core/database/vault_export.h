@@ -1,0 +1,20 @@
+// The export: the vault file of a vault, built from its rows.
+#pragma once
+
+#include "core/crypto/encryption_helper.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <optional>
+#include <string>
+
+namespace vault_export {
+
+// The vault file of the vault open on `db`, its fields read with `cipher`,
+// sealed under the key `password` derives from `salt`. Nothing when that key
+// is not `storedKey` (base64), or on any failure. The kinds are read, written
+// and sealed as a pipeline: each kind's list is written as soon as it is
+// read and sealed as soon as the ones before it are.
+std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, const std::string &salt,
+                                 const std::optional<std::string> &storedKey, const std::string &password);
+
+} // namespace vault_export

@@ -1,0 +1,292 @@
+#pragma once
+
+#include "core/crypto/crypto.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A row or vault-file entry keyed by column name, in column order.
+using ColumnMap = nlohmann::ordered_json;
+
+// How a column is kept in the database.
+enum class Cipher {
+  Plain,       // stored as it is
+  Always,      // always a field cipher text ("" for the empty value)
+  WhenPresent, // encrypted when it holds a value
+};
+
+// How fromMap reads a column.
+enum class Presence {
+  Id,              // any value in its text form (42 -> "42"); empty when missing/null
+  Required,        // a text (an integer for a count); missing, null or another type fails
+  Optional,        // a text (an integer for a count), or empty when missing/null
+  Flag,            // "is_favorite": true exactly for the number 1
+  ZeroWhenMissing, // a count that is 0 when missing/null
+};
+
+// The type error fromMap reports for a malformed map.
+class ConversionError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// What all five entry kinds have in common. Records are plain values with no
+// equality of their own: the merge tells them apart by address.
+struct EntryCommon {
+  std::optional<std::string> id;
+  std::optional<std::string> tags;
+  bool isFavorite = false;
+  std::optional<std::string> createdAt;
+  std::optional<std::string> modifiedAt;
+  std::optional<int64_t> modificationCount;
+  // Encrypted columns whose stored text did not decrypt: they read as "" and
+  // an update leaves them as stored while they are still "".
+  std::vector<std::string> undecryptable;
+};
+
+// The key under which a record's map carries its undecryptable columns, so
+// they stay marked through an edit page; no column has this name.
+inline constexpr const char *kUndecryptableKey = "__undecryptable";
+
+// Named arguments of copyWith; `title` is the kind's own title field
+// (serviceName, dbName, title or host). Empty arguments keep the field.
+struct EntryChanges {
+  std::optional<std::string> id = std::nullopt;
+  std::optional<std::string> title = std::nullopt;
+  std::optional<std::string> tags = std::nullopt;
+  std::optional<bool> isFavorite = std::nullopt;
+  std::optional<std::string> modifiedAt = std::nullopt;
+  std::optional<int64_t> modificationCount = std::nullopt;
+};
+
+enum class EntityKind { Credential, Database, Note, Server, Token };
+inline constexpr EntityKind kAllKinds[] = {EntityKind::Credential, EntityKind::Database, EntityKind::Note,
+                                           EntityKind::Server, EntityKind::Token};
+
+template <class R>
+using FieldMember =
+    std::variant<std::optional<std::string> R::*, std::string R::*, bool R::*, std::optional<int64_t> R::*>;
+
+template <class R> struct FieldDef {
+  const char *column;
+  FieldMember<R> member;
+  Cipher cipher;
+  Presence presence;
+};
+
+// A kind described as data, without its record type: what SQL, the cipher
+// and the vault file need.
+struct ColumnInfo {
+  const char *name;
+  Cipher cipher;
+};
+struct KindInfo {
+  EntityKind kind;
+  const char *table;      // "credentials"
+  const char *entityType; // "credential", the key in tag links
+  const char *fileList;   // the vault file's list, the table name
+  std::vector<ColumnInfo> columns;
+  // Credentials write 0 for an empty "is_favorite"/"modification_count" and
+  // leave "id" out of their update; the other kinds pass both through and
+  // set "id" to itself.
+  bool zeroFillsFlagAndCount = false;
+  bool updateSetsId = true;
+};
+const KindInfo &kindInfo(EntityKind kind);
+
+// Specialised next to each record: `static constexpr EntityKind kind`,
+// `static const std::vector<FieldDef<R>> &fields()` in column order and
+// `static constexpr auto title` (the copyWith title member).
+template <class R> struct EntryTraits;
+
+namespace entry_detail {
+
+[[noreturn]] void typeError(const char *column, const ColumnMap &value);
+
+// A value's text form, as the id and the inserts take it: a text as it is,
+// a number in decimal, true/false, anything else as JSON.
+std::string textForm(const ColumnMap &value);
+
+// fromMap's rules over any source of column values: `valueAt(i, column)`
+// gives the value of the i-th field's column, or nullptr when it is missing.
+// A source that hands out non-const values gives up its texts to the record.
+template <class R, class ValueAt> R fromValues(ValueAt &&valueAt) {
+  R r{};
+  const auto &fields = EntryTraits<R>::fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef<R> &f = fields[i];
+    auto *value = valueAt(i, f.column);
+    const bool missing = value == nullptr || value->is_null();
+    // Straight from the source's string into the member: a text passed by
+    // value would leave a short one behind in an unwiped temporary.
+    auto text = [&]() -> decltype(auto) {
+      if constexpr (std::is_const_v<std::remove_pointer_t<decltype(value)>>)
+        return value->template get_ref<const std::string &>();
+      else
+        return std::move(value->template get_ref<std::string &>());
+    };
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            // Only the number 1: not true, not "1".
+            r.*member = !missing && value->is_number() && value->template get<double>() == 1.0;
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            if (missing || !value->is_string())
+              typeError(f.column, missing ? ColumnMap() : *value);
+            r.*member = text();
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (f.presence == Presence::Id) {
+              if (missing)
+                r.*member = std::nullopt;
+              else
+                r.*member = textForm(*value);
+            } else if (missing) {
+              if (f.presence == Presence::Required)
+                typeError(f.column, ColumnMap());
+              r.*member = std::nullopt;
+            } else if (value->is_string()) {
+              r.*member = text();
+            } else {
+              typeError(f.column, *value);
+            }
+          } else { // optional integer: the modification count
+            if (missing) {
+              if (f.presence == Presence::ZeroWhenMissing)
+                r.*member = 0;
+              else
+                r.*member = std::nullopt;
+            } else if (value->is_number_integer()) {
+              r.*member = value->template get<int64_t>();
+            } else {
+              typeError(f.column, *value);
+            }
+          }
+        },
+        f.member);
+  }
+  return r;
+}
+
+template <class R> R fromMap(const ColumnMap &map) {
+  return fromValues<R>([&](size_t, const char *column) -> const ColumnMap * {
+    auto it = map.find(column);
+    return it == map.end() ? nullptr : &*it;
+  });
+}
+
+template <class R> ColumnMap toMap(const R &r, bool withId = true) {
+  ColumnMap map = ColumnMap::object();
+  // Room for every column at once: a growing ordered map copies its values
+  // (its keys are const) and frees the old copies unwiped.
+  map.get_ref<ColumnMap::object_t &>().reserve(EntryTraits<R>::fields().size());
+  for (const auto &f : EntryTraits<R>::fields()) {
+    if (!withId && f.presence == Presence::Id)
+      continue;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          const auto &v = r.*member;
+          if constexpr (std::is_same_v<T, bool>)
+            map[f.column] = v ? 1 : 0;
+          else if constexpr (std::is_same_v<T, std::string>)
+            map[f.column] = v;
+          else
+            map[f.column] = v ? ColumnMap(*v) : ColumnMap(nullptr);
+        },
+        f.member);
+  }
+  return map;
+}
+
+template <class R> R copyWith(const R &r, const EntryChanges &c) {
+  R out = r;
+  auto keep = [](auto &field, const auto &arg) {
+    if (arg)
+      field = *arg;
+  };
+  keep(out.id, c.id);
+  if (c.title)
+    out.*EntryTraits<R>::title = *c.title;
+  keep(out.tags, c.tags);
+  keep(out.isFavorite, c.isFavorite);
+  keep(out.modifiedAt, c.modifiedAt);
+  keep(out.modificationCount, c.modificationCount);
+  return out;
+}
+
+// Overwrites every text of the record, the short ones' room inside the
+// object too (see crypto::wipe).
+template <class R> void wipeTexts(R &r) {
+  for (const auto &f : EntryTraits<R>::fields())
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_cvref_t<decltype(r.*member)>;
+          if constexpr (std::is_same_v<T, std::string>)
+            crypto::wipe(r.*member);
+          else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (r.*member)
+              crypto::wipe(*(r.*member));
+          }
+        },
+        f.member);
+}
+
+template <class R> KindInfo makeKindInfo(const char *table, const char *entityType) {
+  KindInfo info{EntryTraits<R>::kind, table, entityType, table, {}};
+  for (const auto &f : EntryTraits<R>::fields())
+    info.columns.push_back({f.column, f.cipher});
+  return info;
+}
+
+} // namespace entry_detail
+
+// A record's texts are decrypted ones: each kind's record wipes them when it
+// is destroyed, and before it takes another's by copy (a copy into a room too
+// small frees the old room as it is). A move hands the old room to the
+// moved-from record, which wipes it in turn.
+#define QUORV_RECORD_WIPES_TEXTS(R)                                                                          \
+  ~R() {                                                                                                     \
+    entry_detail::wipeTexts(*this);                                                                          \
+  }                                                                                                          \
+  R(const R &) = default;                                                                                    \
+  R(R &&) noexcept = default;                                                                                \
+  R &operator=(const R &other) {                                                                             \
+    if (this != &other)                                                                                      \
+      *this = R(other);                                                                                      \
+    return *this;                                                                                            \
+  }                                                                                                          \
+  R &operator=(R &&) noexcept = default;
+
+// The record operations every kind has, with one implementation.
+template <class R> struct EntryRecord : EntryCommon {
+  EntryRecord() = default;
+  EntryRecord(std::optional<std::string> id, std::optional<std::string> tags, bool isFavorite,
+              std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
+              std::optional<int64_t> modificationCount)
+      : EntryCommon{std::move(id),         std::move(tags),   isFavorite, std::move(createdAt),
+                    std::move(modifiedAt), modificationCount, {}} {}
+
+  static R fromMap(const ColumnMap &map) {
+    R r = entry_detail::fromMap<R>(map);
+    auto marks = map.find(kUndecryptableKey);
+    if (marks != map.end() && marks->is_array())
+      for (const auto &name : *marks)
+        if (name.is_string())
+          r.undecryptable.push_back(name.template get<std::string>());
+    return r;
+  }
+  ColumnMap toMap() const {
+    ColumnMap map = entry_detail::toMap(static_cast<const R &>(*this));
+    if (!this->undecryptable.empty())
+      map[kUndecryptableKey] = this->undecryptable;
+    return map;
+  }
+  R copyWith(const EntryChanges &c) const { return entry_detail::copyWith(static_cast<const R &>(*this), c); }
+  static const KindInfo &info() { return kindInfo(EntryTraits<R>::kind); }
+};

@@ -1,0 +1,90 @@
+#include "core/platform/preferences.h"
+
+#include <QSettings>
+#include <QVariant>
+#include <stdexcept>
+
+namespace {
+
+QSettings settings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "quorv", "quorv");
+}
+
+void commit(QSettings &s) {
+  s.sync();
+  if (s.status() != QSettings::NoError)
+    throw std::runtime_error("The preferences could not be saved.");
+}
+
+// A value that could not be saved must not linger in the settings' shared
+// cache: reads would see it, and the next save that works would store it.
+void write(const QString &key, const QVariant &value) {
+  auto s = settings();
+  const std::optional<QVariant> before =
+      s.contains(key) ? std::optional<QVariant>(s.value(key)) : std::nullopt;
+  s.setValue(key, value);
+  try {
+    commit(s);
+  } catch (...) {
+    if (before)
+      s.setValue(key, *before);
+    else
+      s.remove(key);
+    throw;
+  }
+}
+
+} // namespace
+
+namespace Preferences {
+
+std::optional<QString> getString(const QString &key) {
+  auto s = settings();
+  if (!s.contains(key))
+    return std::nullopt;
+  return s.value(key).toString();
+}
+
+std::optional<bool> getBool(const QString &key) {
+  auto s = settings();
+  if (!s.contains(key))
+    return std::nullopt;
+  return s.value(key).toBool();
+}
+
+std::optional<qint64> getInt(const QString &key) {
+  auto s = settings();
+  if (!s.contains(key))
+    return std::nullopt;
+  bool ok = false;
+  qint64 v = s.value(key).toLongLong(&ok);
+  if (!ok)
+    return std::nullopt;
+  return v;
+}
+
+void setString(const QString &key, const QString &value) {
+  write(key, value);
+}
+
+void setBool(const QString &key, bool value) {
+  write(key, value);
+}
+
+void setInt(const QString &key, qint64 value) {
+  write(key, value);
+}
+
+void remove(const QString &key) {
+  auto s = settings();
+  s.remove(key);
+  commit(s);
+}
+
+void clear() {
+  auto s = settings();
+  s.clear();
+  commit(s);
+}
+
+} // namespace Preferences

@@ -1,0 +1,105 @@
+#include "core/providers/entry_provider.h"
+
+#include "core/database/credentials_db_helper.h"
+
+#include <algorithm>
+
+template <class R> void EntryProvider<R>::load() {
+  notifyListeners();
+  entries_ = DBHelper::instance().getAll<R>();
+  ++revision_;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::loadFrom(std::vector<R> entries, std::exception_ptr error) {
+  notifyListeners();
+  if (error)
+    std::rethrow_exception(error);
+  entries_ = std::move(entries);
+  ++revision_;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::add(const R &record) {
+  DBHelper::instance().insert<R>(record.toMap());
+  entries_.push_back(record);
+  ++revision_;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::update(const R &record) {
+  DBHelper::instance().update(record);
+  replaceInList(record);
+}
+
+namespace {
+template <class Write> void inOneTransaction(Write &&write, const std::function<void()> &alsoWrite) {
+  SQLite::Transaction tx(DBHelper::instance().database());
+  write();
+  if (alsoWrite)
+    alsoWrite();
+  tx.commit(); // a throw on the way rolls everything back
+}
+} // namespace
+
+template <class R> void EntryProvider<R>::add(const R &record, const std::function<void()> &alsoWrite) {
+  inOneTransaction([&] { DBHelper::instance().insert<R>(record.toMap()); }, alsoWrite);
+  entries_.push_back(record);
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::update(const R &record, const std::function<void()> &alsoWrite) {
+  inOneTransaction([&] { DBHelper::instance().update(record); }, alsoWrite);
+  replaceInList(record);
+}
+
+template <class R> void EntryProvider<R>::replaceInList(const R &record) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == record.id; });
+  if (it == entries_.end())
+    return;
+  *it = record;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::remove(const std::string &id) {
+  DBHelper::instance().remove<R>(id);
+  std::erase_if(entries_, [&](const R &e) { return e.id == id; });
+  ++revision_;
+  notifyListeners();
+}
+
+template <class R> void EntryProvider<R>::toggleFavorite(const std::string &id) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == id; });
+  if (it == entries_.end())
+    return;
+  const bool before = it->isFavorite;
+  it->isFavorite = !before;
+  try {
+    DBHelper::instance().setFavorite<R>(id, it->isFavorite);
+  } catch (...) {
+    // The list goes back to what the database still holds.
+    it->isFavorite = before;
+    notifyListeners();
+    throw;
+  }
+  notifyListeners();
+}
+
+template <class R> std::optional<R> EntryProvider<R>::getById(const std::string &id) const {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const R &e) { return e.id == id; });
+  if (it == entries_.end())
+    return std::nullopt;
+  return *it;
+}
+
+template <class R> void EntryProvider<R>::clear() {
+  entries_ = std::vector<R>();
+  ++revision_;
+  notifyListeners();
+}
+
+template class EntryProvider<Credential>;
+template class EntryProvider<DatabaseAccess>;
+template class EntryProvider<Note>;
+template class EntryProvider<ServerAccess>;
+template class EntryProvider<Token>;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/model/credential_model.h"
+#include "core/model/database_model.h"
+#include "core/model/note_model.h"
+#include "core/model/server_model.h"
+#include "core/model/token_model.h"
+#include "core/providers/notifying_store.h"
+
+#include <functional>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The in-memory list of one entry kind, kept in step with the database. Every
+// change goes to DBHelper first and reaches the list once it succeeded (the
+// favourite toggle flips first and flips back on failure); a failure throws and leaves the list
+// as it was.
+template <class R> class EntryProvider : public NotifyingStore {
+public:
+  using NotifyingStore::NotifyingStore;
+
+  // In the order the database gave them, added entries at the end.
+  const std::vector<R> &entries() const { return entries_; }
+
+  // Notifies, reads the whole kind anew, notifies again.
+  void load();
+  // The same with a list read elsewhere (all kinds at once, or on a
+  // worker): notifies, then takes the list and notifies again, or throws
+  // the read's error and keeps the old list.
+  void loadFrom(std::vector<R> entries, std::exception_ptr error);
+  // Inserts the record's map and appends the record as given (without the
+  // id the insert may have made).
+  void add(const R &record);
+  // Writes the row; replaces the first element with the record's id and
+  // notifies, or does neither when no element has that id.
+  void update(const R &record);
+  // The same, with `alsoWrite` (the entry's tag links, say) run after the row
+  // in one transaction: all of it is stored or none of it, and the list
+  // changes only once it is committed.
+  void add(const R &record, const std::function<void()> &alsoWrite);
+  void update(const R &record, const std::function<void()> &alsoWrite);
+  // Deletes the row and every element with the id; always notifies.
+  void remove(const std::string &id);
+  // Flips the flag in the list, then writes "is_favorite" alone; a failing
+  // write flips it back, notifies and throws. Does nothing for an id that is
+  // not in the list.
+  void toggleFavorite(const std::string &id);
+  // The first element with the id, without asking the database.
+  std::optional<R> getById(const std::string &id) const;
+  // Empties the list; the database is not touched.
+  void clear();
+  // Moves on whenever elements may have changed places (load, add, delete,
+  // clear), so a view that keeps positions in the list can tell they are stale.
+  uint64_t revision() const { return revision_; }
+
+private:
+  void replaceInList(const R &record);
+  std::vector<R> entries_;
+  uint64_t revision_ = 0;
+};
+
+extern template class EntryProvider<Credential>;
+extern template class EntryProvider<DatabaseAccess>;
+extern template class EntryProvider<Note>;
+extern template class EntryProvider<ServerAccess>;
+extern template class EntryProvider<Token>;

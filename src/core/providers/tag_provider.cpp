@@ -1,0 +1,64 @@
+#include "core/providers/tag_provider.h"
+
+#include "core/database/credentials_db_helper.h"
+
+#include <algorithm>
+
+namespace {
+std::vector<Tag> toTags(const std::vector<ColumnMap> &rows) {
+  std::vector<Tag> out;
+  out.reserve(rows.size());
+  for (const ColumnMap &row : rows)
+    out.push_back(Tag::fromMap(row));
+  return out;
+}
+} // namespace
+
+void TagProvider::loadTags() {
+  isLoading_ = true;
+  notifyListeners();
+  tags_ = toTags(DBHelper::instance().getAllTags());
+  isLoading_ = false;
+  notifyListeners();
+}
+
+void TagProvider::addTag(const std::string &name) {
+  DBHelper::instance().insertTag(name);
+  loadTags();
+}
+
+void TagProvider::updateTag(const std::string &id, const std::string &name) {
+  DBHelper::instance().updateTag(id, name);
+  auto it = std::find_if(tags_.begin(), tags_.end(), [&](const Tag &t) { return t.id == id; });
+  if (it != tags_.end())
+    *it = Tag{id, name};
+  notifyListeners();
+}
+
+void TagProvider::deleteTag(const std::string &id) {
+  DBHelper::instance().deleteTag(id);
+  std::erase_if(tags_, [&](const Tag &t) { return t.id == id; });
+  notifyListeners();
+}
+
+std::vector<Tag> TagProvider::getTagsForEntity(const std::string &entityId,
+                                               const std::string &entityType) const {
+  return toTags(DBHelper::instance().getTagsForEntity(entityId, entityType));
+}
+
+void TagProvider::addTagToEntity(const std::string &entityId, const std::string &tagId,
+                                 const std::string &entityType) {
+  DBHelper::instance().addTagToEntity(entityId, tagId, entityType);
+  notifyListeners();
+}
+
+void TagProvider::removeTagFromEntity(const std::string &entityId, const std::string &tagId,
+                                      const std::string &entityType) {
+  DBHelper::instance().removeTagFromEntity(entityId, tagId, entityType);
+  notifyListeners();
+}
+
+void TagProvider::clear() {
+  tags_ = std::vector<Tag>();
+  notifyListeners();
+}

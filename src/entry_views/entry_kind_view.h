@@ -1,0 +1,153 @@
+#pragma once
+
+#include "widgets/app_icons.h"
+#include "core/model/entry_model.h"
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppStores;
+struct VaultLoad;
+class NotifyingStore;
+
+// One copy action of a card: its menu row and how the copy is confirmed.
+struct CopyDef {
+  const char *id;                                    // the menu value ("copy_pass"); "" for the quick copy
+  AppIcons::Icon icon;                               // of the menu row
+  QString (S::*labelKey)() const = nullptr;          // the row's label from the catalogue, or
+  QString (OwnTexts::*fixedLabel)() const = nullptr; // a fixed label
+  // The confirmation: copiedConfirmation(fieldName) for 2 s when a field
+  // name is given, else the fixed message for 4 s.
+  QString (OwnTexts::*fieldName)() const = nullptr;
+  QString (OwnTexts::*fixedMessage)() const = nullptr;
+  // Passwords, keys and token values: copied through the auto-clear.
+  bool secret = false;
+  QString (*value)(const EntryCommon &) = nullptr;
+
+  QString label() const;
+  QString confirmation() const;
+  int confirmationMs() const;
+};
+
+// One field row of a detail page: a bold label above the value, with a copy
+// button when it has a confirmation.
+struct DetailRowDef {
+  QString (S::*labelKey)() const = nullptr; // the label: the key's text followed by ":"
+  QString (*labelText)() = nullptr;         // or a label of its own, colon included
+  QString (*value)(const EntryCommon &) = nullptr;
+  // The copy confirmation: the key's text or the fixed text, followed by the
+  // page's suffix. A row with neither has no copy button.
+  QString (S::*copiedKey)() const = nullptr;
+  QString (OwnTexts::*copiedFixed)() const = nullptr;
+  // Passwords, keys and token values: masked until revealed, copied
+  // through the auto-clear.
+  bool secret = false;
+  bool onlyWhenFilled = false; // left out when the value is empty
+  bool boxed = false;          // in a bounded box that scrolls (long texts)
+
+  QString label() const;
+  bool copyable() const { return copiedKey || copiedFixed; }
+};
+
+// How a detail page asks before it deletes.
+enum class DeleteFlow {
+  Confirm, // the confirmation dialog of destructive actions
+  Alert,   // the kind's question, cancel or delete
+  AtOnce,  // no question
+};
+
+// A kind's detail page, described once; one page design reads it.
+struct DetailPageDef {
+  QString (S::*fallbackTitle)() const = nullptr; // when no entry is held
+  QString (S::*loadingTitle)() const = nullptr;
+  bool loadingText = false; // `actualizando` under the progress indicator
+  std::vector<DetailRowDef> rows = {};
+  // Every row's copy through the auto-clear, not only the secret ones.
+  bool allCopiesAutoClear = false;
+  QString (OwnTexts::*copiedSuffix)() const = nullptr; // after each copy confirmation
+  int copiedMs = 4000;
+  DeleteFlow deleteFlow = DeleteFlow::Alert;
+  QString (S::*deleteQuestion)() const = nullptr; // the alert's title
+  // Reads the entry from the database rather than from the store's list.
+  bool readsDatabase = false;
+  // Dates formatted in the interface language, under labels of the page's own.
+  bool formatsDates = false;
+  // After an edit: the store reads its kind anew first, and the loading view
+  // shows meanwhile.
+  bool reloadsStoreAfterEdit = false;
+  bool loadingWhileRefreshing = false;
+  int margin = 15;
+  QString (*notFoundText)() = nullptr;
+};
+
+// A search text prepared once for all entries: lower-cased, and its ASCII
+// bytes when it is plain ASCII (then ASCII fields need no conversion).
+struct SearchQuery {
+  explicit SearchQuery(const QString &text);
+  QString lowered;
+  std::optional<std::string> ascii;
+  bool isEmpty() const { return lowered.isEmpty(); }
+};
+
+// What the entry screens need of a kind, described once: the home tabs, the
+// cards, their menus and the group sheet all read it.
+struct EntryKindView {
+  EntityKind kind = EntityKind::Credential;
+  const char *entityType = nullptr;           // the key in tag links: "credential"
+  AppIcons::Icon icon = AppIcons::Icon::Lock; // the card's leading icon
+  QString (S::*heading)() const = nullptr;    // the section heading's catalogue key
+  QString (*title)(const EntryCommon &) = nullptr;
+  QString (*subtitle)(const EntryCommon &) = nullptr;
+  QString (*sortKey)(const EntryCommon &) = nullptr;
+  const std::string &(*sortField)(const EntryCommon &) = nullptr; // the sort key as stored
+  std::vector<const std::string &(*)(const EntryCommon &)> searchFields = {};
+  std::optional<CopyDef> quickCopy = std::nullopt;
+  std::vector<CopyDef> menu = {};
+  DetailPageDef detail = {};
+
+  // The kind's store, without knowing its record type.
+  NotifyingStore &(*store)(AppStores &) = nullptr;
+  size_t (*count)(const AppStores &) = nullptr;
+  const EntryCommon &(*at)(const AppStores &, size_t) = nullptr;
+  uint64_t (*revision)(const AppStores &) = nullptr;
+  // Throw what the store throws.
+  void (*load)(AppStores &) = nullptr;
+  // The store takes its kind's part of a full load (which it empties).
+  void (*loadFrom)(AppStores &, VaultLoad &) = nullptr;
+  void (*remove)(AppStores &, const std::string &id) = nullptr;
+  void (*toggleFavorite)(AppStores &, const std::string &id) = nullptr;
+  // A copy of the store's entry with the id, or null.
+  std::shared_ptr<const EntryCommon> (*lookup)(const AppStores &, const std::string &id) = nullptr;
+  // The entry read from the database, or null when no row has the id;
+  // throws what the database throws. Only kinds whose detail page reads it.
+  std::shared_ptr<const EntryCommon> (*readById)(const std::string &id) = nullptr;
+  ColumnMap (*toMap)(const EntryCommon &) = nullptr;
+
+  QString headingText() const { return (S::of().*heading)(); }
+  // Whether one of the search fields, lower-cased, holds the lower-cased text.
+  bool matches(const EntryCommon &entry, const SearchQuery &query) const;
+  // Asks the processor to start fetching the search fields, which a search
+  // walking the list reads: first the fields themselves (where each text
+  // lies), some entries ahead, then their texts, fewer entries ahead.
+  void prefetchSearchFields(const EntryCommon &entry, bool texts) const;
+  const EntryCommon *find(const AppStores &stores, const std::string &id) const;
+};
+
+const EntryKindView &entryKindView(EntityKind kind);
+// The view of an entity type key ("server"), or null.
+const EntryKindView *entryKindView(const std::string &entityType);
+
+// A note card's subtitle: longer than 20 UTF-16 code units becomes the
+// first 17 followed by "..."; a surrogate pair is never cut in two.
+QString truncateLine(const QString &text);
+
+// `modifiedAt` as microseconds of its local date and time, for the date
+// sort; none when absent or not an ISO-8601 date ("2024-03-01",
+// "2024-03-01T10:15", "...:30", "...:30.123456").
+std::optional<int64_t> entryDateKey(const std::optional<std::string> &text);

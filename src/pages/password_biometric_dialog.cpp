@@ -1,0 +1,301 @@
+#include "pages/password_biometric_dialog.h"
+
+#include "widgets/circular_progress.h"
+#include "ui/keyboard_focus.h"
+#include "core/i18n/own_texts.h"
+#include "platform/biometrics.h"
+#include "ui/app_style.h"
+#include "core/crypto/encryption_helper.h"
+#include "ui/user_error.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString PasswordBiometricDialog::kBiometricHint() {
+  return OwnTexts::of().promptHuellaRostro();
+}
+QString PasswordBiometricDialog::kFieldLabel() {
+  return OwnTexts::of().promptContrasenaMaestra();
+}
+QString PasswordBiometricDialog::kCancel() {
+  return OwnTexts::of().promptCancelar();
+}
+QString PasswordBiometricDialog::kAccept() {
+  return OwnTexts::of().promptAceptar();
+}
+QString PasswordBiometricDialog::kEmpty() {
+  return OwnTexts::of().promptVacia();
+}
+QString PasswordBiometricDialog::kBiometricFailed() {
+  return OwnTexts::of().promptBiometriaFallida();
+}
+QString PasswordBiometricDialog::kBiometricError() {
+  return OwnTexts::of().promptErrorBiometria();
+}
+QString PasswordBiometricDialog::kInputTitle() {
+  return OwnTexts::of().promptRequeridaTitulo();
+}
+QString PasswordBiometricDialog::kInputText() {
+  return OwnTexts::of().promptRequeridaTexto();
+}
+QString PasswordBiometricDialog::kWrongTitle() {
+  return OwnTexts::of().promptIncorrectaTitulo();
+}
+QString PasswordBiometricDialog::kWrongText() {
+  return OwnTexts::of().promptIncorrectaTexto();
+}
+QString PasswordBiometricDialog::kNoAuthTitle() {
+  return OwnTexts::of().promptErrorTitulo();
+}
+QString PasswordBiometricDialog::kNoAuthText() {
+  return OwnTexts::of().promptSinAutenticacion();
+}
+
+namespace {
+
+QLineEdit *passwordEdit(QWidget *parent) {
+  auto *edit = new QLineEdit(parent);
+  edit->setObjectName("masterPasswordField");
+  edit->setEchoMode(QLineEdit::Password); // the style draws "•"
+  edit->setPlaceholderText(PasswordBiometricDialog::kFieldLabel());
+  edit->setAccessibleName(PasswordBiometricDialog::kFieldLabel());
+  edit->setMinimumHeight(44);
+  return edit;
+}
+
+// A one-button notice over the caller's page; a press outside closes it.
+void notice(QWidget *context, const QString &title, const QString &text) {
+  if (!context)
+    return;
+  auto *dialog = new AppDialog(context, /*dismissible=*/true);
+  dialog->setObjectName("passwordNotice");
+  dialog->setTitle(title);
+  dialog->setText(text);
+  dialog->setDefaultAction(
+      dialog->addAction(PasswordBiometricDialog::kAccept(), [dialog] { dialog->done(AppDialog::kYes); }));
+  dialog->open();
+}
+
+// Checks the password typed to complete a biometric confirmation and keeps
+// it as the stored copy for the next one.
+void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, const QString &text,
+                          const PasswordBiometricDialog::OnPassword &onPassword) {
+  if (text.isEmpty())
+    return;
+  SecureStore &storage = defaultSecureStore();
+  const auto salt = storage.read(kSaltKey);
+  const auto derived = storage.read(kDerivedKey);
+  if (salt && derived) {
+    if (EncryptionHelper(storage).verifyPassword(text.toStdString())) {
+      storage.write(kPlainKey, text.toStdString());
+      onPassword(text);
+      if (input)
+        input->done(AppDialog::kYes);
+      return;
+    }
+    if (!input)
+      return;
+    input->done(AppDialog::kNo);
+    notice(context, PasswordBiometricDialog::kWrongTitle(), PasswordBiometricDialog::kWrongText());
+    return;
+  }
+  if (!input)
+    return;
+  input->done(AppDialog::kNo);
+  notice(context, PasswordBiometricDialog::kNoAuthTitle(), PasswordBiometricDialog::kNoAuthText());
+}
+
+} // namespace
+
+PasswordBiometricDialog *PasswordBiometricDialog::show(QWidget *context, bool allowBiometric,
+                                                       const QString &message, OnPassword onPassword,
+                                                       const QString &title, std::function<void()> onClosed) {
+  auto *dialog = new PasswordBiometricDialog(context, std::move(onPassword), title, message, allowBiometric);
+  if (onClosed)
+    connect(dialog, &AppDialog::finished, dialog, [onClosed = std::move(onClosed)](int) { onClosed(); });
+  dialog->open();
+  dialog->checkBiometric();
+  return dialog;
+}
+
+PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword onPassword,
+                                                 const QString &title, const QString &message,
+                                                 bool allowBiometric)
+    : AppDialog(context, /*dismissible=*/false), onPassword_(std::move(onPassword)), title_(title),
+      allowBiometric_(allowBiometric), secureStorage(defaultSecureStore()) {
+  setObjectName("passwordBiometricDialog");
+  setTitle(title);
+  setText(message);
+
+  biometricSection_ = new QWidget(card());
+  auto *row = new QHBoxLayout(biometricSection_);
+  row->setContentsMargins(0, 12, 0, 0);
+  row->setSpacing(12);
+  spinner_ = new CircularProgress(biometricSection_);
+  row->addWidget(spinner_);
+  auto *hint = new QLabel(kBiometricHint(), biometricSection_);
+  hint->setTextFormat(Qt::PlainText);
+  hint->setWordWrap(true);
+  AppTheme::setTextRole(hint, TextRole::bodyMedium);
+  row->addWidget(hint, 1);
+  content()->addWidget(biometricSection_);
+
+  content()->addSpacing(12);
+  field_ = passwordEdit(card());
+  content()->addWidget(field_);
+
+  error_ = new QLabel(card());
+  error_->setObjectName("fieldErrorText");
+  error_->setTextFormat(Qt::PlainText);
+  error_->setWordWrap(true);
+  content()->addWidget(error_);
+
+  cancel_ = addAction(kCancel(), [this] { done(kNoAnswer); });
+  accept_ = addAction(kAccept(), [this] { onSubmit(); });
+  setDefaultAction(accept_);
+  linkSubmit(field_, accept_);
+  redraw();
+}
+
+bool PasswordBiometricDialog::showsBiometricSection() const {
+  return !biometricSection_->isHidden();
+}
+
+void PasswordBiometricDialog::redraw() {
+  if (isClosed())
+    return;
+  biometricSection_->setVisible(biometricAvailable_ && !biometricTried_);
+  spinner_->setVisible(authenticating_);
+  field_->setEnabled(!authenticating_);
+  cancel_->setEnabled(!authenticating_);
+  accept_->setEnabled(!authenticating_);
+  error_->setText(errorText_.value_or(QString()));
+  error_->setVisible(errorText_.has_value());
+  const QString red = AppTheme::cssColor(AppTheme::current().fieldError);
+  field_->setStyleSheet(errorText_
+                            ? QStringLiteral("QLineEdit { border: 1px solid %1; }"
+                                             " QLineEdit:focus { border: 2px solid %1; padding: 7px 11px; }")
+                                  .arg(red)
+                            : QString());
+}
+
+void PasswordBiometricDialog::checkBiometric() {
+  if (!allowBiometric_)
+    return;
+  biometricAvailable_ = biometricsAvailable();
+  redraw();
+  if (biometricAvailable_)
+    tryBiometric();
+}
+
+void PasswordBiometricDialog::tryBiometric() {
+  authenticating_ = true;
+  errorText_.reset();
+  redraw();
+  QPointer<PasswordBiometricDialog> self(this);
+  const auto end = [self] {
+    if (!self)
+      return;
+    self->authenticating_ = false;
+    self->biometricTried_ = true;
+    self->redraw();
+  };
+  const auto fail = [self](const QString &what) {
+    if (self && !self->isClosed())
+      self->errorText_ = kBiometricError() + what;
+  };
+  try {
+    platformBiometrics().authenticate(
+        title_, BiometricOptions{}, [self, end, fail](const BiometricOutcome &out) {
+          if (!self || self->isClosed())
+            return;
+          try {
+            if (out.error) {
+              fail(*out.error);
+            } else if (!out.authenticated) {
+              self->errorText_ = kBiometricFailed();
+            } else {
+              const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
+              if (stored.empty()) {
+                end();
+                self->showPasswordInputDialog();
+                return;
+              }
+              self->onPassword_(QString::fromStdString(stored));
+              end();
+              if (self)
+                self->done(kYes);
+              return;
+            }
+          } catch (const std::exception &e) {
+            fail(userErrorText(e));
+          }
+          end();
+        });
+  } catch (const std::exception &e) {
+    fail(userErrorText(e));
+    end();
+  }
+}
+
+void PasswordBiometricDialog::onSubmit() {
+  if (authenticating_ || isClosed())
+    return;
+  // Exactly as typed, like sign-in and creation: a master password with a
+  // blank at either end must still reach the caller whole.
+  const QString text = field_->text();
+  if (text.isEmpty()) {
+    errorText_ = kEmpty();
+    redraw();
+    return;
+  }
+  QPointer<PasswordBiometricDialog> self(this);
+  try {
+    onPassword_(text);
+  } catch (const std::exception &e) {
+    if (self) {
+      errorText_ = userErrorText(e);
+      redraw();
+    }
+    return;
+  }
+  if (self)
+    done(kYes);
+}
+
+void PasswordBiometricDialog::showPasswordInputDialog() {
+  QPointer<QWidget> context = parentWidget();
+  const OnPassword onPassword = onPassword_;
+  done(kNoAnswer);
+  if (!context)
+    return;
+  auto *input = new AppDialog(context, /*dismissible=*/false);
+  input->setObjectName("masterPasswordInputDialog");
+  input->setTitle(kInputTitle());
+  input->setText(kInputText());
+  input->content()->addSpacing(12);
+  QLineEdit *field = passwordEdit(input->card());
+  input->content()->addWidget(field);
+  QPointer<AppDialog> guard(input);
+  const auto submit = [guard, context, field, onPassword] {
+    if (!guard || guard->isClosed())
+      return;
+    try {
+      submitMasterPassword(guard, context, field->text(), onPassword);
+    } catch (const std::exception &e) {
+      if (guard && !guard->isClosed()) {
+        guard->done(AppDialog::kNo);
+        notice(context, kNoAuthTitle(), userErrorText(e));
+      }
+    }
+  };
+  input->addAction(kCancel(), [input] { input->done(AppDialog::kNoAnswer); });
+  QPushButton *accept = input->addAction(kAccept(), submit);
+  input->setDefaultAction(accept);
+  linkSubmit(field, accept);
+  input->open();
+}

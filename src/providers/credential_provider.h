@@ -1,5 +1,0 @@
-#pragma once
-
-#include "providers/entry_provider.h"
-
-using CredentialProvider = EntryProvider<Credential>;

@@ -1,0 +1,36 @@
+#include "ui/shown_text.h"
+
+bool isBidiControl(char16_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+QString withVisibleControls(const QString &text) {
+  qsizetype first = 0;
+  while (first < text.size() && !isBidiControl(text[first].unicode()))
+    ++first;
+  if (first == text.size())
+    return text;
+  QString out = text.left(first);
+  for (qsizetype i = first; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (isBidiControl(c))
+      out += QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    else
+      out += text[i];
+  }
+  return out;
+}
+
+QString isolated(const QString &text) {
+  for (QChar c : text) {
+    const QChar::Direction d = c.direction();
+    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN)
+      return QChar(0x2068) + text + QChar(0x2069);
+  }
+  return text;
+}
+
+QString shownText(const QString &text) {
+  return isolated(withVisibleControls(text));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "widgets/app_icons.h"
+
+#include <QAbstractButton>
+#include <functional>
+
+// A round raised button on the surface container colour with one icon in
+// the primary colour.
+class CircleIconButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  CircleIconButton(AppIcons::Icon icon, const QString &tooltip, std::function<void()> onPressed,
+                   QWidget *parent = nullptr);
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+
+private:
+  AppIcons::Icon icon_;
+  bool hovered_ = false;
+};

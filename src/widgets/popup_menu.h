@@ -1,0 +1,19 @@
+#pragma once
+
+#include "widgets/app_icons.h"
+
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// A popup menu in the look of the entry screens: 48 px rows, the icon in
+// the primary colour, a gap, then the label.
+QMenu *makePopupMenu(QWidget *parent);
+
+// One row of `menu` carrying `value` as its menu value (the action's data)
+// and `onTap` as its own tap action.
+QAction *customMenuItems(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
+                         const QString &value);

@@ -1,0 +1,495 @@
+#include "core/database/credentials_db_helper.h"
+#include "core/model/entry_kinds.h"
+#include "support/entry_samples.h"
+#include "support/test_env.h"
+#include "core/util/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DBHelper &db() {
+  return DBHelper::instance();
+}
+
+// A raw row of a table, as SQLite holds it.
+ColumnMap rawRow(const std::string &table, const std::string &id) {
+  SQLite::Statement q(db().database(), "SELECT * FROM " + table + " WHERE id = ?");
+  q.bind(1, id);
+  EXPECT_TRUE(q.executeStep()) << "no row " << id << " in " << table;
+  ColumnMap row = ColumnMap::object();
+  for (int i = 0; i < q.getColumnCount(); ++i) {
+    SQLite::Column c = q.getColumn(i);
+    if (c.isNull())
+      row[c.getName()] = nullptr;
+    else if (c.isInteger())
+      row[c.getName()] = c.getInt64();
+    else
+      row[c.getName()] = c.getString();
+  }
+  return row;
+}
+
+int64_t count(const std::string &sql) {
+  return db().database().execAndGet(sql).getInt64();
+}
+
+bool looksEncrypted(const std::string &s) {
+  return s.size() >= 48 && s.compare(22, 2, "==") == 0 && (s.size() - 24) % 4 == 0;
+}
+
+} // namespace
+
+template <class R> class EntryPersistenceTest : public VaultFixture {};
+TYPED_TEST_SUITE(EntryPersistenceTest, AllKinds);
+
+TYPED_TEST(EntryPersistenceTest, InsertReadUpdateDeleteRoundTrip) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const R r = Sample<R>::make();
+  ColumnMap map = r.toMap();
+  const int64_t rowid = db().insert<R>(map);
+  EXPECT_GT(rowid, 0);
+  ASSERT_TRUE(map["id"].is_string());
+  const std::string id = map["id"];
+  EXPECT_EQ(id.size(), 26u) << "a new ULID is put into the map given";
+
+  std::vector<R> all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  expectSameFields(all[0], r.copyWith(EntryChanges{.id = id}));
+
+  EntryChanges edit;
+  edit.title = "edited";
+  edit.modificationCount = 8;
+  R edited = all[0].copyWith(edit);
+  EXPECT_EQ(db().update(edited), 1);
+  all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  expectSameFields(all[0], edited);
+
+  EXPECT_EQ(db().update(R(edited).copyWith(EntryChanges{.id = "nobody"})), 0);
+  EXPECT_EQ(db().remove<R>("nobody"), 0);
+  EXPECT_EQ(db().remove<R>(id), 1);
+  EXPECT_TRUE(db().getAll<R>().empty());
+}
+
+TYPED_TEST(EntryPersistenceTest, RawRowsHoldCipherTextExactlyWhereExpected) {
+  using R = TypeParam;
+  this->createMasterKey();
+  ColumnMap plain = Sample<R>::make("01HZZZZZZZZZZZZZZZZZZZZZZZ").toMap();
+  ColumnMap map = plain;
+  db().insert<R>(map);
+  const ColumnMap raw = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
+  const auto encrypted = Sample<R>::encrypted();
+  EncryptionHelper cipher;
+  for (const auto &[column, value] : plain.items()) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(raw.contains(column));
+    if (encrypted.count(column)) {
+      ASSERT_TRUE(raw[column].is_string());
+      EXPECT_TRUE(looksEncrypted(raw[column])) << raw[column];
+      EXPECT_EQ(cipher.decryptText(raw[column]), value.template get<std::string>());
+    } else {
+      EXPECT_EQ(raw[column], value) << "stored in plain";
+    }
+  }
+
+  // The update encrypts the same columns.
+  EntryChanges edit;
+  edit.title = "new title";
+  db().update(R::fromMap(plain).copyWith(edit));
+  const ColumnMap after = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
+  for (const auto &col : encrypted)
+    EXPECT_TRUE(looksEncrypted(after[col])) << col;
+  EXPECT_EQ(cipher.decryptText(after[Sample<R>::title]), "new title");
+}
+
+TYPED_TEST(EntryPersistenceTest, UpsertInsertsOnceThenUpdatesTheSameRow) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const std::string table = R::info().table;
+  R r = Sample<R>::make("01HAAAAAAAAAAAAAAAAAAAAAAA");
+  db().upsert(r);
+  EntryChanges edit;
+  edit.title = "second";
+  db().upsert(r.copyWith(edit));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 1);
+  auto all = db().getAll<R>();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].id, "01HAAAAAAAAAAAAAAAAAAAAAAA");
+  EXPECT_EQ(all[0].toMap()[Sample<R>::title], "second");
+
+  db().upsert(Sample<R>::make());
+  db().upsert(Sample<R>::make());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 3) << "no id: a new row with a new ULID each time";
+}
+
+// An upsert of exactly what a row holds leaves the row as it is (its cipher
+// texts too); a difference in any column, encrypted or not, is written.
+TYPED_TEST(EntryPersistenceTest, UpsertWritesARowOnlyWhenSomethingDiffers) {
+  using R = TypeParam;
+  this->createMasterKey();
+  const std::string table = R::info().table;
+  const R r = Sample<R>::make("01HBBBBBBBBBBBBBBBBBBBBBBB");
+  db().upsert(r);
+  const ColumnMap stored = rawRow(table, *r.id);
+  db().upsert(r);
+  {
+    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
+    db().upsert(r);
+  }
+  EXPECT_EQ(rawRow(table, *r.id).dump(), stored.dump()) << "nothing differs: nothing written";
+
+  const EntryChanges edits[] = {{.title = "other"},
+                                {.tags = "x, y"},
+                                {.isFavorite = !r.isFavorite},
+                                {.modifiedAt = "2031-01-01T00:00:00.000"},
+                                {.modificationCount = 41}};
+  R current = r;
+  for (const EntryChanges &edit : edits) {
+    const ColumnMap before = rawRow(table, *r.id);
+    current = current.copyWith(edit);
+    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
+    db().upsert(current);
+    EXPECT_NE(rawRow(table, *r.id).dump(), before.dump());
+    expectSameFields(db().template getAll<R>().at(0), current);
+  }
+}
+
+TYPED_TEST(EntryPersistenceTest, InsertOfAnExistingIdFailsAndWritesNothing) {
+  using R = TypeParam;
+  this->createMasterKey();
+  db().insert<R>(Sample<R>::make("DUP").toMap());
+  const ColumnMap before = rawRow(R::info().table, "DUP");
+  EntryChanges edit;
+  edit.title = "other";
+  EXPECT_THROW(db().insert<R>(Sample<R>::make("DUP").copyWith(edit).toMap()), SQLite::Exception);
+  EXPECT_EQ(rawRow(R::info().table, "DUP").dump(), before.dump());
+  EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + R::info().table), 1);
+}
+
+TYPED_TEST(EntryPersistenceTest, LinksWinOverTheTagsColumnWhenTheyNameSomething) {
+  using R = TypeParam;
+  this->createMasterKey();
+  R r = Sample<R>::make("E1");
+  r.tags = "";
+  db().insert<R>(r.toMap());
+  EXPECT_EQ(db().getAll<R>()[0].tags, "") << "no links: the column as inserted";
+
+  r.tags.reset();
+  db().update(r);
+  EXPECT_EQ(db().getAll<R>()[0].tags, std::nullopt) << "updated with no tags: NULL";
+
+  db().insertTag("zeta");
+  db().insertTag("alpha");
+  auto tags = db().getAllTags();
+  const std::string type = R::info().entityType;
+  db().addTagToEntity("E1", tags[0]["id"], type); // zeta first
+  db().addTagToEntity("E1", tags[1]["id"], type);
+  db().addTagToEntity("E1", tags[1]["id"], type == "note" ? "token" : "note"); // another kind's link
+  EXPECT_EQ(db().getAll<R>()[0].tags, "zeta, alpha") << "in the order the links were made";
+
+  db().remove<R>("E1");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E1'"), 3) << "links stay";
+}
+
+class EntryPersistence : public VaultFixture {};
+
+TEST_F(EntryPersistence, CredentialWithoutDatesIsStoredWithEmptyDates) {
+  createMasterKey();
+  ColumnMap map = {{"service_name", "svc"}, {"username", "u"}, {"email", "e"}, {"password", "p"}};
+  db().insertCredential(map);
+  const ColumnMap raw = rawRow("credentials", map["id"]);
+  EXPECT_EQ(raw["created_at"], "");
+  EXPECT_EQ(raw["modified_at"], "");
+  EXPECT_EQ(raw["tags"], "");
+  EXPECT_EQ(raw["is_favorite"], 0);
+  EXPECT_EQ(raw["modification_count"], 0);
+  Credential c = db().getCredentials().at(0);
+  EXPECT_EQ(c.createdAt, "");
+  EXPECT_EQ(c.modifiedAt, "");
+  EXPECT_EQ(map["is_favorite"], 0) << "the map given holds what was stored";
+
+  c.createdAt.reset();
+  EXPECT_THROW(db().updateCredential(c), ConversionError) << "an update needs both dates";
+  EXPECT_EQ(rawRow("credentials", *c.id).dump(), raw.dump());
+}
+
+TEST_F(EntryPersistence, OtherKindsPassPlainColumnsThroughToTheirConstraints) {
+  createMasterKey();
+  ColumnMap note = {{"title", "t"},
+                    {"content", "c"},
+                    {"created_at", "2024-01-02T03:04:05.678901"},
+                    {"modified_at", "2024-01-02T03:04:05"}};
+  db().insertNote(note);
+  Note n = db().getNotes().at(0);
+  EXPECT_EQ(n.createdAt, "2024-01-02T03:04:05.678901") << "plain dates read back exactly";
+  EXPECT_FALSE(n.isFavorite);
+  EXPECT_EQ(n.modificationCount, 0) << "column default";
+  EXPECT_EQ(rawRow("notes", *n.id)["created_at"], "2024-01-02T03:04:05.678901");
+
+  ColumnMap undated = {{"title", "t"}, {"content", "c"}, {"modified_at", "x"}};
+  EXPECT_THROW(db().insertNote(undated), SQLite::Exception);
+  ColumnMap nullFlag = {
+      {"title", "t"}, {"content", "c"}, {"created_at", "x"}, {"modified_at", "x"}, {"is_favorite", nullptr}};
+  EXPECT_THROW(db().insertNote(nullFlag), SQLite::Exception);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 1);
+}
+
+TEST_F(EntryPersistence, ColumnNamesNeverComeFromTheMap) {
+  createMasterKey();
+  ColumnMap map = Sample<Token>::make().toMap();
+  map["id) VALUES ('x'); DROP TABLE notes; --"] = "boom";
+  map["colour"] = "blue";
+  map["expiration_date"] = nullptr;
+  map["notes"] = 12; // stored as its text form
+  EXPECT_NO_THROW(db().insertToken(map));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 0) << "the notes table is still there";
+  Token t = db().getTokens().at(0);
+  EXPECT_EQ(t.expirationDate, "") << "an absent optional value is stored as \"\"";
+  EXPECT_EQ(t.notes, "12");
+}
+
+TEST_F(EntryPersistence, GetCredentialByIdReadsOneWithItsTags) {
+  createMasterKey();
+  db().insertCredential(Sample<Credential>::make("C1").toMap());
+  db().insertCredential(Sample<Credential>::make("C2").toMap());
+  db().insertTag("bank");
+  db().addTagToEntity("C2", db().getAllTags()[0]["id"], "credential");
+  Credential c = db().getCredentialById("C2");
+  EXPECT_EQ(c.id, "C2");
+  EXPECT_EQ(c.password, "s3cr3t-ñ");
+  EXPECT_EQ(c.tags, "bank");
+  try {
+    db().getCredentialById("missing");
+    FAIL();
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "No credential found for id: missing");
+  }
+}
+
+TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
+  createMasterKey();
+  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
+  db().insertServer(Sample<ServerAccess>::make("S2").toMap());
+  db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S2'");
+  EXPECT_THROW(db().getServers(), ConversionError) << "no partial list";
+
+  db().database().exec("UPDATE servers SET host = 'not a cipher text' WHERE id = 'S2'");
+  EXPECT_EQ(db().getServers().at(1).host, "") << "what does not decrypt reads as empty";
+
+  keys().entries.clear();
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  EXPECT_TRUE(db().getCredentials().empty()) << "an empty table needs no key";
+  try {
+    db().getServers();
+    FAIL();
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "Master password not found.");
+  }
+  EXPECT_THROW(db().insertServer(Sample<ServerAccess>::make().toMap()), VaultError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM servers"), 2);
+}
+
+TEST_F(EntryPersistence, AFullLoadReadsTheKeyStoreOnce) {
+  createMasterKey();
+  for (int i = 0; i < 5; ++i) {
+    db().insertCredential(Sample<Credential>::make().toMap());
+    db().insertNote(Sample<Note>::make().toMap());
+  }
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  const int before = keys().reads;
+  db().getCredentials();
+  db().getNotes();
+  EXPECT_EQ(keys().reads - before, 1);
+}
+
+namespace {
+template <class R> std::vector<std::string> described(const std::vector<R> &records) {
+  std::vector<std::string> out;
+  for (const R &r : records)
+    out.push_back(r.toMap().dump());
+  return out;
+}
+} // namespace
+
+// The load of all five kinds gives exactly what each kind's own read gives:
+// tags joined per kind in link order, a gone tag naming nothing, the column
+// kept where no link names anything; a kind that cannot be read fails alone.
+TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
+  createMasterKey();
+  db().insertCredential(Sample<Credential>::make("C1").toMap());
+  db().insertCredential(Sample<Credential>::make("C2").toMap());
+  db().insertDatabase(Sample<DatabaseAccess>::make("D1").toMap());
+  db().insertNote(Sample<Note>::make("N1").toMap());
+  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
+  db().insertToken(Sample<Token>::make("T1").toMap());
+  db().insertTag("zeta");
+  db().insertTag("alpha");
+  db().insertTag("gone");
+  auto tags = db().getAllTags();
+  db().addTagToEntity("C1", tags[1]["id"], "credential");
+  db().addTagToEntity("C1", tags[0]["id"], "credential");
+  db().addTagToEntity("C1", tags[0]["id"], "note"); // the same id under another kind
+  db().addTagToEntity("N1", tags[2]["id"], "note");
+  db().addTagToEntity("T1", tags[0]["id"], "token");
+  db().addTagToEntity("T1", tags[2]["id"], "token");
+  db().addTagToEntity("X9", tags[0]["id"], "server"); // an entry that is gone
+  db().deleteTag(tags[2]["id"]);
+
+  VaultLoad load = db().loadAll();
+  EXPECT_EQ(described(load.credentials.entries), described(db().getCredentials()));
+  EXPECT_EQ(described(load.databases.entries), described(db().getDatabases()));
+  EXPECT_EQ(described(load.notes.entries), described(db().getNotes()));
+  EXPECT_EQ(described(load.servers.entries), described(db().getServers()));
+  EXPECT_EQ(described(load.tokens.entries), described(db().getTokens()));
+  EXPECT_EQ(load.credentials.entries.at(0).tags, "alpha, zeta");
+  EXPECT_EQ(load.notes.entries.at(0).tags, "home") << "only a gone tag: the column";
+  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
+  for (auto *error : {&load.credentials.error, &load.databases.error, &load.notes.error, &load.servers.error,
+                      &load.tokens.error})
+    EXPECT_FALSE(*error);
+
+  db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S1'");
+  load = db().loadAll();
+  ASSERT_TRUE(load.servers.error);
+  EXPECT_TRUE(load.servers.entries.empty());
+  EXPECT_THROW(std::rethrow_exception(load.servers.error), ConversionError);
+  EXPECT_EQ(load.credentials.entries.size(), 2u) << "the other kinds still load";
+  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
+
+  keys().entries.clear();
+  static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  load = db().loadAll();
+  try {
+    std::rethrow_exception(load.notes.error);
+  } catch (const VaultError &e) {
+    EXPECT_STREQ(e.what(), "Master password not found.");
+  }
+}
+
+namespace {
+// Enough rows per kind that the load's threads share the kinds between them.
+void seedEveryKind(int perKind) {
+  db().insertTag("red");
+  db().insertTag("blue");
+  auto tags = db().getAllTags();
+  db().database().exec("BEGIN");
+  for (int i = 0; i < perKind; ++i) {
+    const std::string n = std::to_string(i);
+    db().insertCredential(Sample<Credential>::make("C" + n).toMap());
+    db().insertDatabase(Sample<DatabaseAccess>::make("D" + n).toMap());
+    db().insertNote(Sample<Note>::make("N" + n).toMap());
+    db().insertServer(Sample<ServerAccess>::make("S" + n).toMap());
+    db().insertToken(Sample<Token>::make("T" + n).toMap());
+    db().addTagToEntity("N" + n, tags[i % 2]["id"], "note");
+    db().addTagToEntity("S" + n, tags[(i + 1) % 2]["id"], "server");
+    db().addTagToEntity("S" + n, tags[i % 2]["id"], "server");
+  }
+  db().database().exec("COMMIT");
+}
+
+template <class R> const VaultLoad::Part<R> &partOf(const VaultLoad &load) {
+  return const_cast<VaultLoad &>(load).part<R>();
+}
+} // namespace
+
+// A field that does not decrypt is marked alone, wherever it stands in its
+// row and however long its neighbours are; the rest of the row reads as stored.
+TEST_F(EntryPersistence, AFullLoadMarksExactlyTheFieldsThatDoNotDecrypt) {
+  createMasterKey();
+  seedEveryKind(40);
+  ServerAccess longOne = Sample<ServerAccess>::make("S-long");
+  longOne.passwordOrKey = std::string(2500, 'k'); // more than one run of the cipher
+  db().insertServer(longOne.toMap());
+  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::randomBytes(32), "other key");
+  for (const char *column : {"host", "username", "password_or_key", "port", "provider", "notes", "tags"}) {
+    const std::string stored = rawRow("servers", "S-long")[column].get<std::string>();
+    db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + foreign +
+                         "' WHERE id = 'S-long'");
+    VaultLoad load = db().loadAll();
+    ASSERT_FALSE(load.servers.error) << column;
+    auto it = std::find_if(load.servers.entries.begin(), load.servers.entries.end(),
+                           [](const ServerAccess &s) { return s.id == "S-long"; });
+    ASSERT_NE(it, load.servers.entries.end()) << column;
+    EXPECT_EQ(it->undecryptable, std::vector<std::string>{column});
+    ColumnMap expected = longOne.toMap(), got = it->toMap();
+    expected[column] = "";
+    got.erase(kUndecryptableKey);
+    EXPECT_EQ(got.dump(), expected.dump()) << column;
+    EXPECT_EQ(load.servers.entries.size(), 41u);
+    for (const ServerAccess &s : load.servers.entries) {
+      if (s.id != "S-long") {
+        EXPECT_TRUE(s.undecryptable.empty()) << *s.id;
+      }
+    }
+    db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + stored +
+                         "' WHERE id = 'S-long'");
+  }
+}
+
+// Whatever stops one kind's read stops that kind alone; a failing read of the
+// links fails every kind with entries, as each kind's own read would.
+TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
+  createMasterKey();
+  seedEveryKind(60);
+  struct Case {
+    const char *name;
+    const char *breakIt, *mendIt;
+    std::set<std::string> failing; // tables
+  };
+  const Case cases[] = {
+      {"a kind's table gone",
+       "ALTER TABLE tokens RENAME TO tokens_aside",
+       "ALTER TABLE tokens_aside RENAME TO tokens",
+       {"tokens"}},
+      {"a row that is no text",
+       "UPDATE notes SET title = X'01' WHERE id = 'N7'",
+       "UPDATE notes SET title = (SELECT title FROM notes WHERE id = 'N8') WHERE id = 'N7'",
+       {"notes"}},
+      {"two kinds at once",
+       "UPDATE credentials SET username = X'05' WHERE id = 'C59'; ALTER TABLE servers RENAME TO s2",
+       "ALTER TABLE s2 RENAME TO servers; UPDATE credentials SET username = (SELECT username FROM "
+       "credentials "
+       "WHERE id = 'C1') WHERE id = 'C59'",
+       {"credentials", "servers"}},
+      {"the links gone",
+       "ALTER TABLE entity_tags RENAME TO links_aside",
+       "ALTER TABLE links_aside RENAME TO entity_tags",
+       {"credentials", "databases", "notes", "servers", "tokens"}},
+  };
+  for (const Case &c : cases) {
+    db().database().exec(c.breakIt);
+    const VaultLoad load = db().loadAll();
+    forEachEntryKind([&]<class R>() {
+      const auto &part = partOf<R>(load);
+      if (c.failing.count(R::info().table)) {
+        EXPECT_TRUE(part.error) << c.name << ": " << R::info().table;
+        EXPECT_TRUE(part.entries.empty()) << c.name << ": " << R::info().table;
+      } else {
+        EXPECT_FALSE(part.error) << c.name << ": " << R::info().table;
+        EXPECT_EQ(part.entries.size(), 60u) << c.name << ": " << R::info().table;
+      }
+    });
+    db().database().exec(c.mendIt);
+  }
+  const VaultLoad mended = db().loadAll();
+  EXPECT_EQ(mended.servers.entries.at(3).tags, "red, blue");
+  EXPECT_EQ(mended.notes.entries.at(3).tags, "blue");
+  EXPECT_EQ(described(mended.credentials.entries), described(db().getCredentials()));
+}
+
+// A load inside an open transaction sees that transaction's writes.
+TEST_F(EntryPersistence, AFullLoadInsideATransactionSeesItsWrites) {
+  createMasterKey();
+  seedEveryKind(30);
+  db().database().exec("BEGIN");
+  db().insertNote(Sample<Note>::make("N-new").toMap());
+  db().deleteServer("S0");
+  const VaultLoad load = db().loadAll();
+  db().database().exec("ROLLBACK");
+  EXPECT_EQ(load.notes.entries.size(), 31u);
+  EXPECT_EQ(load.notes.entries.back().id, "N-new");
+  EXPECT_EQ(load.servers.entries.size(), 29u);
+  EXPECT_EQ(db().loadAll().notes.entries.size(), 30u);
+}

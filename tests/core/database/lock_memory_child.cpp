@@ -1,0 +1,81 @@
+// Loads a vault through the stores, imports a vault file into it, loads
+// again, then does to the stores and the key cache what the lock does, says
+// "locked" and waits on its input, so that the test can read its memory.
+// Arguments: the vault folder, the salt, the derived key (base64), the file,
+// its password. It is never told a single entry text.
+#include "core/database/credentials_db_helper.h"
+#include "core/database/import_sequence.h"
+#include "core/providers/entry_provider.h"
+#include "support/import_decisions.h"
+#include "core/crypto/encryption_helper.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s <vault folder> <salt> <derived key> <file> <password>\n", argv[0]);
+    return 2;
+  }
+  auto keys = std::make_unique<MemorySecureStore>();
+  keys->entries[kSaltKey] = argv[2];
+  keys->entries[kDerivedKey] = argv[3];
+  setDefaultSecureStoreBackend(std::move(keys));
+  DBHelper &db = DBHelper::instance();
+  db.setDirectory(QString::fromLocal8Bit(argv[1]));
+
+  EntryProvider<Credential> credentials;
+  EntryProvider<Note> notes;
+  EntryProvider<DatabaseAccess> databases;
+  EntryProvider<ServerAccess> servers;
+  EntryProvider<Token> tokens;
+  auto loadStores = [&] {
+    VaultLoad all = db.loadAll();
+    credentials.loadFrom(std::move(all.credentials.entries), all.credentials.error);
+    notes.loadFrom(std::move(all.notes.entries), all.notes.error);
+    databases.loadFrom(std::move(all.databases.entries), all.databases.error);
+    servers.loadFrom(std::move(all.servers.entries), all.servers.error);
+    tokens.loadFrom(std::move(all.tokens.entries), all.tokens.error);
+  };
+  try {
+    loadStores();
+    QFile in(QString::fromLocal8Bit(argv[4]));
+    if (!in.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "cannot read %s\n", argv[4]);
+      return 3;
+    }
+    const QByteArray bytes = in.readAll();
+    auto opened =
+        db.importDatabaseFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())), argv[5]);
+    if (!opened) {
+      std::fputs("the file does not open\n", stderr);
+      return 4;
+    }
+    {
+      ImportMergeSequence sequence(db, std::move(*opened));
+      sequence.commit(keepAndAddAll(sequence.result()));
+    }
+    loadStores();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+    return 5;
+  }
+  std::printf("loaded %zu %zu\n", credentials.entries().size(), notes.entries().size());
+
+  // The lock.
+  credentials.clear();
+  notes.clear();
+  databases.clear();
+  servers.clear();
+  tokens.clear();
+  dropSecureStoreCache();
+
+  std::puts("locked");
+  std::fflush(stdout);
+  std::getchar(); // the test reads this process's memory meanwhile
+  db.closeDatabase();
+  return 0;
+}

@@ -1,0 +1,191 @@
+#include "core/database/credentials_db_helper.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+DBHelper &db() {
+  return DBHelper::instance();
+}
+
+std::string tagId(const std::string &name) {
+  for (const ColumnMap &t : db().getAllTags())
+    if (t["name"] == name)
+      return t["id"];
+  ADD_FAILURE() << "no tag " << name;
+  return "";
+}
+
+std::vector<std::string> names(const std::string &entityId, const std::string &type) {
+  std::vector<std::string> out;
+  for (const ColumnMap &t : db().getTagsForEntity(entityId, type))
+    out.push_back(t["name"]);
+  return out;
+}
+
+int64_t count(const std::string &sql) {
+  return db().database().execAndGet(sql).getInt64();
+}
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+class Tags : public VaultFixture {};
+
+TEST_F(Tags, LinksJoinTagsInTheOrderTheyWereMadeAndPerKind) {
+  db().insertTag("alpha");
+  db().insertTag("beta");
+  db().insertTag("gamma");
+  EXPECT_EQ(tagId("alpha").size(), 26u);
+  EXPECT_EQ(names("E", "note"), Names{});
+  db().addTagToEntity("E", tagId("gamma"), "note");
+  db().addTagToEntity("E", tagId("alpha"), "note");
+  db().addTagToEntity("E", tagId("beta"), "credential");
+  EXPECT_EQ(names("E", "note"), (Names{"gamma", "alpha"}));
+  EXPECT_EQ(names("E", "credential"), Names{"beta"});
+
+  const ColumnMap row = db().getTagsForEntity("E", "credential")[0];
+  EXPECT_EQ(row.size(), 2u);
+  EXPECT_TRUE(row.contains("id") && row.contains("name"));
+
+  EXPECT_EQ(db().deleteTag(tagId("gamma")), 1);
+  EXPECT_EQ(names("E", "note"), Names{"alpha"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E'"), 3) << "links stay";
+
+  EXPECT_EQ(db().removeTagFromEntity("E", tagId("alpha"), "credential"), 0) << "wrong kind";
+  EXPECT_EQ(db().removeTagFromEntity("E", tagId("alpha"), "note"), 1);
+  const auto links = db().getAllEntityTags();
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[1]["entity_type"], "credential");
+}
+
+TEST_F(Tags, ConstraintsFailAndChangeNothing) {
+  db().insertTag("Work");
+  EXPECT_NO_THROW(db().insertTag("work")) << "names compare case-sensitively";
+  EXPECT_THROW(db().insertTag("Work"), SQLite::Exception);
+  EXPECT_THROW(db().updateTag(tagId("work"), "Work"), SQLite::Exception);
+  EXPECT_EQ(db().getAllTags().size(), 2u);
+  EXPECT_EQ(tagId("work").size(), 26u);
+
+  db().addTagToEntity("E", tagId("Work"), "server");
+  EXPECT_THROW(db().addTagToEntity("E", tagId("Work"), "server"), SQLite::Exception);
+  EXPECT_EQ(db().getAllEntityTags().size(), 1u);
+
+  EXPECT_EQ(db().updateTag("nobody", "x"), 0);
+  EXPECT_EQ(db().deleteTag("nobody"), 0);
+  EXPECT_EQ(db().updateTag(tagId("work"), "home"), 1);
+  EXPECT_EQ(tagId("home").size(), 26u);
+}
+
+TEST_F(Tags, ImportedLinksAndTagsAreWrittenAsTexts) {
+  const ColumnMap link = {{"entity_id", "E"}, {"tag_id", "T"}, {"entity_type", "note"}};
+  db().insertEntityTagFromMap(link);
+  db().insertEntityTagFromMap(link);
+  EXPECT_EQ(db().getAllEntityTags().size(), 1u) << "the same link twice leaves one row";
+  db().insertEntityTagFromMap({{"entity_id", 7}});
+  const ColumnMap partial = db().getAllEntityTags().at(1);
+  EXPECT_EQ(partial["entity_id"], "7");
+  EXPECT_EQ(partial["tag_id"], "");
+
+  db().insertTagFromMap({{"id", "T"}});
+  db().insertTagFromMap({{"name", "fresh"}});
+  EXPECT_EQ(names("E", "note"), Names{""}) << "a tag row without a name is stored with \"\"";
+  EXPECT_EQ(tagId("fresh").size(), 26u) << "a tag row without id gets a new ULID";
+
+  db().insertTagFromMap({{"id", "T"}, {"name", "renamed"}});
+  EXPECT_EQ(names("E", "note"), Names{"renamed"}) << "the same id takes the file's name";
+  EXPECT_EQ(db().getAllTags().size(), 2u);
+}
+
+// A file's tag whose name a local tag holds under another id replaces the
+// local row; the local links move to the file's id so no entry loses it.
+TEST_F(Tags, ImportedTagWithALocalNameKeepsTheLocalEntriesTagged) {
+  db().insertTag("work");
+  const std::string local = tagId("work");
+  db().addTagToEntity("C1", local, "credential");
+  db().addTagToEntity("N1", local, "note");
+  db().insertTagFromMap({{"id", "FILE-ID"}, {"name", "work"}});
+
+  const auto tags = db().getAllTags();
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0]["id"], "FILE-ID");
+  EXPECT_EQ(names("C1", "credential"), Names{"work"});
+  EXPECT_EQ(names("N1", "note"), Names{"work"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE tag_id = '" + local + "'"), 0);
+}
+
+TEST_F(Tags, ImportedTagMergingTwoLocalTagsLeavesOneLinkPerEntry) {
+  // Locally the file's id X names "old", and "work" lives under Y; an entry
+  // carries both. The file says X is "work".
+  db().insertTagFromMap({{"id", "X"}, {"name", "old"}});
+  db().insertTagFromMap({{"id", "Y"}, {"name", "work"}});
+  db().insertTag("other");
+  db().addTagToEntity("E", "X", "token");
+  db().addTagToEntity("E", tagId("other"), "token");
+  db().addTagToEntity("E", "Y", "token");
+  db().addTagToEntity("F", "Y", "token");
+
+  db().insertTagFromMap({{"id", "X"}, {"name", "work"}});
+  EXPECT_EQ(db().getAllTags().size(), 2u);
+  EXPECT_EQ(names("E", "token"), (Names{"work", "other"}));
+  EXPECT_EQ(names("F", "token"), Names{"work"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE tag_id = 'Y'"), 0);
+}
+
+// Many links at once end exactly as the rows one by one would leave them:
+// the same links in the same order (which is the order of an entry's tags).
+TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
+  using Link = std::array<const char *, 3>;
+  struct Case {
+    const char *name;
+    std::vector<Link> stored;
+    std::vector<Link> rows;
+  };
+  const Link a{"A", "T1", "note"}, b{"B", "T1", "note"}, c{"A", "T2", "note"}, d{"A", "T1", "server"},
+      e{"E", "T3", "credential"};
+  const Case cases[] = {
+      {"the vault's own links", {a, b, c, d}, {a, b, c, d}},
+      {"an empty vault", {}, {a, b, c}},
+      {"no rows", {a, b}, {}},
+      {"the file's order differs", {a, b, c, d}, {c, a, d, b}},
+      {"a link no row names comes last", {a, b, e}, {a, b}},
+      {"one no row names in between", {a, e, b, c}, {a, b, c}},
+      {"new links among known ones", {a, b}, {a, e, b, c}},
+      {"a row named twice", {a, b, c}, {a, b, a, c}},
+      {"a tail that stands", {e, a, b}, {a, b, c}},
+  };
+  auto linksNow = [] {
+    std::vector<std::string> out;
+    for (const ColumnMap &l : db().getAllEntityTags())
+      out.push_back(l["entity_id"].get<std::string>() + "/" + l["tag_id"].get<std::string>() + "/" +
+                    l["entity_type"].get<std::string>());
+    return out;
+  };
+  auto store = [](const std::vector<Link> &links) {
+    db().database().exec("DELETE FROM entity_tags");
+    for (const Link &l : links)
+      db().addTagToEntity(l[0], l[1], l[2]);
+  };
+  for (const Case &tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<ColumnMap> rows;
+    for (const Link &l : tc.rows)
+      rows.push_back({{"entity_id", l[0]}, {"tag_id", l[1]}, {"entity_type", l[2]}});
+    std::vector<const ColumnMap *> pointers;
+    for (const ColumnMap &r : rows)
+      pointers.push_back(&r);
+
+    store(tc.stored);
+    for (const ColumnMap &r : rows)
+      db().insertEntityTagFromMap(r);
+    const std::vector<std::string> oneByOne = linksNow();
+
+    store(tc.stored);
+    db().insertEntityTagsFromMaps(pointers);
+    EXPECT_EQ(linksNow(), oneByOne);
+  }
+}

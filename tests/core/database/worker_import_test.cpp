@@ -1,0 +1,81 @@
+// The import's compare and commit run on a worker of the thread pool (the
+// window keeps its thread): with the real Secret Service behind the key
+// store, the key switch they make there is stored, and read back on the UI
+// thread.
+#include "core/database/credentials_db_helper.h"
+#include "core/database/import_sequence.h"
+#include "core/platform/keychain_store.h"
+#include "support/vault_samples.h"
+#include "core/util/background_task.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char *kService = "quorv-worker-import-test";
+
+} // namespace
+
+TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
+  setDefaultSecureStoreBackend(std::make_unique<KeychainSecureStore>(kService));
+  auto &store = static_cast<CachedSecureStore &>(defaultSecureStore());
+  for (const char *key : {kSaltKey, kDerivedKey, kPlainKey, kPendingKeySwitch})
+    store.remove(key);
+  DBHelper &db = DBHelper::instance();
+  QTemporaryDir fileVault, local;
+
+  db.setDirectory(fileVault.path());
+  EncryptionHelper(store).storeMasterPassword("file password");
+  vault_samples::fill(db);
+  const ColumnMap fileContent = vault_samples::readLists(db);
+  const std::string bytes = db.exportDatabaseToBytes("file password").value();
+  db.closeDatabase();
+
+  db.setDirectory(local.path());
+  EncryptionHelper(store).storeMasterPassword("local password");
+  db.initDatabase();
+  auto opened = db.importDatabaseFromBytes(bytes, "file password");
+  ASSERT_TRUE(opened);
+
+  std::optional<std::string> failure;
+  bool ended = false;
+  QObject context;
+  runInBackground(
+      &context,
+      [&db, file = std::make_shared<OpenedVaultFile>(std::move(*opened))] {
+        ImportMergeSequence sequence(db, std::move(*file));
+        // An empty vault: every entry of the file is imported-only.
+        ImportDecisions decisions;
+        for (const Note &n : sequence.result().importedOnlyNotes())
+          decisions.set(n, PresenceResolutionAction::add);
+        for (const Credential &c : sequence.result().importedOnlyCredentials())
+          decisions.set(c, PresenceResolutionAction::add);
+        for (const DatabaseAccess &d : sequence.result().importedOnlyDatabases())
+          decisions.set(d, PresenceResolutionAction::add);
+        for (const ServerAccess &s : sequence.result().importedOnlyServers())
+          decisions.set(s, PresenceResolutionAction::add);
+        for (const Token &t : sequence.result().importedOnlyTokens())
+          decisions.set(t, PresenceResolutionAction::add);
+        sequence.commit(decisions);
+      },
+      [&](BackgroundResult<void> &r) {
+        try {
+          r.take();
+        } catch (const std::exception &e) {
+          failure = e.what();
+        }
+        ended = true;
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+  ASSERT_FALSE(failure) << *failure;
+
+  store.dropCache(); // read from the Secret Service itself
+  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+  EXPECT_FALSE(store.read(kPendingKeySwitch));
+  EXPECT_EQ(vault_samples::readLists(db), fileContent);
+  db.closeDatabase();
+  for (const char *key : {kSaltKey, kDerivedKey, kPlainKey, kPendingKeySwitch})
+    store.remove(key);
+}

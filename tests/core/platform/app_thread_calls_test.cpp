@@ -1,0 +1,53 @@
+// Calls made from a worker run on the application's thread, their errors
+// come back to the worker, and a UI thread that waits for the worker can
+// serve them meanwhile.
+#include "core/platform/app_thread_calls.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+TEST(AppThreadCalls, RunOnTheAppThreadWithTheirErrors) {
+  QThread *appThread = QCoreApplication::instance()->thread();
+  QThread *ranOn = nullptr;
+  std::string error;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    AppThreadCalls::run([&] { ranOn = QThread::currentThread(); });
+    try {
+      AppThreadCalls::run([] { throw std::runtime_error("The secure key store failed: x"); });
+    } catch (const std::exception &e) {
+      error = e.what();
+    }
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+  worker.join();
+  EXPECT_EQ(ranOn, appThread);
+  EXPECT_EQ(error, "The secure key store failed: x");
+
+  // On the app thread itself: run at once.
+  bool here = false;
+  AppThreadCalls::run([&] { here = true; });
+  EXPECT_TRUE(here);
+}
+
+TEST(AppThreadCalls, AWaitingUiThreadServesThem) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    AppThreadCalls::run([] {});
+    done = true;
+  });
+  // No event loop runs here: only runWaiting() lets the worker on.
+  while (!done) {
+    AppThreadCalls::runWaiting();
+    std::this_thread::yield();
+  }
+  worker.join();
+  QCoreApplication::processEvents(); // the posted wake-up finds nothing left
+}

@@ -1,0 +1,63 @@
+#include "core/util/background_task.h"
+
+#include <QObject>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+TEST(BackgroundTask, ValueAndErrorComeBackOnTheUiThread) {
+  QObject context;
+  QThread *uiThread = QThread::currentThread();
+  QThread *workThread = nullptr;
+  std::optional<std::string> value;
+  runInBackground(
+      &context,
+      [&] {
+        workThread = QThread::currentThread();
+        return std::string("done");
+      },
+      [&](BackgroundResult<std::string> &r) {
+        EXPECT_EQ(QThread::currentThread(), uiThread);
+        value = r.take();
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 5000));
+  EXPECT_EQ(*value, "done");
+  EXPECT_NE(workThread, uiThread);
+
+  std::string message;
+  runInBackground(
+      &context, []() -> void { throw std::runtime_error("Master password not found."); },
+      [&](BackgroundResult<void> &r) {
+        try {
+          r.take();
+        } catch (const std::exception &e) {
+          message = e.what();
+        }
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !message.empty(); }, 5000));
+  EXPECT_EQ(message, "Master password not found.");
+}
+
+TEST(BackgroundTask, AResultForAContextThatIsGoneIsDropped) {
+  auto context = std::make_unique<QObject>();
+  std::atomic<bool> release{false};
+  bool called = false;
+  runInBackground(
+      context.get(),
+      [&] {
+        while (!release)
+          QThread::msleep(1);
+        return std::make_unique<int>(7); // move-only results are fine
+      },
+      [&](BackgroundResult<std::unique_ptr<int>> &) { called = true; });
+  context.reset();
+  release = true;
+  QThreadPool::globalInstance()->waitForDone(5000);
+  QTest::qWait(50);
+  EXPECT_FALSE(called);
+}

@@ -1,0 +1,278 @@
+#include "pages/settings_page.h"
+#include "ui/app_style.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QImage>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+const QColor kAccent = QColor::fromRgba(0xFFE57373);
+QColor c(quint32 v) {
+  return QColor::fromRgba(v);
+}
+
+// The surfaces a text of the theme may stand on.
+QList<QColor> surfaces(const ThemeData &t) {
+  return {t.surface,   t.surfaceContainer,     t.background, t.cardColor,
+          t.fieldFill, t.textButtonBackground, t.menuColor,  t.drawerBackground};
+}
+
+double worstRatio(const QColor &fg, const QList<QColor> &backgrounds) {
+  double worst = 21;
+  for (const QColor &bg : backgrounds)
+    worst = std::min(worst, AppTheme::contrastRatio(fg, bg));
+  return worst;
+}
+
+int hueOf(const QColor &color) {
+  return color.toHsl().hslHue();
+}
+
+// The tabled colour where it reads; else a tone of its hue that does, or the
+// dark text on a light fill.
+void expectTabledOrNearestTone(const QColor &actual, const QColor &tabled, const QList<QColor> &backgrounds,
+                               double ratio, const std::string &what) {
+  if (worstRatio(tabled, backgrounds) >= ratio) {
+    EXPECT_EQ(actual.rgba(), tabled.rgba()) << what << ": reads as tabled, so kept";
+    return;
+  }
+  EXPECT_GE(worstRatio(actual, backgrounds), ratio) << what;
+  if (actual.rgba() != 0xFF222831 && tabled.toHsl().hslSaturation() > 0) {
+    EXPECT_NEAR(hueOf(actual), hueOf(tabled), 2) << what << ": the same hue";
+  }
+  EXPECT_EQ(actual.alpha(), tabled.alpha()) << what;
+}
+} // namespace
+
+TEST(AppTheme, ColourRolesFollowTheAccentAsTabled) {
+  const ThemeData light = AppTheme::lightTheme(kAccent);
+  const ThemeData dark = AppTheme::darkTheme(kAccent);
+  struct Row {
+    const char *role;
+    QColor ThemeData::*field;
+    QColor light, dark;
+  };
+  const Row rows[] = {
+      {"primary", &ThemeData::primary, kAccent, kAccent},
+      // 0xFFE3E3E3 does not read on 0xFFE57373: the dark text does.
+      {"onPrimary", &ThemeData::onPrimary, c(0xFF222831), c(0xFF222831)},
+      {"secondary", &ThemeData::secondary, kAccent, c(0xFF76ABAE)}, // dark keeps its own
+      {"error", &ThemeData::error, c(0xFFC94040), c(0xFFC94040)},
+      {"surface", &ThemeData::surface, c(0xFFF6F8FA), c(0xFF31363F)},
+      {"surfaceContainer", &ThemeData::surfaceContainer, c(0xFFF0F4F8), c(0xFF222831)},
+      {"background", &ThemeData::background, c(0xFFFFFFFF), c(0xFF121212)},
+      {"onBackground", &ThemeData::onBackground, c(0xFF000000), c(0xFFFFFFFF)},
+      {"fieldFill", &ThemeData::fieldFill, c(0xFFFFFFFF), c(0xFF2A2F36)},
+      {"cardColor", &ThemeData::cardColor, c(0xFFE8ECF1), c(0xFF31363F)},
+      {"cardShadow", &ThemeData::cardShadow, c(0xFFD1D9E6), c(0xFF1A1D23)},
+      {"divider", &ThemeData::divider, c(0xFFD1D9E6), c(0xFFE8ECF1)},
+      {"messageBackground", &ThemeData::messageBackground, c(0xFFF6F8FA), c(0xFF31363F)},
+      {"raisedButtonForeground", &ThemeData::raisedButtonForeground, c(0xFF222831), c(0xFF222831)},
+      {"switchTrackOn", &ThemeData::switchTrackOn, c(0x80E57373), c(0x80E57373)}, // accent at half opacity
+      {"switchThumbOff", &ThemeData::switchThumbOff, c(0xB2F5F5F5), c(0xB2F5F5F5)},
+      {"drawerBackground", &ThemeData::drawerBackground, c(0xFFF0F4F8), c(0xFF222831)},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ((light.*r.field).rgba(), r.light.rgba()) << "light " << r.role;
+    EXPECT_EQ((dark.*r.field).rgba(), r.dark.rgba()) << "dark " << r.role;
+  }
+  EXPECT_FALSE(light.dark);
+  EXPECT_TRUE(dark.dark);
+}
+
+TEST(AppTheme, TextStylesShareSizesAndColourTheAccentRoles) {
+  const ThemeData light = AppTheme::lightTheme(kAccent);
+  const ThemeData dark = AppTheme::darkTheme(kAccent);
+  struct Row {
+    TextRole role;
+    int size, weight;
+    QColor light, dark;
+  };
+  const Row rows[] = {
+      {TextRole::displayLarge, 28, 700, kAccent, kAccent},
+      {TextRole::headlineMedium, 16, 600, kAccent, kAccent},
+      {TextRole::titleSmall, 10, 500, kAccent, kAccent},
+      {TextRole::bodyLarge, 14, 400, c(0xFF31363F), c(0xFFE3E3E3)},
+      {TextRole::bodyMedium, 12, 400, c(0xFF31363F), c(0xFFE3E3E3)},
+      {TextRole::bodySmall, 10, 400, c(0xB2F5F5F5), c(0xB2F5F5F5)},
+      {TextRole::labelLarge, 12, 500, kAccent, kAccent},
+      {TextRole::labelSmall, 8, 500, c(0xB2F5F5F5), c(0xB2F5F5F5)},
+  };
+  for (const Row &r : rows) {
+    for (const ThemeData *t : {&light, &dark}) {
+      const TextStyle &s = t->textStyle(r.role);
+      EXPECT_EQ(s.size, r.size) << textRoleName(r.role);
+      EXPECT_EQ(s.weight, r.weight) << textRoleName(r.role);
+      const double ratio = AppTheme::isLargeText(r.size, r.weight) ? 3.0 : 4.5;
+      expectTabledOrNearestTone(s.color, t->dark ? r.dark : r.light, surfaces(*t), ratio,
+                                std::string(textRoleName(r.role)) + (t->dark ? " dark" : " light"));
+    }
+  }
+}
+
+TEST(AppTheme, PaletteAndStyleSheetCarryTheThemeAndArePure) {
+  const ThemeData dark = AppTheme::darkTheme(kAccent);
+  const QPalette pal = dark.palette();
+  EXPECT_EQ(pal.color(QPalette::Highlight), kAccent);
+  EXPECT_EQ(pal.color(QPalette::Window), c(0xFF31363F));
+  EXPECT_EQ(pal.color(QPalette::Base), c(0xFF2A2F36));
+  const QString sheet = dark.styleSheet();
+  EXPECT_TRUE(sheet.contains("#e57373"));
+  EXPECT_TRUE(
+      sheet.contains("*[textRole=\"displayLarge\"] { font-size: 28px; font-weight: 700; color: #e57373; }"));
+  EXPECT_EQ(sheet, AppTheme::darkTheme(kAccent).styleSheet());
+  EXPECT_NE(sheet, AppTheme::darkTheme(c(0xFF76ABAE)).styleSheet());
+}
+
+TEST(AppTheme, EveryTextReadsOnItsBackgroundForEveryAccentInBothThemes) {
+  struct Pair {
+    const char *role;
+    std::function<QColor(const ThemeData &)> text;
+    std::function<QList<QColor>(const ThemeData &)> on;
+    double ratio = 4.5;
+  };
+  std::vector<Pair> pairs = {
+      {"accentText", [](const ThemeData &t) { return t.accentText; }, surfaces},
+      {"appBarForeground", [](const ThemeData &t) { return t.appBarForeground; },
+       [](const ThemeData &t) { return QList<QColor>{t.appBarBackground}; }},
+      {"raisedButtonForeground", [](const ThemeData &t) { return t.raisedButtonForeground; },
+       [](const ThemeData &t) { return QList<QColor>{t.raisedButtonBackground}; }},
+      {"fabForeground", [](const ThemeData &t) { return t.fabForeground; },
+       [](const ThemeData &t) { return QList<QColor>{t.fabBackground}; }},
+      {"textButtonForeground", [](const ThemeData &t) { return t.textButtonForeground; },
+       [](const ThemeData &t) {
+         return QList<QColor>{t.textButtonBackground, t.surface};
+       }},
+      {"outlinedButtonForeground", [](const ThemeData &t) { return t.outlinedButtonForeground; }, surfaces},
+      {"onPrimary", [](const ThemeData &t) { return t.onPrimary; },
+       [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
+      {"onSecondary", [](const ThemeData &t) { return t.onSecondary; },
+       [](const ThemeData &t) { return QList<QColor>{t.secondary}; }},
+      {"onError", [](const ThemeData &t) { return t.onError; },
+       [](const ThemeData &t) { return QList<QColor>{t.error}; }},
+      {"onSurface", [](const ThemeData &t) { return t.onSurface; },
+       [](const ThemeData &t) {
+         return QList<QColor>{t.surface, t.cardColor};
+       }},
+      {"onSurfaceVariant", [](const ThemeData &t) { return t.onSurfaceVariant; },
+       [](const ThemeData &t) { return QList<QColor>{t.surfaceContainer}; }},
+      {"onBackground", [](const ThemeData &t) { return t.onBackground; },
+       [](const ThemeData &t) { return QList<QColor>{t.background}; }},
+      {"fieldLabel", [](const ThemeData &t) { return t.fieldLabel; }, surfaces},
+      {"fieldHint", [](const ThemeData &t) { return t.fieldHint; }, surfaces},
+      {"fieldError", [](const ThemeData &t) { return t.fieldError; }, surfaces},
+      {"messageText", [](const ThemeData &t) { return t.messageText; },
+       [](const ThemeData &t) { return QList<QColor>{t.messageBackground}; }},
+      {"sliderLabelText", [](const ThemeData &t) { return t.sliderLabelText; },
+       [](const ThemeData &t) { return QList<QColor>{t.sliderLabel}; }},
+      {"navSelected", [](const ThemeData &t) { return t.navSelected; },
+       [](const ThemeData &t) { return QList<QColor>{t.navBackground}; }},
+      {"navUnselected", [](const ThemeData &t) { return t.navUnselected; },
+       [](const ThemeData &t) { return QList<QColor>{t.navBackground}; }},
+      {"palette ButtonText", [](const ThemeData &t) { return t.palette().color(QPalette::ButtonText); },
+       [](const ThemeData &t) { return QList<QColor>{t.palette().color(QPalette::Button)}; }},
+      {"palette HighlightedText",
+       [](const ThemeData &t) { return t.palette().color(QPalette::HighlightedText); },
+       [](const ThemeData &t) { return QList<QColor>{t.palette().color(QPalette::Highlight)}; }},
+      // A mark, not a text: 3:1 on the card it is drawn on.
+      {"undecidedMark", [](const ThemeData &t) { return t.undecidedMark; },
+       [](const ThemeData &t) { return QList<QColor>{t.cardColor}; }, 3.0},
+  };
+  for (int i = 0; i < kTextRoleCount; ++i) {
+    const TextRole role = static_cast<TextRole>(i);
+    pairs.push_back({textRoleName(role), [role](const ThemeData &t) { return t.textStyle(role).color; },
+                     surfaces,
+                     AppTheme::isLargeText(AppTheme::lightTheme(kAccent).textStyle(role).size,
+                                           AppTheme::lightTheme(kAccent).textStyle(role).weight)
+                         ? 3.0
+                         : 4.5});
+  }
+  for (std::uint32_t accent : SettingsPage::kAccentColors) {
+    for (const ThemeData &theme : {AppTheme::lightTheme(c(accent)), AppTheme::darkTheme(c(accent))}) {
+      for (const Pair &p : pairs) {
+        const QColor text = p.text(theme);
+        for (const QColor &bg : p.on(theme))
+          EXPECT_GE(AppTheme::contrastRatio(text, bg), p.ratio)
+              << p.role << " " << text.name(QColor::HexArgb).toStdString() << " on "
+              << bg.name().toStdString() << ", accent " << c(accent).name().toStdString()
+              << (theme.dark ? " dark" : " light");
+      }
+    }
+  }
+}
+
+TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
+  // The tabled colours (the Parts' values) and where they stand.
+  struct Row {
+    const char *role;
+    std::function<QColor(const ThemeData &)> actual;
+    std::function<QColor(const QColor &accent, bool dark)> tabled;
+    std::function<QList<QColor>(const ThemeData &)> on;
+  };
+  const Row rows[] = {
+      {"displayLarge", [](const ThemeData &t) { return t.textStyle(TextRole::displayLarge).color; },
+       [](const QColor &a, bool) { return a; }, surfaces},
+      {"titleLarge", [](const ThemeData &t) { return t.textStyle(TextRole::titleLarge).color; },
+       [](const QColor &a, bool) { return a; }, surfaces},
+      {"bodyMedium", [](const ThemeData &t) { return t.textStyle(TextRole::bodyMedium).color; },
+       [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF31363F); }, surfaces},
+      {"bodySmall", [](const ThemeData &t) { return t.textStyle(TextRole::bodySmall).color; },
+       [](const QColor &, bool) { return c(0xB2F5F5F5); }, surfaces},
+      {"raisedButtonForeground", [](const ThemeData &t) { return t.raisedButtonForeground; },
+       [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFFFFFFFF); },
+       [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
+      {"onPrimary", [](const ThemeData &t) { return t.onPrimary; },
+       [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF222831); },
+       [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
+      {"messageText", [](const ThemeData &t) { return t.messageText; },
+       [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF222831); },
+       [](const ThemeData &t) { return QList<QColor>{t.messageBackground}; }},
+  };
+  for (std::uint32_t accent : SettingsPage::kAccentColors) {
+    for (const bool dark : {false, true}) {
+      const ThemeData t = dark ? AppTheme::darkTheme(c(accent)) : AppTheme::lightTheme(c(accent));
+      for (const Row &r : rows) {
+        const bool large = std::string(r.role) == "displayLarge";
+        expectTabledOrNearestTone(r.actual(t), r.tabled(c(accent), dark), r.on(t), large ? 3.0 : 4.5,
+                                  std::string(r.role) + " " + c(accent).name().toStdString() +
+                                      (dark ? " dark" : " light"));
+      }
+      // Fills stay the accent: only texts move.
+      EXPECT_EQ(t.primary.rgba(), accent);
+      EXPECT_EQ(t.raisedButtonBackground.rgba(), accent);
+    }
+  }
+  // The reported pairs: yellow titles on white, labels on the orange buttons.
+  EXPECT_GE(AppTheme::contrastRatio(AppTheme::lightTheme(c(0xFFFFD54F)).accentText, c(0xFFFFFFFF)), 4.5);
+  EXPECT_GE(AppTheme::contrastRatio(AppTheme::darkTheme(c(0xFFFFB74D)).raisedButtonForeground, c(0xFFFFB74D)),
+            4.5);
+  EXPECT_NEAR(AppTheme::contrastRatio(c(0xFFFFD54F), c(0xFFFFFFFF)), 1.41, 0.01) << "the ratio as measured";
+}
+
+TEST(AppTheme, AnOpenComboListShowsItsCurrentItemSelected) {
+  const ThemeData theme = AppTheme::darkTheme(c(0xFFFFB74D));
+  AppTheme::apply(theme);
+  QWidget window;
+  auto *box = new QComboBox(&window);
+  box->addItems({"API Key", "Bearer", "OAuth", "Otro"});
+  box->setCurrentIndex(2);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->showPopup();
+  QAbstractItemView *list = box->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+  const QRect current = list->visualRect(list->model()->index(2, 0));
+  const QImage shown = list->viewport()->grab(current).toImage();
+  const QColor at = shown.pixelColor(2, shown.height() / 2);
+  EXPECT_LT(std::abs(at.red() - theme.primary.red()) + std::abs(at.green() - theme.primary.green()) +
+                std::abs(at.blue() - theme.primary.blue()),
+            30)
+      << at.name().toStdString();
+  box->hidePopup();
+  AppTheme::apply(AppTheme::lightTheme(c(0xFF76ABAE)));
+}
