@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/database/credentials_db_helper.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 
 #include <QCoreApplication>
 #include <QProcess>

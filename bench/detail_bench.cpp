@@ -7,8 +7,8 @@
 #include "app/main_app.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
-#include "app/page_routes.h"
-#include "core/platform/secure_store.h"
+#include "pages/page_routes.h"
+#include "core/platform/default_secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "ui/app_style.h"
 
 #include <QApplication>

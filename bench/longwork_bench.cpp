@@ -10,7 +10,7 @@
 #include "app/main_app.h"
 #include "pages/home_view_page.h"
 #include "core/platform/file_dialogs.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 

@@ -11,7 +11,7 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "core/crypto/encryption_helper.h"
 #include "ui/navigator.h"
 

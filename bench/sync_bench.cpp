@@ -6,7 +6,7 @@
 #include "core/database/credentials_db_helper.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_file.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "support/test_relay.h"
 #include "platform/relay_client.h"
 

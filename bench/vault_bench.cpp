@@ -6,7 +6,7 @@
 #include "bench_vault.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/database/vault_file.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "platform/color_scheme.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/preferences.h"
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "core/session/app_lock_service.h"
 #include "ui/app_sizes.h"
 #include "ui/clipboard_service.h"
@@ -133,11 +133,6 @@ void activateWindow(QWidget &window) {
 
 namespace {
 
-QList<MainAppState *> &liveStates() {
-  static QList<MainAppState *> states;
-  return states;
-}
-
 // The old look fading out over the new one when the theme changes.
 class ThemeFade : public QWidget {
 public:
@@ -192,14 +187,8 @@ QString MainAppState::kTrayNotice() {
   return OwnTexts::of().bandejaSigue();
 }
 
-AppStores *AppStores::of(const QWidget *widget) {
-  MainAppState *state = MainAppState::of(widget);
-  return state && state->stores_ ? state->stores_.get() : nullptr;
-}
-
 MainAppState::MainAppState(QWidget &window, MainAppOptions options)
-    : window_(window), options_(std::move(options)) {
-  liveStates().append(this);
+    : AppShell(window), window_(window), options_(std::move(options)) {
   WheelGuard::install();
   if (!options_.exitProcess)
     options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
@@ -222,7 +211,6 @@ MainAppState::MainAppState(QWidget &window, MainAppOptions options)
 }
 
 MainAppState::~MainAppState() {
-  liveStates().removeAll(this);
   auto &lock = AppLockService::instance();
   lock.onLock = nullptr;
   window_.removeEventFilter(this);
@@ -235,14 +223,7 @@ MainAppState::~MainAppState() {
 }
 
 MainAppState *MainAppState::of(const QWidget *widget) {
-  const QWidget *top = widget;
-  while (top && top->parentWidget())
-    top = top->parentWidget();
-  for (MainAppState *state : liveStates()) {
-    if (top == &state->window_)
-      return state;
-  }
-  return nullptr;
+  return dynamic_cast<MainAppState *>(AppShell::of(widget));
 }
 
 void MainAppState::loadLocale() {

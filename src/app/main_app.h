@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/providers/credential_provider.h"
-#include "core/providers/database_provider.h"
-#include "core/providers/note_provider.h"
-#include "core/providers/server_provider.h"
-#include "core/providers/tag_provider.h"
-#include "core/providers/token_provider.h"
+#include "core/providers/app_stores.h"
+#include "ui/app_shell.h"
+
 #include "ui/activity_detector.h"
 #include "core/session/app_settings.h"
 #include "ui/app_style.h"
@@ -80,24 +77,9 @@ struct MainAppOptions {
   std::function<void(const QString &message, int msecs)> trayMessage{};
 };
 
-// The six change-notifying stores above every page, made once and kept for
-// the whole run. Members are built in declaration order, which is the order
-// they must be made in.
-struct AppStores {
-  CredentialProvider credentials;
-  NoteProvider notes;
-  TagProvider tags;
-  ServerProvider servers;
-  DatabaseProvider databases;
-  TokenProvider tokens;
-
-  // The stores of the root view `widget` lies under; null outside one.
-  static AppStores *of(const QWidget *widget);
-};
-
 // The root view's state: appearance and language, the tray, the window's
 // close and minimise, the lock action, the page stack and the message area.
-class MainAppState : public QObject {
+class MainAppState : public QObject, public AppShell {
   Q_OBJECT
 public:
   static const QString kTrayToolTip;
@@ -111,13 +93,13 @@ public:
 
   // The settings page's three setters. A preferences store that cannot be
   // written throws before anything changes.
-  void setAccentColor(const QColor &accent);
-  void setThemeMode(const QString &mode);
-  void setLocale(const QLocale &locale);
+  void setAccentColor(const QColor &accent) override;
+  void setThemeMode(const QString &mode) override;
+  void setLocale(const QLocale &locale) override;
 
   // Empties the six stores, forgets the cached keys and takes a secret still
   // on the clipboard off it (at the lock and at logout).
-  void wipeSecrets();
+  void wipeSecrets() override;
 
   // Tray events.
   void onTrayIconMouseDown();
@@ -128,6 +110,7 @@ public:
   Navigator *navigator() const { return navigator_; }
   SnackBar *messages() const { return snackBar_; }
   AppStores &stores() { return *stores_; }
+  AppStores *storesIfMade() override { return stores_.get(); }
   QSystemTrayIcon *tray() const { return tray_; }
   bool hasTray() const { return trayAvailable_; }
   QMenu *trayMenu() const { return trayMenu_; }

@@ -1,6 +1,10 @@
-#include "app/page_routes.h"
+#include "pages/page_routes.h"
 
 #include "pages/about_page.h"
+#include "pages/create_key_page.h"
+#include "pages/home_view_page.h"
+#include "pages/login_page.h"
+#include "pages/splash_screen.h"
 #include "pages/settings_page.h"
 #include "pages/tag_management_page.h"
 
@@ -11,6 +15,22 @@
 #include "ui/navigator.h"
 
 namespace PageRoutes {
+
+QWidget *splashScreen() {
+  return new SplashScreen;
+}
+
+QWidget *createKeyPage() {
+  return new CreatePasswordScreen;
+}
+
+QWidget *loginPage() {
+  return new LoginPage;
+}
+
+QWidget *homePage(VaultPreload *preload) {
+  return preload ? new HomeViewPage(preload) : new HomeViewPage;
+}
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id) {
   switch (kind) {

@@ -5,7 +5,7 @@
 #include "entry_views/entry_kind_view.h"
 #include "widgets/icon_button.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "core/providers/app_stores.h"
 #include "ui/app_style.h"
 #include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"

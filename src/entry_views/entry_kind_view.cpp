@@ -7,7 +7,7 @@
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "core/providers/app_stores.h"
 #include "ui/copy_to_clipboard.h"
 #include "core/util/local_time.h"
 

@@ -10,7 +10,7 @@
 #include "entry_views/tag_favorite_selector.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "ui/app_shell.h"
 #include "ui/app_style.h"
 #include "core/util/local_time.h"
 #include "ui/navigator.h"
@@ -96,7 +96,7 @@ AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidge
 }
 
 TagProvider &AddEditPage::tagStore() {
-  if (AppStores *stores = AppStores::of(this))
+  if (AppStores *stores = storesOf(this))
     return stores->tags;
   // Outside a root view (a bare page) it makes do with a store of its own.
   if (!ownTags_)
@@ -253,7 +253,7 @@ void AddEditPage::onConfirmPressed() {
 }
 
 void AddEditPage::save(ColumnMap value) {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   saving_ = true;

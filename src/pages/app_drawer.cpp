@@ -4,7 +4,6 @@
 #include "ui/keyboard_focus.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/page_routes.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
 
@@ -126,16 +125,18 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
   column->addSpacing(6);
   add(AppIcons::Icon::Settings, "ajustes", [self] {
     emit self->closeRequested();
-    PageRoutes::open(self, PageRoutes::settingsPage(self->params_.rememberPassword,
-                                                    self->params_.onRememberPasswordChanged));
+    if (self->params_.onSettings)
+      self->params_.onSettings();
   });
   add(AppIcons::Icon::Label, "gestionarEtiquetas", [self] {
     emit self->closeRequested();
-    PageRoutes::open(self, PageRoutes::tagManagementPage());
+    if (self->params_.onTagManagement)
+      self->params_.onTagManagement();
   });
   add(AppIcons::Icon::InfoOutline, "aboutTitle", [self] {
     emit self->closeRequested();
-    PageRoutes::open(self, PageRoutes::aboutPage());
+    if (self->params_.onAbout)
+      self->params_.onAbout();
   });
   column->addSpacing(6);
   column->addWidget(divider(this));

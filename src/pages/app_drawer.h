@@ -10,7 +10,8 @@ class QLabel;
 class QVariantAnimation;
 
 // The home screen's side menu: import, export, sync, settings, tag
-// management, about and logout. The rows that open a page close it.
+// management, about and logout. Each row hands its action to the owner; the
+// rows that open a page close the drawer first.
 class AppDrawer : public QWidget {
   Q_OBJECT
 public:
@@ -19,8 +20,10 @@ public:
     std::function<void()> onExport{};
     std::function<void()> onLogout{};
     std::function<void()> onSync{};
+    std::function<void()> onSettings{};
+    std::function<void()> onTagManagement{};
+    std::function<void()> onAbout{};
     bool rememberPassword = false;
-    std::function<void(bool)> onRememberPasswordChanged{};
   };
 
   static constexpr int kWidth = 304;

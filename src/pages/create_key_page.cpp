@@ -1,4 +1,6 @@
 #include "pages/create_key_page.h"
+#include "pages/page_routes.h"
+#include "core/platform/default_secure_store.h"
 
 #include "widgets/card_header.h"
 #include "widgets/circle_icon_button.h"
@@ -9,9 +11,8 @@
 #include "pages/password_biometric_dialog.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/i18n/l10n.h"
-#include "pages/home_view_page.h"
+#include "core/i18n/own_texts.h"
 #include "pages/import_flow.h"
-#include "pages/login_page.h"
 #include "pages/vault_work.h"
 #include "platform/biometrics.h"
 #include "core/platform/file_dialogs.h"
@@ -191,9 +192,9 @@ void CreatePasswordScreen::savePassword() {
   if (!nav)
     return;
   if (ticked)
-    nav->replace(new HomeViewPage);
+    nav->replace(PageRoutes::homePage());
   else
-    nav->replace(new LoginPage);
+    nav->replace(PageRoutes::loginPage());
 }
 
 void CreatePasswordScreen::importDatabase() {
@@ -205,7 +206,7 @@ void CreatePasswordScreen::importDatabase() {
   }
   QPointer<CreatePasswordScreen> self(this);
   PasswordBiometricDialog::show(
-      this, true, HomeViewPage::kImportMessage(),
+      this, true, OwnTexts::of().importarAutenticate(),
       [self](const QString &password) {
         // The open dialog comes once the prompt has closed.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
@@ -213,7 +214,7 @@ void CreatePasswordScreen::importDatabase() {
             self->importWithPassword(password);
         });
       },
-      HomeViewPage::kImportTitle());
+      OwnTexts::of().importarTitulo());
 }
 
 void CreatePasswordScreen::importWithPassword(const std::string &password) {
@@ -221,7 +222,7 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
   try {
     path = fileDialogs().askOpenFile(QStringLiteral("json"));
   } catch (const std::exception &) {
-    SnackBar::show(HomeViewPage::kImportFailed());
+    SnackBar::show(OwnTexts::of().importarError());
     return;
   }
   if (!path || path->isEmpty())
@@ -239,7 +240,7 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
       [self](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
         std::optional<OpenedVaultFile> opened = result.valueOr(std::nullopt);
         if (!opened) {
-          SnackBar::show(HomeViewPage::kImportFailed());
+          SnackBar::show(OwnTexts::of().importarError());
           return;
         }
         self->runImport(std::move(*opened));
@@ -262,12 +263,12 @@ void CreatePasswordScreen::runImport(OpenedVaultFile file) {
                          }
                          if (Navigator *nav = Navigator::of(self)) {
                            if (ticked)
-                             nav->replace(new HomeViewPage);
+                             nav->replace(PageRoutes::homePage());
                            else
-                             nav->replace(new LoginPage);
+                             nav->replace(PageRoutes::loginPage());
                          }
                          SnackBar::show(S::of().baseDatosImportada());
                        },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(HomeViewPage::kImportFailed()); }});
+                   .onFailure = [](const QString &) { SnackBar::show(OwnTexts::of().importarError()); }});
 }

@@ -12,8 +12,8 @@
 #include "ui/keyboard_focus.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
-#include "app/page_routes.h"
+#include "ui/app_shell.h"
+#include "pages/page_routes.h"
 #include "ui/app_style.h"
 #include "ui/clipboard_service.h"
 #include "ui/navigator.h"
@@ -319,7 +319,7 @@ void EntryDetailPage::readTags(const AppStores &stores) {
 
 void EntryDetailPage::load() {
   loaded_ = true;
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   showLoading();
@@ -354,7 +354,7 @@ void EntryDetailPage::edit() {
 }
 
 void EntryDetailPage::afterEdit() {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   if (def().loadingWhileRefreshing)
@@ -414,7 +414,7 @@ void EntryDetailPage::requestDelete() {
 }
 
 void EntryDetailPage::deleteNow() {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   try {

@@ -4,8 +4,9 @@
 #include "entry_views/tag_group_grid.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/model/id_index.h"
-#include "app/main_app.h"
-#include "app/page_routes.h"
+#include "ui/app_shell.h"
+#include "pages/page_routes.h"
+#include "ui/app_style.h"
 #include "core/util/local_time.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
@@ -533,7 +534,7 @@ std::optional<EntityRow> entryRow(const AppStores &stores, const EntryKey &key) 
 EntityCard entryCard(QWidget *context, const EntryKey &key) {
   EntityCard card;
   const EntryKindView &view = entryKindView(key.kind);
-  AppStores *stores = AppStores::of(context);
+  AppStores *stores = storesOf(context);
   const EntryCommon *e = stores ? view.find(*stores, key.id) : nullptr;
   card.icon = view.icon;
   if (!e)

@@ -16,11 +16,10 @@
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "ui/app_shell.h"
 #include "pages/home_tabs.h"
 #include "pages/import_flow.h"
-#include "app/page_routes.h"
-#include "pages/splash_screen.h"
+#include "pages/page_routes.h"
 #include "pages/vault_work.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/heap_pages.h"
@@ -185,8 +184,15 @@ HomeViewPage::HomeViewPage(VaultPreload *preload, QWidget *parent) : QWidget(par
                                 .onExport = [this] { exportDatabase(); },
                                 .onLogout = [this] { handleLogout(); },
                                 .onSync = [this] { openSync(); },
-                                .rememberPassword = rememberPassword_,
-                                .onRememberPasswordChanged = [this](bool v) { toggleCheckbox(v); }});
+                                .onSettings =
+                                    [this] {
+                                      PageRoutes::open(this, PageRoutes::settingsPage(
+                                                                 this->drawer()->rememberPassword(),
+                                                                 [this](bool v) { toggleCheckbox(v); }));
+                                    },
+                                .onTagManagement = [this] { PageRoutes::open(this, PageRoutes::tagManagementPage()); },
+                                .onAbout = [this] { PageRoutes::open(this, PageRoutes::aboutPage()); },
+                                .rememberPassword = rememberPassword_});
   drawerHost_ = new DrawerHost(drawer, this);
 
   // Set-up: load the five entry stores after the first frame, read the
@@ -284,7 +290,7 @@ AppDrawer *HomeViewPage::drawer() const {
 }
 
 void HomeViewPage::loadStores() {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   if (!storesFollowed_) {
@@ -325,7 +331,7 @@ void HomeViewPage::takePreload() {
 }
 
 void HomeViewPage::applyLoad(VaultLoad &load) {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   if (!stores)
     return;
   // In this order, each notifying as its own load does; a failing one says so.
@@ -380,7 +386,7 @@ void HomeViewPage::rebuild() {
 }
 
 void HomeViewPage::refreshTab(int index) {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   HomeTabView *t = tabs_.value(index);
   if (!stores || !t)
     return;
@@ -712,9 +718,9 @@ void HomeViewPage::handleLogout() {
     }
     if (!self)
       return;
-    MainAppState *state = MainAppState::of(self);
+    AppShell *state = AppShell::of(self);
     if (Navigator *nav = Navigator::of(self))
-      nav->replace(new SplashScreen);
+      nav->replace(PageRoutes::splashScreen());
     // The next home screen reloads the stores.
     if (state)
       state->wipeSecrets();

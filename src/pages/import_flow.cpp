@@ -3,7 +3,7 @@
 #include "entry_views/entry_kind_view.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/database/vault_preload.h"
-#include "app/main_app.h"
+#include "ui/app_shell.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
 #include "core/platform/heap_pages.h"
@@ -63,7 +63,7 @@ struct Committed {
 // The stores take the vault read on the worker, in the import's order, each
 // notifying as its own load does.
 void applyLoad(QWidget *context, VaultLoad &load) {
-  AppStores *stores = AppStores::of(context);
+  AppStores *stores = storesOf(context);
   if (!stores)
     return;
   for (EntityKind kind : kReloadOrder) {
@@ -120,7 +120,7 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
 } // namespace
 
 void reloadStores(QWidget *context) {
-  AppStores *stores = AppStores::of(context);
+  AppStores *stores = storesOf(context);
   if (!stores)
     return;
   for (EntityKind kind : kReloadOrder) {

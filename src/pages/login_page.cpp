@@ -1,4 +1,6 @@
 #include "pages/login_page.h"
+#include "pages/page_routes.h"
+#include "core/platform/default_secure_store.h"
 
 #include "widgets/app_dialog.h"
 #include "widgets/card_header.h"
@@ -11,8 +13,6 @@
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "pages/home_view_page.h"
-#include "pages/splash_screen.h"
 #include "core/session/app_lock_service.h"
 #include "ui/app_style.h"
 #include "ui/navigation_helper.h"
@@ -191,7 +191,7 @@ void LoginPage::login() {
       DBHelper::instance().initDatabase();
       finish();
       // The entries are read on a worker while the home screen fades in.
-      NavigationHelper::pushReplacementFast(this, new HomeViewPage(VaultPreload::start()));
+      NavigationHelper::pushReplacementFast(this, PageRoutes::homePage(VaultPreload::start()));
       return;
     }
     const auto wait = lockout_.recordWrong();
@@ -236,5 +236,5 @@ void LoginPage::reset() {
     SnackBar::show(userErrorText(e));
     return;
   }
-  NavigationHelper::pushReplacementFast(this, new SplashScreen);
+  NavigationHelper::pushReplacementFast(this, PageRoutes::splashScreen());
 }

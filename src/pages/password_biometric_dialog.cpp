@@ -1,4 +1,5 @@
 #include "pages/password_biometric_dialog.h"
+#include "core/platform/default_secure_store.h"
 
 #include "widgets/circular_progress.h"
 #include "ui/keyboard_focus.h"

@@ -1,4 +1,6 @@
 #include "pages/settings_page.h"
+#include "pages/page_routes.h"
+#include "core/platform/default_secure_store.h"
 
 #include "widgets/animated_info_button.h"
 #include "widgets/app_dialog.h"
@@ -13,8 +15,7 @@
 #include "core/database/credentials_db_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
-#include "pages/splash_screen.h"
+#include "ui/app_shell.h"
 #include "platform/autostart.h"
 #include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
@@ -577,7 +578,7 @@ void SettingsPage::handleAskSwitch(bool on) {
 void SettingsPage::chooseTheme(const QString &name) {
   const bool stored = storeOrSay([&] {
     Preferences::setString(AppSettings::kThemeMode, name);
-    if (MainAppState *root = MainAppState::of(this))
+    if (AppShell *root = AppShell::of(this))
       root->setThemeMode(name);
   });
   if (!stored)
@@ -591,13 +592,13 @@ void SettingsPage::chooseLanguage(const QString &code) {
     return;
   languageCode_ = code;
   showState();
-  if (MainAppState *root = MainAppState::of(this))
+  if (AppShell *root = AppShell::of(this))
     root->setLocale(QLocale(code));
 }
 
 void SettingsPage::chooseAccent(std::uint32_t argb) {
   storeOrSay([&] {
-    if (MainAppState *root = MainAppState::of(this))
+    if (AppShell *root = AppShell::of(this))
       root->setAccentColor(QColor::fromRgba(argb));
     else
       Preferences::setInt(AppSettings::kAccentColor, AppSettings::accentToStored(argb));
@@ -684,7 +685,7 @@ bool SettingsPage::eliminarCuenta(const QString &password) {
     if (QFileInfo::exists(path + suffix))
       throw std::runtime_error((OwnTexts::of().archivoNoEliminado() + path + suffix).toStdString());
   }
-  if (AppStores *stores = AppStores::of(this)) {
+  if (AppStores *stores = storesOf(this)) {
     stores->credentials.clear();
     stores->notes.clear();
     stores->servers.clear();
@@ -698,7 +699,7 @@ bool SettingsPage::eliminarCuenta(const QString &password) {
 
   SnackBar::show(S::of().cuentaEliminada(), SnackBar::kClipboardMs);
   if (Navigator *nav = Navigator::of(this))
-    nav->replaceAll(new SplashScreen);
+    nav->replaceAll(PageRoutes::splashScreen());
   return true;
 }
 

@@ -1,13 +1,12 @@
 #include "pages/splash_screen.h"
+#include "pages/page_routes.h"
+#include "core/platform/default_secure_store.h"
 
 #include "widgets/app_icons.h"
 #include "widgets/circular_progress.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "pages/create_key_page.h"
-#include "pages/home_view_page.h"
-#include "pages/login_page.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -101,7 +100,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defau
   });
   connect(signIn_, &QPushButton::clicked, this, [this] {
     try {
-      replaceOn(this, new LoginPage);
+      replaceOn(this, PageRoutes::loginPage());
     } catch (const std::exception &) {
     }
   });
@@ -134,17 +133,17 @@ void SplashScreen::decide() {
     }
     QWidget *next = nullptr;
     if (!created)
-      next = new CreatePasswordScreen;
+      next = PageRoutes::createKeyPage();
     else if (remember)
-      next = new HomeViewPage;
+      next = PageRoutes::homePage();
     else
-      next = new LoginPage;
+      next = PageRoutes::loginPage();
     replaceOn(this, next);
   } catch (const SecureStoreError &e) {
     showStoreFailure(userErrorText(e));
   } catch (const std::exception &first) {
     try {
-      replaceOn(this, new LoginPage);
+      replaceOn(this, PageRoutes::loginPage());
     } catch (const std::exception &) {
       SnackBar::show(S::of().errorInicializar(userErrorText(first)));
     }

@@ -1,4 +1,5 @@
 #include "pages/sync_options_page.h"
+#include "pages/sync_dialog_parts.h"
 
 #include "widgets/custom_app_bar.h"
 #include "widgets/icon_button.h"
@@ -93,32 +94,6 @@ std::optional<std::string> syncExportBytes(const QString &databasePath, const st
   } catch (const std::exception &) {
     return std::nullopt;
   }
-}
-
-QString syncCodeFromLink(const QString &downloadUrl) {
-  static const QString marker = QStringLiteral("/download/");
-  const qsizetype at = downloadUrl.lastIndexOf(marker);
-  return at < 0 ? downloadUrl : downloadUrl.mid(at + marker.size());
-}
-
-QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close) {
-  auto *row = new QWidget(dialog->card());
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto *label = new QLabel(title, row);
-  label->setObjectName("syncDialogTitle");
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  AppTheme::setTextRole(label, TextRole::titleLarge);
-  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-  layout->addWidget(label, 1);
-  auto *cross = new IconButton(AppIcons::Icon::Close, S::of().syncClose(), row);
-  cross->setObjectName("syncCloseButton");
-  QObject::connect(cross, &QAbstractButton::clicked, dialog,
-                   [dialog] { dialog->done(AppDialog::kNoAnswer); });
-  layout->addWidget(cross, 0, Qt::AlignTop);
-  *close = cross;
-  return row;
 }
 
 SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)

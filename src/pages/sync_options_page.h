@@ -35,10 +35,6 @@ private:
   QAbstractButton *receive_;
 };
 
-// The code of a download link: what follows its last "/download/", or the
-// whole link when it has none.
-QString syncCodeFromLink(const QString &downloadUrl);
-
 // The vault file of the vault in `databasePath`, made by the same export as
 // DBHelper::exportDatabaseToBytes, but read over a connection of its own with
 // the stored salt and key handed in: it runs off the UI thread and touches
@@ -47,9 +43,6 @@ QString syncCodeFromLink(const QString &downloadUrl);
 std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
                                            const std::optional<std::string> &storedKey,
                                            const std::string &password);
-
-// The title row of both sync dialogs: bold title, close cross at the end.
-QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close);
 
 // Sending: asks for the password after the first frame, exports, uploads,
 // then shows the code as text and as a QR code.

@@ -1,4 +1,5 @@
 #include "pages/sync_receive_modal.h"
+#include "pages/page_routes.h"
 
 #include "widgets/icon_button.h"
 #include "pages/password_biometric_dialog.h"
@@ -6,10 +7,9 @@
 #include "core/database/credentials_db_helper.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
-#include "app/main_app.h"
-#include "pages/home_view_page.h"
+#include "ui/app_shell.h"
 #include "pages/import_flow.h"
-#include "pages/sync_options_page.h"
+#include "pages/sync_dialog_parts.h"
 #include "ui/app_style.h"
 #include "core/util/background_task.h"
 #include "core/crypto/encryption_helper.h"
@@ -50,7 +50,7 @@ QLabel *iconLabel(AppIcons::Icon icon, const QColor &color, int size, QWidget *p
 } // namespace
 
 SyncReceiveModal::SyncReceiveModal(QWidget *context, RelayConfig relay)
-    : AppDialog(context, /*dismissible=*/false), relay_(std::move(relay)), app_(MainAppState::of(context)) {
+    : AppDialog(context, /*dismissible=*/false), relay_(std::move(relay)) {
   setObjectName("syncReceiveModal");
   const S &s = S::of();
   content()->addWidget(syncDialogHeader(this, s.syncReceiveData(), &close_));
@@ -418,7 +418,7 @@ void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
              Navigator *nav = Navigator::of(self);
              self->done(AppDialog::kYes);
              if (nav)
-               nav->replaceAll(new HomeViewPage);
+               nav->replaceAll(PageRoutes::homePage());
            },
        .onLeft =
            [self] {

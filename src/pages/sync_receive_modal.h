@@ -13,7 +13,6 @@
 #include <string>
 
 class IconButton;
-class MainAppState;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -86,7 +85,6 @@ private:
   bool isGone() const { return isClosed() || !isVisibleTo(window()); }
 
   RelayClient relay_;
-  QPointer<MainAppState> app_;
   std::optional<QString> statusMessage_;
   std::optional<QString> errorMessage_;
   bool isDownloading_ = false;

@@ -10,7 +10,7 @@
 #include "ui/keyboard_focus.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "ui/app_shell.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -121,7 +121,7 @@ void TagManagementPage::keyPressEvent(QKeyEvent *event) {
 }
 
 TagProvider *TagManagementPage::store() const {
-  AppStores *stores = AppStores::of(this);
+  AppStores *stores = storesOf(this);
   return stores ? &stores->tags : nullptr;
 }
 

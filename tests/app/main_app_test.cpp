@@ -286,10 +286,10 @@ TEST_F(MainAppTest, StoredAppearanceIsShownAndTheSettersStoreIt) {
   EXPECT_EQ(state.language(), "es");
   EXPECT_EQ(Preferences::getString("locale"), "en"); // the settings page stores it, not the setter
   EXPECT_EQ(MainAppState::of(nav().top()), &state);
-  AppStores *stores = AppStores::of(nav().top());
+  AppStores *stores = storesOf(nav().top());
   ASSERT_TRUE(stores);
   EXPECT_TRUE(stores->credentials.entries().empty()); // nothing loads by itself
   EXPECT_FALSE(stores->tags.isLoading());
   QWidget stranger;
-  EXPECT_EQ(AppStores::of(&stranger), nullptr);
+  EXPECT_EQ(storesOf(&stranger), nullptr);
 }

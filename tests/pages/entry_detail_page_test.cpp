@@ -11,7 +11,7 @@
 #include "app/main_app.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
-#include "app/page_routes.h"
+#include "pages/page_routes.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"
 #include "core/session/app_lock_service.h"

@@ -1,5 +1,6 @@
 // Logout from the home screen: the confirmation, then the start decision again.
 #include "widgets/app_dialog.h"
+#include "core/platform/default_secure_store.h"
 #include "widgets/logout_dialog.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"

@@ -14,7 +14,7 @@
 #include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "app/page_routes.h"
+#include "pages/page_routes.h"
 #include "pages/sync_options_page.h"
 #include "core/platform/preferences.h"
 #include "support/manual_time.h"
@@ -612,16 +612,25 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndThoseOpeningAPageCloseIt) {
   EXPECT_FALSE(page->drawerHost()->isOpen());
 }
 
-TEST(AppDrawerTest, EachCallbackRowRunsItsCallbackOncePerTap) {
+TEST(AppDrawerTest, EachRowRunsItsActionOncePerTap) {
   std::map<std::string, int> calls;
   AppDrawer drawer({.onImport = [&] { ++calls["import"]; },
                     .onExport = [&] { ++calls["export"]; },
                     .onLogout = [&] { ++calls["logout"]; },
                     .onSync = [&] { ++calls["sync"]; },
-                    .rememberPassword = false,
-                    .onRememberPasswordChanged = {}});
-  for (const char *key : {"importarBD", "exportarBD", "syncTitle", "cerrarSesion"})
+                    .onSettings = [&] { ++calls["settings"]; },
+                    .onTagManagement = [&] { ++calls["tags"]; },
+                    .onAbout = [&] { ++calls["about"]; },
+                    .rememberPassword = false});
+  for (const char *key :
+       {"importarBD", "exportarBD", "syncTitle", "ajustes", "gestionarEtiquetas", "aboutTitle", "cerrarSesion"})
     drawer.row(key)->click();
-  EXPECT_EQ(calls, (std::map<std::string, int>{{"export", 1}, {"import", 1}, {"logout", 1}, {"sync", 1}}));
+  EXPECT_EQ(calls, (std::map<std::string, int>{{"about", 1},
+                                               {"export", 1},
+                                               {"import", 1},
+                                               {"logout", 1},
+                                               {"settings", 1},
+                                               {"sync", 1},
+                                               {"tags", 1}}));
   EXPECT_EQ(drawer.closeButton()->toolTip(), "Cerrar menú");
 }

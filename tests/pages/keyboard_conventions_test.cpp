@@ -1,6 +1,7 @@
 // The desktop conventions of the built pages: focus on open, Enter, the home
 // screen's keys, the focus ring, accessible names, short screens.
 #include "widgets/app_dialog.h"
+#include "core/platform/default_secure_store.h"
 #include "pages/app_drawer.h"
 #include "widgets/bottom_nav_bar.h"
 #include "widgets/circle_icon_button.h"
@@ -21,7 +22,7 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "app/page_routes.h"
+#include "pages/page_routes.h"
 #include "support/app_fixture.h"
 #include "ui/app_style.h"
 #include "core/crypto/encryption_helper.h"

@@ -1,4 +1,5 @@
 #include "widgets/app_dialog.h"
+#include "core/platform/default_secure_store.h"
 #include "widgets/circle_icon_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"

@@ -2,6 +2,7 @@
 // shows, what a cancel, a failure or the inactivity lock leaves in the vault,
 // and that a result for a page that is gone is dropped.
 #include "pages/password_biometric_dialog.h"
+#include "core/platform/default_secure_store.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"

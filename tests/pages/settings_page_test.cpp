@@ -1,4 +1,5 @@
 #include "widgets/animated_info_button.h"
+#include "core/platform/default_secure_store.h"
 #include "widgets/app_dialog.h"
 #include "pages/app_drawer.h"
 #include "widgets/custom_app_bar.h"

@@ -8,6 +8,7 @@
 #include "support/peak_memory.h"
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
+#include "pages/sync_dialog_parts.h"
 #include "support/vault_samples.h"
 
 #include <QClipboard>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "app/main_app.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"

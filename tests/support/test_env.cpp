@@ -1,4 +1,5 @@
 #include "support/test_env.h"
+#include "core/platform/default_secure_store.h"
 
 #include "core/database/credentials_db_helper.h"
 #include "core/platform/preferences.h"

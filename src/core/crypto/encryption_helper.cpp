@@ -1,6 +1,6 @@
 #include "core/crypto/encryption_helper.h"
 
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <algorithm>
 #include <cstring>

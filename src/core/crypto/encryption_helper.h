@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 #include "core/crypto/crypto.h"
 
 #include <condition_variable>

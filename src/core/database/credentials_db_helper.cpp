@@ -1,10 +1,11 @@
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 
 #include "core/model/entry_kinds.h"
 #include "core/model/id_index.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/heap_pages.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 #include "core/util/json_reader.h"
 #include "core/util/ulid.h"
 

@@ -3,7 +3,7 @@
 #include "core/database/credentials_db_helper.h"
 #include "core/model/id_index.h"
 #include "core/crypto/crypto.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 #include "core/util/ulid.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "core/model/entry_kinds.h"
 #include "core/database/vault_preload.h"
 #include "core/platform/heap_pages.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <openssl/crypto.h>
 

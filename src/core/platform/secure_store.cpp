@@ -1,6 +1,5 @@
 #include "core/platform/secure_store.h"
 
-#include "core/platform/keychain_store.h"
 
 #include <openssl/crypto.h>
 
@@ -60,31 +59,4 @@ void CachedSecureStore::dropCache() {
 void CachedSecureStore::setBackend(std::unique_ptr<SecureStore> backend) {
   cache_.clear();
   backend_ = std::move(backend);
-}
-
-namespace {
-std::unique_ptr<CachedSecureStore> &defaultStoreSlot() {
-  static std::unique_ptr<CachedSecureStore> store;
-  return store;
-}
-} // namespace
-
-SecureStore &defaultSecureStore() {
-  auto &slot = defaultStoreSlot();
-  if (!slot)
-    slot = std::make_unique<CachedSecureStore>(std::make_unique<KeychainSecureStore>());
-  return *slot;
-}
-
-void dropSecureStoreCache() {
-  if (auto &slot = defaultStoreSlot())
-    slot->dropCache();
-}
-
-void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend) {
-  auto &slot = defaultStoreSlot();
-  if (slot)
-    slot->setBackend(std::move(backend));
-  else
-    slot = std::make_unique<CachedSecureStore>(std::move(backend));
 }

@@ -57,13 +57,3 @@ private:
   std::unique_ptr<SecureStore> backend_;
   std::map<std::string, std::string> cache_; // only values that exist
 };
-
-// The process-wide handle that every "default options" handle reaches: one
-// cache for all of them, so a write through one is seen by all.
-SecureStore &defaultSecureStore();
-// Forgets every key the default handle holds in memory (lock, logout).
-void dropSecureStoreCache();
-// Replaces the backend behind the default handle (tests, start-up). The
-// handle itself stays the same object: long-lived holders such as DBHelper
-// keep a reference to it.
-void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend);

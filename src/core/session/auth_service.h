@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 
 // Whether a master password exists, the "remember_password" preference,
 // logout and the wipe of keys and preferences.

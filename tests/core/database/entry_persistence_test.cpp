@@ -1,8 +1,9 @@
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/model/entry_kinds.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // name, the file, its password. Every difference is decided: conflicts
 // overwritten, local-only entries kept, imported-only ones added.
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/platform/keychain_store.h"
 #include "support/import_decisions.h"

@@ -3,6 +3,7 @@
 // the old entries under the old key or the new entries under the new key.
 // The key store is the real Secret Service, shared by both processes.
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/platform/keychain_store.h"
 #include "core/platform/preferences.h"
 #include "support/vault_samples.h"

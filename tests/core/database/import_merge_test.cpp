@@ -1,4 +1,5 @@
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
 

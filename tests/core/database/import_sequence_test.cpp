@@ -1,4 +1,5 @@
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_file.h"

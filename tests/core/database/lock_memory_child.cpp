@@ -4,6 +4,7 @@
 // Arguments: the vault folder, the salt, the derived key (base64), the file,
 // its password. It is never told a single entry text.
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/providers/entry_provider.h"
 #include "support/import_decisions.h"

@@ -1,6 +1,6 @@
 #include "core/database/credentials_db_helper.h"
 #include "support/test_env.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "support/entry_samples.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <QCryptographicHash>
 #include <QDir>

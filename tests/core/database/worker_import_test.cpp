@@ -3,6 +3,7 @@
 // store, the key switch they make there is stored, and read back on the UI
 // thread.
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/platform/keychain_store.h"
 #include "support/vault_samples.h"

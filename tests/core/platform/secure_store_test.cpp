@@ -1,4 +1,4 @@
-#include "core/platform/secure_store.h"
+#include "core/platform/default_secure_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/database/credentials_db_helper.h"
+#include "core/platform/default_secure_store.h"
 #include "core/providers/credential_provider.h"
 #include "core/providers/database_provider.h"
 #include "core/providers/note_provider.h"
@@ -6,7 +7,7 @@
 #include "core/providers/token_provider.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
-#include "core/util/errors.h"
+#include "core/crypto/errors.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

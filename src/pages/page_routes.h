@@ -7,10 +7,21 @@
 #include <optional>
 
 class QWidget;
+class VaultPreload;
 
 // The pages the home screen and the detail pages open, one factory each, so
-// that callers and tests reach a page without knowing its class.
+// that callers and tests reach a page without knowing its class. Made in the
+// application (app/page_routes.cpp), the one place that knows every page, so
+// that no page includes the pages it opens.
 namespace PageRoutes {
+
+// The pages of signing in and out: the splash page, the first start, the
+// sign-in page and the home screen (with the vault read ahead during sign-in, when there is one).
+QWidget *splashScreen();
+// The first start: the master password is made here.
+QWidget *createKeyPage();
+QWidget *loginPage();
+QWidget *homePage(VaultPreload *preload = nullptr);
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id);
 // Adds an entry of `kind`, or edits `entry` (the record's column map) when

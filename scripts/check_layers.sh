@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Every file under src/ includes only from its own layer or the layers below
+# it, and no two parts include each other (through any chain). A part is a
+# header with its source.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+# Lowest first. src/core is the widget-free library; the rest is the window.
+layers=(core/platform core/crypto core/util core/i18n core/model core/database core/providers core/session
+  platform ui widgets entry_views pages app)
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+
+status=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+declare -A seen
+while IFS=: read -r file line; do
+  dir=${file%/*}
+  if [ -z "${rank[$dir]+x}" ]; then
+    [ -n "${seen[$dir]+x}" ] || echo "$file: folder $dir is not a layer (add it to scripts/check_layers.sh)" >&2
+    seen[$dir]=1
+    status=1
+    continue
+  fi
+  target=${line#*\"}
+  target=${target%%\"*}
+  [ -f "$target" ] || continue
+  tdir=${target%/*}
+  if [ "${rank[$tdir]:-99}" -gt "${rank[$dir]}" ]; then
+    echo "$file includes $target: $tdir is above $dir" >&2
+    status=1
+  fi
+  [ "${file%.*}" = "${target%.*}" ] || echo "${file%.*} ${target%.*}" >>"$edges"
+done < <(grep -rE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' --include='*.def' . |
+  sed 's|^\./||' | sort)
+
+if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
+  echo "parts that include each other:" >&2
+  grep -v 'input contains a loop' "$edges.loop" | sed 's/^tsort: /  /' >&2
+  status=1
+fi
+rm -f "$edges.loop"
+[ "$status" -eq 0 ] && echo "layers: every include goes down, no loop"
+exit "$status"
