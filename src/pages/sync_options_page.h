@@ -39,15 +39,6 @@ private:
 // whole link when it has none.
 QString syncCodeFromLink(const QString &downloadUrl);
 
-// The vault file of the vault in `databasePath`, made by the same export as
-// DBHelper::exportDatabaseToBytes, but read over a connection of its own with
-// the stored salt and key handed in: it runs off the UI thread and touches
-// neither the store object nor the key store. Nothing when the password's
-// key is not `storedKey`, or on any failure.
-std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
-                                           const std::optional<std::string> &storedKey,
-                                           const std::string &password);
-
 // The title row of both sync dialogs: bold title, close cross at the end.
 QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close);
 
