@@ -1,9 +1,10 @@
 #include "core/database/vault_database.h"
 #include "core/model/entry_kinds.h"
+#include "core/util/errors.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
-#include "core/util/errors.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +192,32 @@ TYPED_TEST(EntryPersistenceTest, LinksWinOverTheTagsColumnWhenTheyNameSomething)
 
   db().entries<R>().remove("E1");
   EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E1'"), 3) << "links stay";
+}
+
+// One row read by its id is the row as the full read gives it, its own
+// kind's links joined; another kind's row of that id is not it.
+TYPED_TEST(EntryPersistenceTest, FindReadsOneRowWithItsTagsOrNothing) {
+  using R = TypeParam;
+  this->createMasterKey();
+  db().entries<R>().insert(Sample<R>::make("E1").toMap());
+  db().entries<R>().insert(Sample<R>::make("E2").toMap());
+  db().tags().insertTag("bank");
+  const std::string tag = db().tags().getAllTags()[0]["id"];
+  const std::string type = R::info().entityType;
+  db().tags().addTagToEntity("E2", tag, type);
+  db().tags().addTagToEntity("E1", tag, type == "note" ? "token" : "note");
+
+  for (const char *id : {"E1", "E2"}) {
+    SCOPED_TRACE(id);
+    std::optional<R> found = db().entries<R>().find(id);
+    ASSERT_TRUE(found);
+    const std::vector<R> all = db().entries<R>().getAll();
+    const auto same = std::find_if(all.begin(), all.end(), [&](const R &r) { return r.id == id; });
+    ASSERT_NE(same, all.end());
+    expectSameFields(*found, *same);
+  }
+  EXPECT_EQ(db().entries<R>().find("E2")->tags, "bank");
+  EXPECT_EQ(db().entries<R>().find("missing"), std::nullopt);
 }
 
 class EntryPersistence : public VaultFixture {};
