@@ -3,7 +3,7 @@
 // helpers they share.
 #pragma once
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 
 #include <QCoreApplication>
@@ -69,17 +69,18 @@ inline ColumnMap token(bool fav, const DateFn &date) {
 using SeededEntry = std::pair<std::string, const char *>;
 
 // Inserts one entry of each kind; `entries`, if given, gets their ids.
-inline void insertOneOfEach(DBHelper &db, bool fav, const DateFn &date, std::vector<SeededEntry> *entries) {
+inline void insertOneOfEach(VaultDatabase &db, bool fav, const DateFn &date,
+                            std::vector<SeededEntry> *entries) {
   ColumnMap c = credential(fav, date);
-  db.insertCredential(c);
+  db.entries<Credential>().insert(c);
   ColumnMap d = database(fav, date);
-  db.insertDatabase(d);
+  db.entries<DatabaseAccess>().insert(d);
   ColumnMap n = note(fav, date);
-  db.insertNote(n);
+  db.entries<Note>().insert(n);
   ColumnMap s = server(fav, date);
-  db.insertServer(s);
+  db.entries<ServerAccess>().insert(s);
   ColumnMap t = token(fav, date);
-  db.insertToken(t);
+  db.entries<Token>().insert(t);
   if (entries) {
     entries->emplace_back(c["id"], Credential::info().entityType);
     entries->emplace_back(d["id"], DatabaseAccess::info().entityType);
@@ -90,21 +91,21 @@ inline void insertOneOfEach(DBHelper &db, bool fav, const DateFn &date, std::vec
 }
 
 // Inserts the tags and returns their ids.
-inline std::vector<std::string> insertTags(DBHelper &db) {
+inline std::vector<std::string> insertTags(VaultDatabase &db) {
   for (int i = 0; i < kTags; ++i)
-    db.insertTag("tag-" + std::to_string(i) + "-" + text(6));
+    db.tags().insertTag("tag-" + std::to_string(i) + "-" + text(6));
   std::vector<std::string> tagIds;
-  for (const ColumnMap &t : db.getAllTags())
+  for (const ColumnMap &t : db.tags().getAllTags())
     tagIds.push_back(t["id"]);
   return tagIds;
 }
 
 // Two tags for each entry, spread so the groups overlap.
-inline void linkTags(DBHelper &db, const std::vector<SeededEntry> &entries,
+inline void linkTags(VaultDatabase &db, const std::vector<SeededEntry> &entries,
                      const std::vector<std::string> &tagIds) {
   for (size_t i = 0; i < entries.size(); ++i) {
-    db.addTagToEntity(entries[i].first, tagIds[i % kTags], entries[i].second);
-    db.addTagToEntity(entries[i].first, tagIds[(i * 7 + 3) % kTags], entries[i].second);
+    db.tags().addTagToEntity(entries[i].first, tagIds[i % kTags], entries[i].second);
+    db.tags().addTagToEntity(entries[i].first, tagIds[(i * 7 + 3) % kTags], entries[i].second);
   }
 }
 
@@ -122,7 +123,7 @@ inline double median(std::vector<double> v) {
 // A vault of `perKind` entries per kind in one transaction, two tags each,
 // all under the master password below.
 inline const std::string kMasterPassword = "bench master password";
-inline void seedVault(DBHelper &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
+inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
   db.encryptionHelper.storeMasterPassword(kMasterPassword);
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
@@ -197,7 +198,7 @@ inline int coldRun(const std::string &what, const QString &dir) {
   auto backend = std::make_unique<MemorySecureStore>();
   takeHandedKeys(*backend);
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(dir);
   db.initDatabase();
   size_t n = 0;

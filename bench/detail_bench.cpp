@@ -3,7 +3,7 @@
 // until the page shows its rows, for the last entry of each kind.
 #include "bench_vault.h"
 #include "entry_views/entry_kind_view.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "app/main_app.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
@@ -23,8 +23,8 @@ namespace {
 using namespace bench;
 
 std::map<std::string, std::string> seed() {
-  DBHelper &db = DBHelper::instance();
-  db.encryptionHelper.storeMasterPassword("bench master password");
+  VaultDatabase &db = VaultDatabase::instance();
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword("bench master password");
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
   const DateFn date = [] { return std::string("2024-03-05T14:07:00.123456"); };
@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
   qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
   QApplication app(argc, argv);
   setDefaultSecureStoreBackend(std::make_unique<MemorySecureStore>());
-  DBHelper::instance().setDirectory(dir.path());
+  VaultDatabase::instance().setDirectory(dir.path());
   const std::map<std::string, std::string> last = seed();
   Navigator::setAnimationsEnabled(false);
 

@@ -4,7 +4,7 @@
 // on the same tab.
 #include "bench_vault.h"
 #include "entry_views/entity_card.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -56,8 +56,8 @@ struct Figures {
 // One vault of `perKind` entries per kind: the home screen over it.
 Figures measure(int perKind) {
   QTemporaryDir dir;
-  DBHelper::instance().setDirectory(dir.path());
-  seedVault(DBHelper::instance(), perKind, date);
+  VaultDatabase::instance().setDirectory(dir.path());
+  seedVault(VaultDatabase::instance(), perKind, date);
   Figures f;
 
   QWidget window;

@@ -4,7 +4,7 @@
 // every entry differs up to the conflict page painted, and applying 10,000
 // decisions. The last line is the ratio of the first to the load.
 #include "bench_vault.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_preload.h"
@@ -36,10 +36,10 @@ int main(int argc, char **argv) {
   AppTheme::apply(AppTheme::lightTheme(QColor(0xFF1565C0u)));
   QTemporaryDir dir;
   setDefaultSecureStoreBackend(std::make_unique<MemorySecureStore>());
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(dir.path());
   const std::string password = "bench master password";
-  db.encryptionHelper.storeMasterPassword(password);
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword(password);
 
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
@@ -51,13 +51,14 @@ int main(int argc, char **argv) {
 
   size_t loaded = 0;
   auto fullLoad = [&] {
-    loaded = db.getCredentials().size() + db.getDatabases().size() + db.getNotes().size() +
-             db.getServers().size() + db.getTokens().size();
+    loaded = db.entries<Credential>().getAll().size() + db.entries<DatabaseAccess>().getAll().size() +
+             db.entries<Note>().getAll().size() + db.entries<ServerAccess>().getAll().size() +
+             db.entries<Token>().getAll().size();
   };
   fullLoad(); // warm-up
   const double loadMs = ms(fullLoad);
 
-  const std::string file = db.exportDatabaseToBytes(password).value();
+  const std::string file = db.transfer().exportDatabaseToBytes(password).value();
 
   // Nothing differs: the whole import as the home screen runs it.
   bool differed = true;

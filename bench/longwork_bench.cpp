@@ -6,7 +6,7 @@
 // Each run is a fresh process over the same seeded vault; medians of 3.
 #include "bench_vault.h"
 #include "pages/password_biometric_dialog.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "app/main_app.h"
 #include "pages/home_view_page.h"
 #include "core/platform/file_dialogs.h"
@@ -142,7 +142,7 @@ int windowRun(const QString &dir) {
   auto backend = std::make_unique<MemorySecureStore>();
   takeHandedKeys(*backend);
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper::instance().setDirectory(dir);
+  VaultDatabase::instance().setDirectory(dir);
   QTemporaryDir work;
   setFileDialogs(std::make_unique<FixedDialogs>(work.filePath("exported_data.json")));
   Navigator::setAnimationsEnabled(true);
@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   QTemporaryDir dir;
   db.setDirectory(dir.path());
   const double seedMs = ms([&] { seedVault(db, kLongPerKind, fixedDate); });

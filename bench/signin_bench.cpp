@@ -6,7 +6,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
 #include "widgets/text_controller.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "app/main_app.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -37,7 +37,7 @@ int signinRun(const QString &dir, int favorites) {
   auto backend = std::make_unique<MemorySecureStore>();
   takeHandedKeys(*backend);
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper::instance().setDirectory(dir);
+  VaultDatabase::instance().setDirectory(dir);
   Navigator::setAnimationsEnabled(true);
 
   QWidget window;
@@ -114,7 +114,7 @@ int windowRun(const QString &dir, int favorites) {
   auto backend = std::make_unique<MemorySecureStore>();
   takeHandedKeys(*backend);
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper::instance().setDirectory(dir);
+  VaultDatabase::instance().setDirectory(dir);
   Navigator::setAnimationsEnabled(true);
   QWidget window;
   prepareMainWindow(window);
@@ -165,8 +165,8 @@ int main(int argc, char **argv) {
     auto store = std::make_unique<MemorySecureStore>();
     MemorySecureStore *held = store.get();
     setDefaultSecureStoreBackend(std::move(store));
-    DBHelper::instance().setDirectory(QString::fromLocal8Bit(argv[2]));
-    seedVault(DBHelper::instance(), std::atoi(argv[3]), fixedDate);
+    VaultDatabase::instance().setDirectory(QString::fromLocal8Bit(argv[2]));
+    seedVault(VaultDatabase::instance(), std::atoi(argv[3]), fixedDate);
     std::printf("%s\n%s\n", held->entries.at("SALT_FOR_PASSWORD").c_str(),
                 held->entries.at("MASTER_PASSWORD_DERIVED").c_str());
     return 0;
@@ -176,7 +176,7 @@ int main(int argc, char **argv) {
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
 
   double ratioAt50000 = 0;
   for (int perKind : {2000, 10000}) {

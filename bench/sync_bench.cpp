@@ -3,7 +3,7 @@
 // receiving (download, decrypt, compare, import) beside the import of the
 // same file when nothing differs.
 #include "bench_vault.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_file.h"
 #include "core/platform/default_secure_store.h"
@@ -51,9 +51,9 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   setDefaultSecureStoreBackend(std::make_unique<MemorySecureStore>());
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(dir.path());
-  db.encryptionHelper.storeMasterPassword(kPassword);
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword(kPassword);
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
   db.database().exec("BEGIN");
@@ -67,9 +67,10 @@ int main(int argc, char **argv) {
   size_t fileBytes = 0;
   QString code;
 
-  const double exportMs = medianMs([&] { fileBytes = db.exportDatabaseToBytes(kPassword)->size(); });
+  const double exportMs =
+      medianMs([&] { fileBytes = db.transfer().exportDatabaseToBytes(kPassword)->size(); });
   const double sendMs = medianMs([&] {
-    const std::string bytes = *db.exportDatabaseToBytes(kPassword);
+    const std::string bytes = *db.transfer().exportDatabaseToBytes(kPassword);
     RelayAnswer a = await([&](RelayClient::Done done) {
       client.upload(QByteArray(bytes.data(), qsizetype(bytes.size())), nullptr, done);
     });
@@ -78,7 +79,7 @@ int main(int argc, char **argv) {
     code = QString::fromUtf8(a.body).section('/', -1).section('"', 0, 0);
   });
 
-  const std::string file = *db.exportDatabaseToBytes(kPassword);
+  const std::string file = *db.transfer().exportDatabaseToBytes(kPassword);
   // The import of the same file where nothing differs: open, decrypt,
   // compare, upserts, tags and links in one transaction.
   auto importBytes = [&](std::string_view bytes) {

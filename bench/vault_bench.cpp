@@ -4,7 +4,7 @@
 // the same rows without decryption, warm and in a fresh process, and the key
 // store reads of one load.
 #include "bench_vault.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_file.h"
 #include "core/platform/default_secure_store.h"
 
@@ -44,9 +44,9 @@ int main(int argc, char **argv) {
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(dir.path());
-  db.encryptionHelper.storeMasterPassword("bench master password");
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword("bench master password");
 
   const std::vector<std::string> tagIds = insertTags(db);
 
@@ -67,8 +67,9 @@ int main(int argc, char **argv) {
   };
   // The five loads one by one, as a single kind's reload reads it.
   auto kindLoads = [&] {
-    loaded = db.getCredentials().size() + db.getDatabases().size() + db.getNotes().size() +
-             db.getServers().size() + db.getTokens().size();
+    loaded = db.entries<Credential>().getAll().size() + db.entries<DatabaseAccess>().getAll().size() +
+             db.entries<Note>().getAll().size() + db.entries<ServerAccess>().getAll().size() +
+             db.entries<Token>().getAll().size();
   };
   auto plain = [&](bool entriesOnly) { sink = plainScan(db.database(), entriesOnly); };
 
@@ -103,13 +104,14 @@ int main(int argc, char **argv) {
   // where nothing differs.
   const std::string password = "bench master password";
   std::string file;
-  const double exportMs = medianMs([&] { file = db.exportDatabaseToBytes(password).value(); });
+  const double exportMs = medianMs([&] { file = db.transfer().exportDatabaseToBytes(password).value(); });
   // The sealing alone, of an inner text as large as this export's.
   const std::string innerText(file.size() / 4 * 3, 'x');
   const crypto::Bytes sealKey(32, 7);
   const double sealMs = medianMs([&] { sink = vault_file::build(innerText, "salt", sealKey).size(); });
   std::optional<ColumnMap> inner;
-  const double openMs = medianMs([&] { inner = db.importDatabaseFromBytes(file, password).value().content; });
+  const double openMs =
+      medianMs([&] { inner = db.transfer().importDatabaseFromBytes(file, password).value().content; });
   std::vector<Credential> credentials;
   std::vector<DatabaseAccess> databases;
   std::vector<Note> notes;
@@ -128,11 +130,12 @@ int main(int argc, char **argv) {
     convert(notes);
     convert(servers);
     convert(tokens);
-    result = db.detectConflicts(credentials, databases, notes, servers, tokens);
+    result = db.merge().detectConflicts(credentials, databases, notes, servers, tokens);
   });
   const bool differs = result.hasConflicts();
   const double mergeMs = ms([&] {
-    db.applyImportDecisions(result, ImportDecisions(), credentials, databases, notes, servers, tokens);
+    db.merge().applyImportDecisions(result, ImportDecisions(), credentials, databases, notes, servers,
+                                    tokens);
   });
 
   // For comparison: the same inserts inside one transaction, in a second vault.

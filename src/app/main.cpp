@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "app/main_app.h"
 #include "platform/autostart.h"
 #include "platform/native_file_dialogs.h"
@@ -60,13 +60,13 @@ int main(int argc, char *argv[]) {
   QObject::connect(&guard, &SingleInstance::activated, &window, [&window] { activateWindow(window); });
 
   try {
-    DBHelper::instance().initDatabase();
+    VaultService::open();
   } catch (const std::exception &e) {
     // Give up the name first: a windowless process must not keep answering.
     guard.stopListening();
     QMessageBox::critical(nullptr, "quorv",
                           QString("The vault database cannot be opened:\n%1\n\n%2")
-                              .arg(DBHelper::instance().databasePath(), userErrorText(e)));
+                              .arg(VaultService::path(), userErrorText(e)));
     return 1;
   }
 

@@ -1,6 +1,6 @@
 #include "app/main_app.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/login_page.h"
@@ -219,7 +219,7 @@ MainAppState::~MainAppState() {
     tray_->hide();
   delete tray_;
   delete trayMenu_;
-  DBHelper::instance().closeDatabase();
+  VaultService::close();
 }
 
 MainAppState *MainAppState::of(const QWidget *widget) {

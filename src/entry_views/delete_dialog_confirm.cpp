@@ -4,7 +4,7 @@
 
 #include "widgets/app_icons.h"
 #include "widgets/custom_form_field.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "ui/app_style.h"
 #include "ui/snack_bar.h"
@@ -62,7 +62,7 @@ void ConfirmDialog::confirm() {
       return;
     }
     if (options_.id) {
-      DBHelper::instance().deleteCredential(options_.id->toStdString());
+      VaultService::deleteCredential(options_.id->toStdString());
       if (self)
         done(kYes);
     }

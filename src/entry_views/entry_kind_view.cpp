@@ -1,7 +1,7 @@
 #include "entry_views/entry_kind_view.h"
 
 #include "core/model/credential_model.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/model/database_model.h"
 #include "core/model/note_model.h"
 #include "core/model/server_model.h"
@@ -279,7 +279,7 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   };
   if constexpr (std::is_same_v<R, Credential>) {
     v.readById = [](const std::string &id) -> std::shared_ptr<const EntryCommon> {
-      std::optional<Credential> c = DBHelper::instance().findCredentialById(id);
+      std::optional<Credential> c = VaultService::findCredential(id);
       return c ? std::make_shared<const Credential>(std::move(*c)) : nullptr;
     };
   }

@@ -9,7 +9,7 @@
 #include "widgets/custom_form_field.h"
 #include "ui/keyboard_focus.h"
 #include "pages/password_biometric_dialog.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/import_flow.h"
@@ -166,16 +166,15 @@ void CreatePasswordScreen::savePassword() {
     // Exactly as typed: a blank at either end is part of the password.
     const std::string password = passwordController_->text().toStdString();
     encryptionHelper.storeMasterPassword(password);
-    DBHelper &db = DBHelper::instance();
     bool keep = true; // a file that cannot be read is kept as well
     try {
-      keep = db.holdsEntries();
+      keep = VaultService::holdsEntries();
     } catch (const std::exception &) {
     }
     if (keep)
-      db.moveDatabaseAside();
+      VaultService::moveAside();
     else
-      db.deleteDatabaseFile();
+      VaultService::deleteFile();
     // The plain copy only serves a biometric prompt; without one it would
     // be the master password lying in storage for nothing.
     if (ticked && biometricsAvailable())
@@ -183,7 +182,7 @@ void CreatePasswordScreen::savePassword() {
     else
       secureStorage.remove(kPlainKey);
     Preferences::setBool("remember_password", ticked);
-    DBHelper::instance().initDatabase();
+    VaultService::open();
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));
     return;
@@ -199,7 +198,7 @@ void CreatePasswordScreen::savePassword() {
 
 void CreatePasswordScreen::importDatabase() {
   try {
-    DBHelper::instance().initDatabase();
+    VaultService::open();
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));
     return;
@@ -232,7 +231,7 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
   VaultWork::run(
       this,
       [target = *path, password]() -> std::optional<OpenedVaultFile> {
-        std::optional<std::string> bytes = DBHelper::readImportFile(target);
+        std::optional<std::string> bytes = VaultTransfer::readImportFile(target);
         if (!bytes)
           return std::nullopt;
         return vault_file::openWithPassword(*bytes, password);

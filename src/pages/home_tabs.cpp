@@ -2,7 +2,7 @@
 
 #include "entry_views/entry_kind_view.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/model/id_index.h"
 #include "ui/app_shell.h"
 #include "pages/page_routes.h"
@@ -371,7 +371,7 @@ private:
 
 EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   EntryTagIndex index;
-  SQLite::Database &db = DBHelper::instance().database();
+  SQLite::Database &db = VaultService::database();
   std::vector<std::string> tagIds;
   SQLite::Statement tags(db, "SELECT id, name FROM tags");
   while (tags.executeStep()) {

@@ -12,7 +12,7 @@
 #include "widgets/page_view.h"
 #include "pages/password_biometric_dialog.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -311,7 +311,7 @@ void HomeViewPage::loadStores() {
   }
   VaultLoad load;
   try {
-    load = DBHelper::instance().loadAll();
+    load = VaultService::loadAll();
   } catch (...) {
     // The file did not open: each store fails with it, as its own load would.
     const std::exception_ptr error = std::current_exception();
@@ -531,16 +531,14 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
   // The keys are read here, where the key store is used; the work then finds
   // them in its cache.
   try {
-    DBHelper &db = DBHelper::instance();
-    (void)db.secureStorage.read(kSaltKey);
-    (void)db.secureStorage.read(kDerivedKey);
+    (void)VaultService::transfer().storedKeys();
   } catch (const std::exception &) {
     SnackBar::show(kExportFailed());
     return;
   }
   QPointer<HomeViewPage> self(this);
   VaultWork::run(
-      this, [password] { return DBHelper::instance().exportDatabaseToBytes(password); },
+      this, [password] { return VaultService::transfer().exportDatabaseToBytes(password); },
       [self](BackgroundResult<std::optional<std::string>> &result) {
         std::optional<std::string> bytes = result.valueOr(std::nullopt);
         if (!bytes) {
@@ -593,9 +591,9 @@ void HomeViewPage::importWithPassword(const std::string &password) {
   // the key derivation runs off the UI thread.
   std::optional<std::string> salt, stored;
   try {
-    DBHelper &db = DBHelper::instance();
-    salt = db.secureStorage.read(kSaltKey);
-    stored = db.secureStorage.read(kDerivedKey);
+    VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
+    salt = std::move(keys.salt);
+    stored = std::move(keys.key);
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));
     return;
@@ -644,7 +642,7 @@ void HomeViewPage::openImportFile(const std::string &password, const std::option
       this,
       [target = *path, password, vaultSalt] {
         OpenedFile out;
-        std::optional<std::string> bytes = DBHelper::readImportFile(target);
+        std::optional<std::string> bytes = VaultTransfer::readImportFile(target);
         if (!bytes)
           return out;
         out.read = true;

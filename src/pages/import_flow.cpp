@@ -1,7 +1,7 @@
 #include "pages/import_flow.h"
 
 #include "entry_views/entry_kind_view.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/database/vault_preload.h"
 #include "ui/app_shell.h"
 #include "pages/conflict_resolution_page.h"
@@ -36,7 +36,7 @@ QString describe(std::exception_ptr failure) {
 std::shared_ptr<VaultLoad> readForStores() {
   auto load = std::make_shared<VaultLoad>();
   try {
-    *load = DBHelper::instance().loadAll();
+    *load = VaultService::loadAll();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     load->credentials.error = load->notes.error = load->servers.error = load->databases.error =
@@ -152,8 +152,7 @@ void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode,
       [opened, mode, local, reload] {
         Compared out;
         try {
-          out.sequence = std::make_shared<ImportMergeSequence>(DBHelper::instance(), std::move(*opened), mode,
-                                                               local.get());
+          out.sequence = VaultService::startImport(std::move(*opened), mode, local.get());
         } catch (...) {
           out.failure = std::current_exception();
           if (reload)

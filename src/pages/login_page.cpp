@@ -9,7 +9,7 @@
 #include "widgets/custom_card.h"
 #include "widgets/custom_form_field.h"
 #include "ui/keyboard_focus.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -188,7 +188,7 @@ void LoginPage::login() {
     if (encryptionHelper.verifyPassword(typed)) {
       lockout_.recordRight();
       AppLockService::instance().unlock();
-      DBHelper::instance().initDatabase();
+      VaultService::open();
       finish();
       // The entries are read on a worker while the home screen fades in.
       NavigationHelper::pushReplacementFast(this, PageRoutes::homePage(VaultPreload::start()));
@@ -230,7 +230,7 @@ void LoginPage::confirmReset() {
 
 void LoginPage::reset() {
   try {
-    DBHelper::instance().deleteDatabaseFile();
+    VaultService::deleteFile();
     authService.resetAuthPreferences();
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));

@@ -12,7 +12,7 @@
 #include "widgets/list_tile.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/switch_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_shell.h"
@@ -678,9 +678,8 @@ bool SettingsPage::eliminarCuenta(const QString &password) {
   // keys go last, the derived key (what the start decision reads) first of
   // them, so a failure there still leaves an account that signs in (to an
   // empty vault) or, once that key is gone, a clean creation.
-  DBHelper &db = DBHelper::instance();
-  db.deleteDatabaseFile();
-  const QString path = db.databasePath();
+  VaultService::deleteFile();
+  const QString path = VaultService::path();
   for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
     if (QFileInfo::exists(path + suffix))
       throw std::runtime_error((OwnTexts::of().archivoNoEliminado() + path + suffix).toStdString());

@@ -4,7 +4,7 @@
 
 #include "widgets/app_icons.h"
 #include "widgets/circular_progress.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
@@ -127,7 +127,7 @@ void SplashScreen::decide() {
     const bool remember = authService.shouldRememberPassword();
     // A vault with entries and no key is a key store that is locked or was
     // reset, never a first start: creation would set a new key over it.
-    if (!created && DBHelper::instance().holdsEntries()) {
+    if (!created && VaultService::holdsEntries()) {
       showStoreFailure(OwnTexts::of().claveAusente());
       return;
     }

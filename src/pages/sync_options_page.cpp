@@ -6,8 +6,7 @@
 #include "pages/password_biometric_dialog.h"
 #include "widgets/qr_code_view.h"
 #include "widgets/sync_status_message.h"
-#include "core/database/credentials_db_helper.h"
-#include "core/database/vault_export.h"
+#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
@@ -73,28 +72,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent, TextRole role) {
 }
 
 } // namespace
-
-std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
-                                           const std::optional<std::string> &storedKey,
-                                           const std::string &password) {
-  try {
-    if (!storedKey)
-      return std::nullopt;
-    // The fields decrypt under the stored key; the export seals only when
-    // the password's key is that one.
-    std::optional<crypto::Bytes> key = crypto::base64Decode(*storedKey);
-    if (!key)
-      return std::nullopt;
-    MemorySecureStore noStore;
-    FieldDecryptor cipher(noStore, *key);
-    crypto::wipe(*key);
-    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    return vault_export::build(db, cipher, salt, storedKey, password);
-  } catch (const std::exception &) {
-    return std::nullopt;
-  }
-}
 
 SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)
     : QWidget(parent), relay_(std::move(relay)) {
@@ -234,11 +211,11 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   };
   // The keys are read here, on the key store's thread; the export itself
   // runs off it while the indicator turns.
-  DBHelper &db = DBHelper::instance();
   std::optional<std::string> salt, stored;
   try {
-    salt = db.secureStorage.read(kSaltKey);
-    stored = db.secureStorage.read(kDerivedKey);
+    VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
+    salt = std::move(keys.salt);
+    stored = std::move(keys.key);
   } catch (const std::exception &) {
     return exportFailed();
   }
@@ -247,8 +224,8 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   working_ = true;
   runInBackground(
       this,
-      [path = db.databasePath(), salt = *salt, stored, typed = password.toStdString()]() mutable {
-        std::optional<std::string> bytes = syncExportBytes(path, salt, stored, typed);
+      [path = VaultService::path(), salt = *salt, stored, typed = password.toStdString()]() mutable {
+        std::optional<std::string> bytes = VaultTransfer::exportFileToBytes(path, salt, stored, typed);
         if (stored)
           OPENSSL_cleanse(stored->data(), stored->size());
         OPENSSL_cleanse(typed.data(), typed.size());

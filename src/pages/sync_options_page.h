@@ -35,14 +35,6 @@ private:
   QAbstractButton *receive_;
 };
 
-// The vault file of the vault in `databasePath`, made by the same export as
-// DBHelper::exportDatabaseToBytes, but read over a connection of its own with
-// the stored salt and key handed in: it runs off the UI thread and touches
-// neither the store object nor the key store. Nothing when the password's
-// key is not `storedKey`, or on any failure.
-std::optional<std::string> syncExportBytes(const QString &databasePath, const std::string &salt,
-                                           const std::optional<std::string> &storedKey,
-                                           const std::string &password);
 
 // Sending: asks for the password after the first frame, exports, uploads,
 // then shows the code as text and as a QR code.

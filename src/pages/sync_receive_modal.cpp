@@ -4,7 +4,7 @@
 #include "widgets/icon_button.h"
 #include "pages/password_biometric_dialog.h"
 #include "widgets/sync_status_message.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "ui/app_shell.h"
@@ -124,13 +124,8 @@ void SyncReceiveModal::onPaste() {
 
 bool SyncReceiveModal::hasLocalDataCount() {
   try {
-    SQLite::Statement q(DBHelper::instance().database(),
-                        "SELECT (SELECT COUNT(*) FROM credentials) + (SELECT COUNT(*) FROM notes) + "
-                        "(SELECT COUNT(*) FROM tokens) + (SELECT COUNT(*) FROM servers) + "
-                        "(SELECT COUNT(*) FROM databases) AS total");
-    if (!q.executeStep() || q.getColumn(0).isNull())
-      return false;
-    return q.getColumn(0).getInt64() > 0;
+    const std::optional<int64_t> count = VaultService::entryCount();
+    return count && *count > 0;
   } catch (const std::exception &) {
     return true;
   }
@@ -297,7 +292,7 @@ void SyncReceiveModal::onDownloaded(File file) {
 
   std::optional<std::string> localSalt;
   try {
-    localSalt = DBHelper::instance().secureStorage.read(kSaltKey);
+    localSalt = VaultService::transfer().storedSalt();
   } catch (const std::exception &e) {
     return fail(s.syncNetworkError(userErrorText(e)));
   }

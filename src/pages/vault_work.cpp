@@ -2,7 +2,7 @@
 
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/providers/vault_service.h"
 #include "core/platform/app_thread_calls.h"
 #include "core/session/app_lock_service.h"
 
@@ -144,7 +144,7 @@ Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
     layer_ = new BusyLayer(page->window());
   try {
     // Opened here, on the UI thread, if it is not yet.
-    sqlite3 *handle = DBHelper::instance().database().getHandle();
+    sqlite3 *handle = VaultService::database().getHandle();
     sqlite3_commit_hook(handle, &refuseCommit, shared_.get());
     connection_ = handle;
   } catch (const std::exception &) {

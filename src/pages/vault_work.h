@@ -13,7 +13,7 @@
 class QWidget;
 
 // Long work on the vault (export, import, the merge's compare and commit) off
-// the UI thread. DBHelper has one connection and caches that are not
+// the UI thread. The vault database has one connection and caches that are not
 // thread-safe, so while the work runs nothing on the UI thread may reach it:
 //  - a layer over the window takes every key and click and shows a spinner;
 //  - the inactivity lock waits until the work has ended, and then runs;

@@ -1,7 +1,7 @@
 #include "widgets/custom_form_field.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "widgets/logout_dialog.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "support/dialog_host_fixture.h"
 #include "support/entry_samples.h"
@@ -76,20 +76,20 @@ TEST_F(ConfirmDialogsTest, ConfirmationFollowsTheFirstRuleThatApplies) {
 
   // lastFunc wins over id: closed first, then the caller deletes.
   createMasterKey();
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(Sample<Credential>::make("C1").toMap());
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
   bool closedFirst = false;
   ConfirmDialog *both = nullptr;
   both = showConfirmDialog(&host, "¿Eliminar?",
                            {.id = QString("C1"), .lastFunc = [&] { closedFirst = !isOpen(both); }});
   both->confirmButton()->click();
   EXPECT_TRUE(closedFirst);
-  EXPECT_EQ(db.getCredentials().size(), 1u);
+  EXPECT_EQ(db.entries<Credential>().getAll().size(), 1u);
 
   // id alone: deleted, then closed.
   ConfirmDialog *byId = showConfirmDialog(&host, "¿Eliminar?", {.id = QString("C1")});
   byId->confirmButton()->click();
-  EXPECT_TRUE(db.getCredentials().empty());
+  EXPECT_TRUE(db.entries<Credential>().getAll().empty());
   EXPECT_FALSE(isOpen(byId));
 }
 

@@ -1,7 +1,7 @@
 #include "widgets/custom_form_field.h"
 #include "entry_views/tag_favorite_selector.h"
 #include "entry_views/tag_input_field.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/providers/tag_provider.h"
@@ -39,7 +39,7 @@ protected:
   }
   void seed(std::initializer_list<const char *> tags) {
     for (const char *t : tags)
-      DBHelper::instance().insertTag(t);
+      VaultDatabase::instance().tags().insertTag(t);
     store.loadTags();
   }
   Tag tag(const std::string &name) {
@@ -169,7 +169,7 @@ TEST_F(TagInputTest, ACreationThatFailsKeepsTheTextAndSaysWhy) {
   seed({"Work"});
   make();
   // The store refuses every new tag.
-  DBHelper::instance().database().exec(
+  VaultDatabase::instance().database().exec(
       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON tags BEGIN SELECT RAISE(ABORT, 'etiquetas llenas'); END");
   type("Nueva");
   enter();
@@ -180,7 +180,7 @@ TEST_F(TagInputTest, ACreationThatFailsKeepsTheTextAndSaysWhy) {
 }
 
 TEST_F(TagInputTest, AnEmptyStoreIsLoadedAfterTheFirstFrameAFilledOneIsNot) {
-  DBHelper::instance().insertTag("Work");
+  VaultDatabase::instance().tags().insertTag("Work");
   int loads = 0;
   QObject::connect(&store, &NotifyingStore::changed, [&] { ++loads; });
   make();

@@ -9,7 +9,7 @@
 #include "widgets/icon_button.h"
 #include "entry_views/tag_favorite_selector.h"
 #include "entry_views/tag_input_field.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/model/entry_kinds.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -123,7 +123,7 @@ std::vector<ColumnMap> storedRows(K kind) {
   forEachEntryKind([&]<class R>() {
     if (EntryTraits<R>::kind != kind)
       return;
-    for (const R &r : DBHelper::instance().getAll<R>())
+    for (const R &r : VaultDatabase::instance().entries<R>().getAll())
       out.push_back(r.toMap());
   });
   return out;
@@ -206,10 +206,10 @@ protected:
     }
   }
   std::string tagId(const std::string &name) {
-    for (const ColumnMap &t : DBHelper::instance().getAllTags())
+    for (const ColumnMap &t : VaultDatabase::instance().tags().getAllTags())
       if (t["name"] == name)
         return t["id"];
-    DBHelper::instance().insertTag(name);
+    VaultDatabase::instance().tags().insertTag(name);
     stores().tags.loadTags();
     return tagId(name);
   }
@@ -241,7 +241,7 @@ protected:
   }
   // Logs every link write of the database, in order.
   void logLinks() {
-    auto &db = DBHelper::instance().database();
+    auto &db = VaultDatabase::instance().database();
     db.exec("CREATE TEMP TABLE link_log (op TEXT, tag TEXT)");
     db.exec("CREATE TEMP TRIGGER log_add AFTER INSERT ON entity_tags BEGIN INSERT INTO link_log VALUES "
             "('add', NEW.tag_id); END");
@@ -250,10 +250,10 @@ protected:
   }
   QStringList linkLog() {
     std::map<std::string, std::string> names;
-    for (const ColumnMap &t : DBHelper::instance().getAllTags())
+    for (const ColumnMap &t : VaultDatabase::instance().tags().getAllTags())
       names[t["id"]] = t["name"];
     QStringList out;
-    SQLite::Statement q(DBHelper::instance().database(), "SELECT op, tag FROM link_log ORDER BY rowid");
+    SQLite::Statement q(VaultDatabase::instance().database(), "SELECT op, tag FROM link_log ORDER BY rowid");
     while (q.executeStep())
       out << QString::fromStdString(q.getColumn(0).getString() + " " + names[q.getColumn(1).getString()]);
     return out;
@@ -336,7 +336,7 @@ TEST_F(AddEditPageTest, EditingKeepsIdAndCreationRaisesTheCountAndTakesTheBoxsFl
       before["modification_count"] = nullptr; // a credential may have none: counts as 0
     forEachEntryKind([&]<class R>() {
       if (EntryTraits<R>::kind == c.kind)
-        DBHelper::instance().update(R::fromMap(before));
+        VaultDatabase::instance().entries<R>().update(R::fromMap(before));
     });
     AddEditPage *page = open(c.kind, before);
     ASSERT_TRUE(page->isEditing());
@@ -379,7 +379,7 @@ TEST_F(AddEditPageTest, AnEditKeepsTheStoredTextOfFieldsThatDidNotDecrypt) {
   };
   const std::string foreign = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "sealed elsewhere");
   auto raw = [](const char *table, const std::string &column, const std::string &id) {
-    SQLite::Statement q(DBHelper::instance().database(),
+    SQLite::Statement q(VaultDatabase::instance().database(),
                         "SELECT " + column + " FROM " + table + " WHERE id = ?");
     q.bind(1, id);
     return q.executeStep() ? q.getColumn(0).getString() : std::string("<no row>");
@@ -391,8 +391,8 @@ TEST_F(AddEditPageTest, AnEditKeepsTheStoredTextOfFieldsThatDidNotDecrypt) {
     const std::string id = addThroughPage(kc)["id"];
     const char *table = kindInfo(c.kind).table;
     for (const std::string &column : c.unreadable)
-      DBHelper::instance().database().exec(std::string("UPDATE ") + table + " SET " + column + " = '" +
-                                           foreign + "' WHERE id = '" + id + "'");
+      VaultDatabase::instance().database().exec(std::string("UPDATE ") + table + " SET " + column + " = '" +
+                                                foreign + "' WHERE id = '" + id + "'");
 
     // Opened with the record's map, as the detail page opens it.
     AddEditPage *page = open(c.kind, storedRows(c.kind).back());
@@ -442,7 +442,7 @@ TEST_F(AddEditPageTest, TheLinkDiffRemovesInLinkOrderThenAddsInSelectionOrder) {
     ColumnMap row = addThroughPage(c);
     const std::string id = row["id"];
     for (const std::string &t : lc.linked)
-      DBHelper::instance().addTagToEntity(id, tagId(t), "server");
+      VaultDatabase::instance().tags().addTagToEntity(id, tagId(t), "server");
     AddEditPage *page = open(c.kind, row);
     settle();
     ASSERT_NE(page->selector(), nullptr);
@@ -472,9 +472,9 @@ TEST_F(AddEditPageTest, TheLinkDiffRemovesInLinkOrderThenAddsInSelectionOrder) {
     linkedNow.sort();
     names.sort();
     EXPECT_EQ(linkedNow, names);
-    DBHelper::instance().database().exec("DROP TABLE temp.link_log");
-    DBHelper::instance().database().exec("DROP TRIGGER temp.log_add");
-    DBHelper::instance().database().exec("DROP TRIGGER temp.log_remove");
+    VaultDatabase::instance().database().exec("DROP TABLE temp.link_log");
+    VaultDatabase::instance().database().exec("DROP TRIGGER temp.log_add");
+    VaultDatabase::instance().database().exec("DROP TRIGGER temp.log_remove");
   }
 }
 
@@ -500,7 +500,7 @@ TEST_F(AddEditPageTest, ADoublePressStoresOnceAndClosesOnlyThisPage) {
 }
 
 TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
-  auto &db = DBHelper::instance().database();
+  auto &db = VaultDatabase::instance().database();
   db.exec("CREATE TEMP TRIGGER refuse_links BEFORE INSERT ON entity_tags BEGIN "
           "SELECT RAISE(ABORT, 'disco lleno'); END");
   for (const KindCase &c : kindCases()) {
@@ -576,7 +576,7 @@ TEST_F(AddEditPageTest, TitlesAndButtonsFollowTheModeAndTheKind) {
 
 TEST_F(AddEditPageTest, TagsThatCannotBeReadShowTheMessageInsteadOfTheSpinner) {
   ColumnMap row = addThroughPage(kindCases()[0]);
-  DBHelper::instance().database().exec("DROP TABLE entity_tags");
+  VaultDatabase::instance().database().exec("DROP TABLE entity_tags");
   AddEditPage *page = open(K::Credential, row);
   settle();
   EXPECT_EQ(page->form(), nullptr);
@@ -733,7 +733,7 @@ TEST_F(AddEditPageTest, TypeListsWithTheirFreeField) {
     for (const ColumnMap &row : storedRows(c.kind))
       forEachEntryKind([&]<class R>() {
         if (EntryTraits<R>::kind == c.kind)
-          DBHelper::instance().remove<R>(row["id"]);
+          VaultDatabase::instance().entries<R>().remove(row["id"]);
       });
   }
 }
@@ -749,7 +749,7 @@ TEST_F(AddEditPageTest, TheExpiryDateIsPickedShownAndStored) {
     ColumnMap row = Token(std::string("T") + c.shown.toStdString(), "OpenAI", "JWT", "sk", c.stored, "ci",
                           std::nullopt, false, "2024-01-01", "2024-01-01", 0)
                         .toMap();
-    DBHelper::instance().insert<Token>(ColumnMap(row)); // insert encrypts the map it is given
+    VaultDatabase::instance().entries<Token>().insert(ColumnMap(row)); // insert encrypts the map it is given
     AddEditPage *page = open(K::Token, row);
     settle();
     EntryForm *form = page->form();

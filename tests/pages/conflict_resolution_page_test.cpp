@@ -2,7 +2,7 @@
 // what was decided, the keyboard, texts shown safely, dates.
 #include "widgets/custom_button.h"
 #include "widgets/icon_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/login_page.h"
@@ -39,7 +39,8 @@ protected:
                                const std::vector<Note> &importedNotes = {}) {
     importedCredentials_ = imported;
     importedNotes_ = importedNotes;
-    result_ = DBHelper::instance().detectConflicts(importedCredentials_, {}, importedNotes_, {}, {});
+    result_ =
+        VaultDatabase::instance().merge().detectConflicts(importedCredentials_, {}, importedNotes_, {}, {});
     auto *page = new ConflictResolutionPage(result_);
     nav().pushForResult(page, window.get(), [this](const QVariant &r) { closedWith = r; });
     EXPECT_TRUE(QTest::qWaitForWindowExposed(page));
@@ -70,18 +71,19 @@ protected:
 } // namespace
 
 TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   const std::string longMail =
       "ana.maria.fernandez-de-la-torre.workaccount@very-long-company-domain.example.org";
   const std::string otherMail =
       "ana.maria.fernandez-de-la-torre.workaccount@other-long-company-domain.example.org";
-  db.insertCredential(credential("c1", "Mail", "ana", longMail, "old", "2024-03-01T09:05:00.000").toMap());
-  db.insertNote(
+  db.entries<Credential>().insert(
+      credential("c1", "Mail", "ana", longMail, "old", "2024-03-01T09:05:00.000").toMap());
+  db.entries<Note>().insert(
       note("n1", "Wifi", "line one\nline two\nline three\nline four old", "2024-03-01T10:15:10.000").toMap());
-  db.insertCredential(credential("c2", "A service whose name alone is longer than the whole window is wide",
-                                 "someone.with.a.long.name", longMail, std::string(120, 'k'),
-                                 "2024-03-01T09:00:00.000")
-                          .toMap());
+  db.entries<Credential>().insert(
+      credential("c2", "A service whose name alone is longer than the whole window is wide",
+                 "someone.with.a.long.name", longMail, std::string(120, 'k'), "2024-03-01T09:00:00.000")
+          .toMap());
   auto *page =
       open({credential("c1", "Mail", "ana", otherMail, "new", "2024-03-01T18:40:00.000")},
            {note("n1", "Wifi", "line one\nline two\nline three\nline four new", "2024-03-01T10:15:50.000")});
@@ -158,9 +160,11 @@ TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
 }
 
 TEST_F(ConflictPageTest, DecidedTilesSayWhatWasDecided) {
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
-  db.insertCredential(credential("c2", "Git", "ana", "a@x", "g", "2024-03-01T09:00:00.000").toMap());
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(
+      credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
+  db.entries<Credential>().insert(
+      credential("c2", "Git", "ana", "a@x", "g", "2024-03-01T09:00:00.000").toMap());
   auto *page = open({credential("c1", "Mail", "ana", "a@x", "new", "2024-03-01T09:00:00.000"),
                      credential("c3", "New", "ana", "a@x", "n", "2024-03-01T09:00:00.000")});
   ConflictListModel *model = page->model();
@@ -200,9 +204,11 @@ TEST_F(ConflictPageTest, DecidedTilesSayWhatWasDecided) {
 }
 
 TEST_F(ConflictPageTest, ChoiceButtonsTakeTabSpaceAndEnter) {
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
-  db.insertCredential(credential("c2", "Git", "ana", "a@x", "g", "2024-03-01T09:00:00.000").toMap());
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(
+      credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
+  db.entries<Credential>().insert(
+      credential("c2", "Git", "ana", "a@x", "g", "2024-03-01T09:00:00.000").toMap());
   auto *page = open({credential("c1", "Mail", "ana", "a@x", "new", "2024-03-01T09:00:00.000")});
   ConflictListModel *model = page->model();
   ASSERT_EQ(model->itemCount(), 2); // a conflict and a local-only entry
@@ -284,10 +290,11 @@ TEST_F(ConflictPageTest, ChoiceButtonsTakeTabSpaceAndEnter) {
 
 TEST_F(ConflictPageTest, BidiControlsAreShownEscaped) {
   const std::string rlo = "\xE2\x80\xAE"; // U+202E
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(
       credential("c1", "Mail" + rlo + "nimda", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
-  db.insertCredential(credential("c2", "Git", "ana" + rlo + "x", "a@x", "g", rlo + "2024").toMap());
+  db.entries<Credential>().insert(
+      credential("c2", "Git", "ana" + rlo + "x", "a@x", "g", rlo + "2024").toMap());
   auto *page =
       open({credential("c1", "Mail" + rlo + "nimda", rlo + "toor", "a@x", "new", "2024-03-01T09:00:00.000")});
   ConflictListModel *model = page->model();
@@ -321,8 +328,9 @@ TEST_F(ConflictPageTest, BidiControlsAreShownEscaped) {
 }
 
 TEST_F(ConflictPageTest, BulkButtonsShowTheirSigns) {
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(
+      credential("c1", "Mail", "ana", "a@x", "old", "2024-03-01T09:00:00.000").toMap());
   auto *page = open({});
   const AppIcons::Icon expected[] = {AppIcons::Icon::Warning, AppIcons::Icon::Home, AppIcons::Icon::Cloud};
   for (int i = 0; i < 3; ++i)

@@ -31,11 +31,11 @@ TEST_F(CreatePasswordTest, FirstStartCreatesTheMasterPasswordAndLandsOnHome) {
   // and the old vault is kept aside, never deleted. (Start-up itself never
   // opens creation over a vault with entries.)
   createMasterKey("old");
-  DBHelper::instance().insertNote(ColumnMap{
+  VaultDatabase::instance().entries<Note>().insert(ColumnMap{
       {"title", "old"}, {"content", "x"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
-  DBHelper::instance().closeDatabase();
+  VaultDatabase::instance().closeDatabase();
   clearKeys();
-  const QDir folder = QFileInfo(DBHelper::instance().databasePath()).dir();
+  const QDir folder = QFileInfo(VaultDatabase::instance().databasePath()).dir();
 
   start([] { return new CreatePasswordScreen; });
   auto *create = waitFor<CreatePasswordScreen>();
@@ -65,8 +65,8 @@ TEST_F(CreatePasswordTest, FirstStartCreatesTheMasterPasswordAndLandsOnHome) {
   // No biometric prompt here: the plain copy is never kept.
   EXPECT_FALSE(keys().entries.count(kPlainKey));
   EXPECT_EQ(Preferences::getBool("remember_password"), true);
-  EXPECT_TRUE(DBHelper::instance().isOpen());
-  EXPECT_TRUE(DBHelper::instance().getNotes().empty());
+  EXPECT_TRUE(VaultDatabase::instance().isOpen());
+  EXPECT_TRUE(VaultDatabase::instance().entries<Note>().getAll().empty());
   const QStringList aside = folder.entryList({"app_database-*.db"}, QDir::Files);
   ASSERT_EQ(aside.size(), 1) << "the former vault lies beside the new one under a dated name";
   {
@@ -104,9 +104,9 @@ TEST_F(CreatePasswordTest, UntickedLeadsToSignInNowAndAtTheNextStart) {
 // exactly where and as it was.
 TEST_F(CreatePasswordTest, AKeyStoreThatRefusesTheKeysLeavesTheVaultInPlace) {
   createMasterKey("old");
-  DBHelper::instance().insertNote(ColumnMap{
+  VaultDatabase::instance().entries<Note>().insert(ColumnMap{
       {"title", "old"}, {"content", "x"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
-  DBHelper::instance().closeDatabase();
+  VaultDatabase::instance().closeDatabase();
   clearKeys();
   start([] { return new CreatePasswordScreen; });
   auto *create = waitFor<CreatePasswordScreen>();
@@ -118,9 +118,10 @@ TEST_F(CreatePasswordTest, AKeyStoreThatRefusesTheKeysLeavesTheVaultInPlace) {
   EXPECT_EQ(nav().top(), create);
   EXPECT_EQ(message(), "The secure key store is not available.");
   keys().failing = false;
-  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1)
+  EXPECT_EQ(VaultDatabase::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1)
       << "the vault is where it was";
-  EXPECT_EQ(QFileInfo(DBHelper::instance().databasePath()).dir().entryList({"app_database-*.db"}).size(), 0);
+  EXPECT_EQ(QFileInfo(VaultDatabase::instance().databasePath()).dir().entryList({"app_database-*.db"}).size(),
+            0);
 }
 
 } // namespace

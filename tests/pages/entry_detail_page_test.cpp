@@ -5,7 +5,7 @@
 #include "entry_views/entity_metadata_card.h"
 #include "entry_views/entry_kind_view.h"
 #include "widgets/icon_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "app/main_app.h"
@@ -208,36 +208,36 @@ protected:
   }
 
   std::string tagId(const std::string &name) {
-    DBHelper &db = DBHelper::instance();
-    for (const ColumnMap &t : db.getAllTags())
+    VaultDatabase &db = VaultDatabase::instance();
+    for (const ColumnMap &t : db.tags().getAllTags())
       if (t["name"] == name)
         return t["id"];
-    db.insertTag(name);
+    db.tags().insertTag(name);
     return tagId(name);
   }
   // Inserts the entry of the case's kind, links its tags and reloads the stores.
   std::string add(ColumnMap map, std::initializer_list<const char *> tags = {}) {
-    DBHelper &db = DBHelper::instance();
+    VaultDatabase &db = VaultDatabase::instance();
     switch (GetParam().kind) {
     case EntityKind::Credential:
-      db.insertCredential(map);
+      db.entries<Credential>().insert(map);
       break;
     case EntityKind::Database:
-      db.insertDatabase(map);
+      db.entries<DatabaseAccess>().insert(map);
       break;
     case EntityKind::Note:
-      db.insertNote(map);
+      db.entries<Note>().insert(map);
       break;
     case EntityKind::Server:
-      db.insertServer(map);
+      db.entries<ServerAccess>().insert(map);
       break;
     case EntityKind::Token:
-      db.insertToken(map);
+      db.entries<Token>().insert(map);
       break;
     }
     const std::string id = map["id"];
     for (const char *t : tags)
-      db.addTagToEntity(id, tagId(t), view().entityType);
+      db.tags().addTagToEntity(id, tagId(t), view().entityType);
     view().load(stores());
     stores().tags.loadTags();
     return id;
@@ -283,8 +283,8 @@ protected:
   // Makes every deletion of the kind's table fail the way a broken disk would.
   void failDeletes() {
     const std::string table = kindInfo(GetParam().kind).table;
-    DBHelper::instance().database().exec("CREATE TRIGGER no_delete BEFORE DELETE ON " + table +
-                                         " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    VaultDatabase::instance().database().exec("CREATE TRIGGER no_delete BEFORE DELETE ON " + table +
+                                              " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
   }
 
   ManualTime lockTime, clipTime;
@@ -565,7 +565,7 @@ TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
   EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()) << "our words, not the engine's";
   EXPECT_TRUE(storeHas(id));
 
-  DBHelper::instance().database().exec("DROP TRIGGER no_delete");
+  VaultDatabase::instance().database().exec("DROP TRIGGER no_delete");
   page->deleteButton()->click();
   settle();
   answer(c.kind, true);
@@ -665,7 +665,7 @@ TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues)
   ASSERT_NE(editor, nullptr);
   const std::string table = kindInfo(c.kind).table;
   editor->save([&](const ColumnMap &) {
-    DBHelper::instance().database().exec("ALTER TABLE " + table + " RENAME TO gone");
+    VaultDatabase::instance().database().exec("ALTER TABLE " + table + " RENAME TO gone");
   });
   settle();
   ASSERT_TRUE(isOpen(page));
@@ -673,7 +673,7 @@ TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues)
   EXPECT_EQ(page->title(), c.title);
   EXPECT_EQ(rowsOf(page), before);
   EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()) << "our words, not the engine's";
-  DBHelper::instance().database().exec("ALTER TABLE gone RENAME TO " + table);
+  VaultDatabase::instance().database().exec("ALTER TABLE gone RENAME TO " + table);
 }
 
 TEST_P(DetailPageTest, EscapeAndTheBackArrowClose) {

@@ -52,8 +52,10 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
   createMasterKey("pw");
   Preferences::setBool("remember_password", true);
   Preferences::setInt("lock_time", 1);
-  DBHelper::instance().insertNote(ColumnMap{
-      {"title", "codes"}, {"content", "recovery"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
+  VaultDatabase::instance().entries<Note>().insert(ColumnMap{{"title", "codes"},
+                                                             {"content", "recovery"},
+                                                             {"created_at", "2024-01-02T03:04:05"},
+                                                             {"modified_at", "x"}});
   QClipboard *clipboard = QGuiApplication::clipboard();
 
   for (const bool logout : {false, true}) {

@@ -8,7 +8,7 @@
 #include "widgets/page_view.h"
 #include "pages/password_biometric_dialog.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "app/main_app.h"
@@ -58,20 +58,20 @@ protected:
   }
 
   std::string tagId(const std::string &name) {
-    DBHelper &db = DBHelper::instance();
-    for (const ColumnMap &t : db.getAllTags())
+    VaultDatabase &db = VaultDatabase::instance();
+    for (const ColumnMap &t : db.tags().getAllTags())
       if (t["name"] == name)
         return t["id"];
-    db.insertTag(name);
+    db.tags().insertTag(name);
     return tagId(name);
   }
   // Inserts the record and links its tags; returns its id.
   template <class R> std::string add(R record, std::initializer_list<const char *> tags = {}) {
     ColumnMap map = record.toMap();
-    DBHelper::instance().insert<R>(map);
+    VaultDatabase::instance().entries<R>().insert(map);
     const std::string id = map["id"];
     for (const char *t : tags)
-      DBHelper::instance().addTagToEntity(id, tagId(t), R::info().entityType);
+      VaultDatabase::instance().tags().addTagToEntity(id, tagId(t), R::info().entityType);
     return id;
   }
   static Credential credential(const std::string &service, bool fav = false,
@@ -402,13 +402,13 @@ TEST_F(HomeTest, GroupingReadsLinksMadeInAnyOrder) {
   add(credential("B"));
   const std::string c = add(credential("C"));
   const std::string n = add(note("N", "x"));
-  DBHelper &db = DBHelper::instance();
-  db.addTagToEntity(c, tagId("red"), "credential");
-  db.addTagToEntity(n, tagId("blue"), "note");
-  db.addTagToEntity(a, tagId("blue"), "credential");
-  db.addTagToEntity("gone", tagId("blue"), "credential");
-  db.addTagToEntity(c, tagId("blue"), "credential");
-  db.addTagToEntity(a, tagId("red"), "credential");
+  VaultDatabase &db = VaultDatabase::instance();
+  db.tags().addTagToEntity(c, tagId("red"), "credential");
+  db.tags().addTagToEntity(n, tagId("blue"), "note");
+  db.tags().addTagToEntity(a, tagId("blue"), "credential");
+  db.tags().addTagToEntity("gone", tagId("blue"), "credential");
+  db.tags().addTagToEntity(c, tagId("blue"), "credential");
+  db.tags().addTagToEntity(a, tagId("red"), "credential");
   HomeViewPage *page = start();
   page->onNavBarTap(kTodos);
   page->toggleGrouping();
@@ -549,7 +549,7 @@ TEST_F(HomeTest, AFailingDeleteOrStarSaysSo) {
   add(credential("GitHub"));
   HomeViewPage *page = start();
   page->onNavBarTap(kCredenciales);
-  DBHelper::instance().database().exec("DROP TABLE credentials");
+  VaultDatabase::instance().database().exec("DROP TABLE credentials");
   EntityCardList *list = page->tab(kCredenciales)->list();
   click(list, 0, Part::Star);
   EXPECT_NE(message(), "");

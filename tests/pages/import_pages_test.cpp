@@ -1,3 +1,4 @@
+#include "core/platform/default_secure_store.h"
 #include "widgets/custom_button.h"
 #include "pages/password_biometric_dialog.h"
 #include "core/model/entry_kinds.h"
@@ -58,11 +59,11 @@ protected:
 
 TEST_F(ImportPagesTest, ConflictPageDecisionsAndBulkMenus) {
   createMasterKey("m");
-  DBHelper &db = DBHelper::instance();
-  db.insertCredential(credential("c1", "Mail", "old").toMap());
-  db.insertCredential(credential("c2", "Git", "g").toMap());
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(credential("c1", "Mail", "old").toMap());
+  db.entries<Credential>().insert(credential("c2", "Git", "g").toMap());
   std::vector<Credential> imported = {credential("c1", "Mail", "new"), credential("c3", "Nuevo", "n")};
-  const ImportConflictResult result = db.detectConflicts(imported, {}, {}, {}, {});
+  const ImportConflictResult result = db.merge().detectConflicts(imported, {}, {}, {}, {});
   ASSERT_EQ(result.credentialConflicts().size(), 1u);
   ASSERT_EQ(result.localOnlyCredentials().size(), 1u);
   ASSERT_EQ(result.importedOnlyCredentials().size(), 1u);
@@ -138,8 +139,8 @@ TEST_F(ImportPagesTest, DatesFollowTheInterfaceLanguage) {
 // file made under another password is opened with a second prompt.
 TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   createMasterKey("local password");
-  vault_samples::fill(DBHelper::instance());
-  const auto rawBefore = vault_samples::rawRows(DBHelper::instance());
+  vault_samples::fill(VaultDatabase::instance());
+  const auto rawBefore = vault_samples::rawRows(VaultDatabase::instance());
   offerFile({{"notes", {noteMap("n-file", "del archivo")}}}, "file password");
   start([] { return new HomeViewPage; });
   auto *home = top<HomeViewPage>();
@@ -149,7 +150,7 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   home->importWithPassword("file password");
   QTRY_COMPARE(message(), S::of().contrasenaIncorrecta());
   EXPECT_EQ(dialogs->openAsked, 0);
-  EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rawBefore);
+  EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rawBefore);
 
   home->importWithPassword("local password");
   QTRY_COMPARE(dialogs->openAsked, 1);
@@ -160,7 +161,7 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   auto *page = waitFor<ConflictResolutionPage>();
   ASSERT_TRUE(page);
   EXPECT_EQ(keys().entries.count(kSaltKey), 1u);
-  EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("local password"))
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("local password"))
       << "nothing switched before the page is finished";
 
   page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
@@ -168,9 +169,10 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   page->finish();
   QTRY_COMPARE(message(), HomeViewPage::kImportDone());
   EXPECT_EQ(top<HomeViewPage>(), home);
-  EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("file password"));
-  EXPECT_EQ(DBHelper::instance().getNotes().size(), 2u);
-  EXPECT_EQ(DBHelper::instance().getCredentials()[0].serviceName, "Correo ñandú") << "re-encrypted, readable";
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
+  EXPECT_EQ(VaultDatabase::instance().entries<Note>().getAll().size(), 2u);
+  EXPECT_EQ(VaultDatabase::instance().entries<Credential>().getAll()[0].serviceName, "Correo ñandú")
+      << "re-encrypted, readable";
 }
 
 // From the creation page, on an empty vault: the conflict page, then the
@@ -193,7 +195,7 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   Navigator::closePage(page);
   EXPECT_EQ(top<CreatePasswordScreen>(), create);
   EXPECT_TRUE(keys().entries.empty());
-  EXPECT_TRUE(DBHelper::instance().getAllTags().empty());
+  EXPECT_TRUE(VaultDatabase::instance().tags().getAllTags().empty());
 
   create->importWithPassword("file password");
   page = waitFor<ConflictResolutionPage>();
@@ -203,10 +205,10 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   QTRY_VERIFY(top<LoginPage>());
   EXPECT_EQ(message(), S::of().baseDatosImportada());
   EXPECT_EQ(Preferences::getBool("remember_password"), false);
-  EXPECT_TRUE(DBHelper::instance().encryptionHelper.verifyPassword("file password"));
-  ASSERT_EQ(DBHelper::instance().getNotes().size(), 1u);
-  EXPECT_EQ(DBHelper::instance().getNotes()[0].tags, "");
-  EXPECT_EQ(DBHelper::instance().getAllTags().size(), 1u);
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
+  ASSERT_EQ(VaultDatabase::instance().entries<Note>().getAll().size(), 1u);
+  EXPECT_EQ(VaultDatabase::instance().entries<Note>().getAll()[0].tags, "");
+  EXPECT_EQ(VaultDatabase::instance().tags().getAllTags().size(), 1u);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "ui/keyboard_focus.h"
 #include "widgets/logout_dialog.h"
 #include "pages/password_biometric_dialog.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/add_edit_page.h"
@@ -92,10 +92,10 @@ protected:
   }
   HomeViewPage *startOnHome() {
     createMasterKey();
-    DBHelper &db = DBHelper::instance();
+    VaultDatabase &db = VaultDatabase::instance();
     const auto add = [&](auto record) {
       ColumnMap map = record.toMap();
-      db.insert<decltype(record)>(map);
+      db.entries<decltype(record)>().insert(map);
     };
     add(Credential(std::nullopt, "GitHub", "ana", "ana@x", "gh-pw", std::nullopt, true,
                    "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0));

@@ -100,7 +100,7 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
   EXPECT_EQ(nav().depth(), 1);
   EXPECT_EQ(page->lockout().failedAttempts(), 0);
   EXPECT_FALSE(AppLockService::instance().isLocked());
-  EXPECT_TRUE(DBHelper::instance().isOpen());
+  EXPECT_TRUE(VaultDatabase::instance().isOpen());
 }
 
 TEST_F(LoginPageTest, WithoutAStoredSaltItAsksForANewMasterPasswordAndCountsNothing) {
@@ -158,7 +158,7 @@ TEST_F(LoginPageTest, ResetWipesKeysPreferencesAndTheVaultFileEvenDuringALockOut
   keys().entries[kPlainKey] = "master";
   Preferences::setBool("remember_password", false);
   Preferences::setString("theme_mode", "oscuro");
-  DBHelper::instance().initDatabase();
+  VaultDatabase::instance().initDatabase();
   LoginPage *page = startOnLogin();
   for (int i = 0; i < 3; ++i)
     attempt(page, "wrong");

@@ -78,7 +78,7 @@ protected:
   // The home screen over the sample vault under `password`.
   HomeViewPage *openHome(const std::string &password = "master") {
     createMasterKey(password);
-    vault_samples::fill(DBHelper::instance());
+    vault_samples::fill(VaultDatabase::instance());
     start([] { return new HomeViewPage; });
     HomeViewPage *home = top<HomeViewPage>();
     EXPECT_TRUE(home);
@@ -119,7 +119,7 @@ protected:
 TEST_F(LongWorkTest, ExportEndsWithItsMessageOrQuietly) {
   HomeViewPage *home = openHome();
   ASSERT_TRUE(home);
-  const auto rowsBefore = vault_samples::rawRows(DBHelper::instance());
+  const auto rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const QString good = dir_->filePath("export.json");
   const struct {
     const char *name;
@@ -146,7 +146,7 @@ TEST_F(LongWorkTest, ExportEndsWithItsMessageOrQuietly) {
     EXPECT_EQ(dialogs->saveAsked, c.dialogsAsked);
     QTRY_COMPARE(message(), c.message);
     EXPECT_EQ(QFile::exists(good), c.written);
-    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+    EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   }
   EXPECT_EQ(dialogs->lastTitle, HomeViewPage::kExportDialogTitle());
   EXPECT_EQ(dialogs->lastProposedName, "exported_data.json");
@@ -162,12 +162,12 @@ TEST_F(LongWorkTest, ExportEndsWithItsMessageOrQuietly) {
 TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
   HomeViewPage *home = openHome();
   ASSERT_TRUE(home);
-  const std::string own = DBHelper::instance().exportDatabaseToBytes("master").value();
+  const std::string own = VaultDatabase::instance().transfer().exportDatabaseToBytes("master").value();
   std::string tampered = own;
   tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'a' ? 'b' : 'a'; // inside "hmac"
-  const auto rowsBefore = vault_samples::rawRows(DBHelper::instance());
+  const auto rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const auto keysBefore = storedKeys();
-  const auto listsBefore = vault_samples::readLists(DBHelper::instance());
+  const auto listsBefore = vault_samples::readLists(VaultDatabase::instance());
 
   const struct {
     const char *name;
@@ -196,7 +196,7 @@ TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
       QTRY_VERIFY(!openPrompt());
     }
     EXPECT_EQ(message(), c.message);
-    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+    EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
     EXPECT_EQ(storedKeys(), keysBefore);
   }
 
@@ -211,7 +211,7 @@ TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
   home->importWithPassword("master");
   QTRY_COMPARE(message(), HomeViewPage::kImportDone());
   EXPECT_EQ(top<HomeViewPage>(), home) << "nothing differed: no conflict page";
-  EXPECT_EQ(vault_samples::readLists(DBHelper::instance()), listsBefore);
+  EXPECT_EQ(vault_samples::readLists(VaultDatabase::instance()), listsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
   EXPECT_FALSE(root->state()->stores().credentials.entries().empty()) << "the stores reloaded";
 }
@@ -250,7 +250,7 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
   Preferences::setInt("lock_time", 1);
   HomeViewPage *home = openHome("local password");
   ASSERT_TRUE(home);
-  const auto rowsBefore = vault_samples::rawRows(DBHelper::instance());
+  const auto rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const auto keysBefore = storedKeys();
   dialogs->openAnswer = writeFile("in.json", fileUnder("file password", {{"notes", ColumnMap::array()}}));
   holding->held = kPendingKeySwitch;
@@ -285,7 +285,7 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
   ASSERT_TRUE(login);
   settle();
   EXPECT_EQ(message(), kNoMessage);
-  EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+  EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
   EXPECT_FALSE(window->findChild<QWidget *>("vaultWorkLayer"));
 }
@@ -294,7 +294,7 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
 TEST_F(LongWorkTest, AFailingImportShowsTheMessageAndChangesNothing) {
   HomeViewPage *home = openHome("local password");
   ASSERT_TRUE(home);
-  const auto rowsBefore = vault_samples::rawRows(DBHelper::instance());
+  const auto rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const auto keysBefore = storedKeys();
   // A tag list whose element is no map.
   dialogs->openAnswer = writeFile("in.json", fileUnder("file password", {{"tags", ColumnMap::array({1})}}));
@@ -305,7 +305,7 @@ TEST_F(LongWorkTest, AFailingImportShowsTheMessageAndChangesNothing) {
   second->acceptButton()->click();
   QTRY_COMPARE(message(), HomeViewPage::kImportFailed());
   settle();
-  EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+  EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
 }
 
@@ -323,7 +323,7 @@ TEST_F(LongWorkTest, AResultForAPageThatIsGoneIsDropped) {
       [&go] {
         while (!go)
           std::this_thread::yield();
-        DBHelper::instance().insertTag("written after the page went");
+        VaultDatabase::instance().tags().insertTag("written after the page went");
         return 1;
       },
       [&delivered](BackgroundResult<int> &) { delivered = true; });
@@ -337,7 +337,7 @@ TEST_F(LongWorkTest, AResultForAPageThatIsGoneIsDropped) {
   release.join();
   settle();
   EXPECT_FALSE(delivered);
-  EXPECT_TRUE(DBHelper::instance().getAllTags().empty());
+  EXPECT_TRUE(VaultDatabase::instance().tags().getAllTags().empty());
 }
 
 } // namespace

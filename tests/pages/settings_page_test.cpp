@@ -6,7 +6,7 @@
 #include "widgets/custom_form_field.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "widgets/switch_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
@@ -395,7 +395,7 @@ class AccountDeletionTest : public SettingsTest {
 protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    DBHelper::instance().insertCredential(Sample<Credential>::make("C1").toMap());
+    VaultDatabase::instance().entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
     root->state()->stores().credentials.load();
     ASSERT_EQ(root->state()->stores().credentials.entries().size(), 1u);
   }
@@ -418,7 +418,7 @@ TEST_F(AccountDeletionTest, AWrongPasswordChangesNothing) {
   }
   EXPECT_TRUE(databaseFileExists());
   EXPECT_TRUE(keysStored());
-  EXPECT_EQ(DBHelper::instance().getCredentials().size(), 1u);
+  EXPECT_EQ(VaultDatabase::instance().entries<Credential>().getAll().size(), 1u);
   EXPECT_EQ(top<SettingsPage>(), page);
 }
 
@@ -439,8 +439,8 @@ TEST_F(AccountDeletionTest, TheRightPasswordEndsOnCreationWithNothingLeft) {
 TEST_F(AccountDeletionTest, AFileThatStaysLeavesTheAccountWhole) {
   SettingsPage *page = open(false);
   // A folder in the vault file's place cannot be removed as a file.
-  const QString path = DBHelper::instance().databasePath();
-  DBHelper::instance().closeDatabase();
+  const QString path = VaultDatabase::instance().databasePath();
+  VaultDatabase::instance().closeDatabase();
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path + "/keep"));
   ConfirmDialog *dialog = confirmWith(page, "master");

@@ -1,6 +1,6 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "pages/home_tabs.h"
@@ -21,11 +21,11 @@ protected:
     AppFixture::SetUp();
     S::load(AppLocale{"es", {}, std::nullopt});
     createMasterKey("master");
-    DBHelper &db = DBHelper::instance();
-    db.insertCredential(Sample<Credential>::make("C1").toMap()); // a favourite
-    db.insertNote(Sample<Note>::make("N1").toMap());
-    db.insertServer(Sample<ServerAccess>::make("S1").toMap()); // a favourite
-    db.insertToken(Sample<Token>::make("T1").toMap());
+    VaultDatabase &db = VaultDatabase::instance();
+    db.entries<Credential>().insert(Sample<Credential>::make("C1").toMap()); // a favourite
+    db.entries<Note>().insert(Sample<Note>::make("N1").toMap());
+    db.entries<ServerAccess>().insert(Sample<ServerAccess>::make("S1").toMap()); // a favourite
+    db.entries<Token>().insert(Sample<Token>::make("T1").toMap());
   }
   void TearDown() override {
     Navigator::setAnimationsEnabled(false);
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
   // Another connection holds the file: the worker waits for it.
-  DBHelper::instance().initDatabase();
-  SQLite::Database other(DBHelper::instance().databasePath().toStdString(), SQLite::OPEN_READWRITE);
+  VaultDatabase::instance().initDatabase();
+  SQLite::Database other(VaultDatabase::instance().databasePath().toStdString(), SQLite::OPEN_READWRITE);
   other.exec("BEGIN EXCLUSIVE");
   signIn();
   ASSERT_TRUE(home->preload());
@@ -81,11 +81,11 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
 }
 
 TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKinds) {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.database().exec("UPDATE credentials SET service_name = X'01' WHERE id = 'C1'");
   std::string expected;
   try {
-    db.getCredentials();
+    db.entries<Credential>().getAll();
   } catch (const std::exception &e) {
     expected = e.what();
   }

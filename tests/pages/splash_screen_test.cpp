@@ -50,8 +50,8 @@ TEST_F(SplashScreenTest, DecidesByStoredKeyAndRememberPasswordAfterTheWait) {
 // delete the vault. The failure shows with a retry and the file stays.
 TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) {
   EncryptionHelper(keys()).storeMasterPassword("master"); // straight into the backend
-  DBHelper::instance().initDatabase();
-  DBHelper::instance().closeDatabase();
+  VaultDatabase::instance().initDatabase();
+  VaultDatabase::instance().closeDatabase();
   ASSERT_TRUE(databaseFileExists());
   keys().failing = true;
 
@@ -82,9 +82,9 @@ TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) 
 // and its prompt cancelled, or reset) is not a first start: no creation.
 TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
   createMasterKey();
-  DBHelper::instance().insertNote(ColumnMap{
+  VaultDatabase::instance().entries<Note>().insert(ColumnMap{
       {"title", "t"}, {"content", "c"}, {"created_at", "2024-01-02T03:04:05"}, {"modified_at", "x"}});
-  DBHelper::instance().closeDatabase();
+  VaultDatabase::instance().closeDatabase();
   clearKeys();
 
   start();
@@ -92,7 +92,7 @@ TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
   ASSERT_TRUE(splash);
   ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
   EXPECT_EQ(message(), S::of().errorInicializar(OwnTexts::of().claveAusente()));
-  EXPECT_EQ(DBHelper::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
+  EXPECT_EQ(VaultDatabase::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
 
   // The key comes back (the store was unlocked): retry asks again, as
   // "absent" was never cached, and signs in.

@@ -1,5 +1,5 @@
 #include "widgets/icon_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/home_view_page.h"
@@ -20,17 +20,17 @@ namespace {
 
 // Every entry's fields as the vault gives them, decrypted.
 std::vector<std::string> entries() {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   std::vector<std::string> out;
   auto add = [&](const auto &list) {
     for (const auto &e : list)
       out.push_back(vault_file::dump(e.toMap()));
   };
-  add(db.getCredentials());
-  add(db.getDatabases());
-  add(db.getNotes());
-  add(db.getServers());
-  add(db.getTokens());
+  add(db.entries<Credential>().getAll());
+  add(db.entries<DatabaseAccess>().getAll());
+  add(db.entries<Note>().getAll());
+  add(db.entries<ServerAccess>().getAll());
+  add(db.entries<Token>().getAll());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -42,7 +42,7 @@ protected:
   void SetUp() override {
     AppFixture::SetUp();
     createMasterKey("alpha");
-    vault_samples::fill(DBHelper::instance());
+    vault_samples::fill(VaultDatabase::instance());
     start([] { return new HomeViewPage; });
     ASSERT_TRUE(relay.listening());
     aEntries = entries();
@@ -65,22 +65,22 @@ protected:
 
   // Machine B: another folder, another master password, one local note.
   void becomeB() {
-    DBHelper::instance().closeDatabase();
+    VaultDatabase::instance().closeDatabase();
     ASSERT_TRUE(dirB.isValid());
-    DBHelper::instance().setDirectory(dirB.path());
+    VaultDatabase::instance().setDirectory(dirB.path());
     clearKeys();
     createMasterKey("beta");
-    DBHelper::instance().insertNote(ColumnMap{{"title", "solo en B"},
-                                              {"content", "b"},
-                                              {"tags", ""},
-                                              {"created_at", "2024-05-01T10:00:00.000"},
-                                              {"modified_at", "2024-05-01T10:00:00.000"}});
-    bRows = vault_samples::rawRows(DBHelper::instance());
+    VaultDatabase::instance().entries<Note>().insert(ColumnMap{{"title", "solo en B"},
+                                                               {"content", "b"},
+                                                               {"tags", ""},
+                                                               {"created_at", "2024-05-01T10:00:00.000"},
+                                                               {"modified_at", "2024-05-01T10:00:00.000"}});
+    bRows = vault_samples::rawRows(VaultDatabase::instance());
     bKeys = keys().entries;
   }
 
   void expectBUnchanged() {
-    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), bRows);
+    EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), bRows);
     EXPECT_EQ(keys().entries, bKeys);
   }
 
@@ -162,8 +162,8 @@ TEST_F(SyncEndToEnd, ReplacementPathLeavesOnlyTheSentVault) {
   EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
   EXPECT_EQ(keys().entries.at(kDerivedKey), aKeys.at(kDerivedKey));
   EXPECT_EQ(entries(), aEntries);
-  EXPECT_EQ(DBHelper::instance().getAllTags().size(), 2u);
-  EXPECT_EQ(DBHelper::instance().getAllEntityTags().size(), 3u);
+  EXPECT_EQ(VaultDatabase::instance().tags().getAllTags().size(), 2u);
+  EXPECT_EQ(VaultDatabase::instance().tags().getAllEntityTags().size(), 3u);
   EXPECT_EQ(stores().notes.entries().size(), 1u);
   EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
 }

@@ -1,6 +1,6 @@
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -66,8 +66,8 @@ protected:
   void SetUp() override {
     DialogHostFixture::SetUp();
     createMasterKey("master");
-    vault_samples::fill(DBHelper::instance());
-    rowsBefore = vault_samples::rawRows(DBHelper::instance());
+    vault_samples::fill(VaultDatabase::instance());
+    rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
     keysBefore = keys().entries;
   }
   SyncOptionsPage *page(const RelayConfig &config) {
@@ -77,7 +77,7 @@ protected:
     return p;
   }
   void expectNothingChanged() {
-    EXPECT_EQ(vault_samples::rawRows(DBHelper::instance()), rowsBefore);
+    EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
     EXPECT_EQ(keys().entries, keysBefore);
   }
   std::vector<std::string> rowsBefore;
@@ -398,8 +398,8 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
   // A vault without entries, and a file of its own key that adds one tag:
   // nothing differs, so an import that went on would write the tag at once.
   for (const char *table : {"credentials", "databases", "notes", "tokens", "servers"})
-    DBHelper::instance().database().exec(std::string("DELETE FROM ") + table);
-  rowsBefore = vault_samples::rawRows(DBHelper::instance());
+    VaultDatabase::instance().database().exec(std::string("DELETE FROM ") + table);
+  rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const std::string salt = keysBefore.at(kSaltKey);
   const std::string file =
       vault_file::build("{\"credentials\":[],\"databases\":[],\"notes\":[],\"tokens\":[],\"servers\":[],"
@@ -474,7 +474,7 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
 // The send dialog builds its file off the UI thread over a connection of its
 // own: the same file, byte for byte inside, as the vault's export.
 TEST_F(SyncPageTest, SendBuildsTheVaultsOwnExport) {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   const std::string salt = keysBefore.at(kSaltKey);
   const std::string stored = keysBefore.at(kDerivedKey);
   const crypto::Bytes key = EncryptionHelper::deriveKey("master", salt);
@@ -486,13 +486,13 @@ TEST_F(SyncPageTest, SendBuildsTheVaultsOwnExport) {
       return std::nullopt;
     return EncryptionHelper::decryptWithDerivedKey(envelope->ciphertext, envelope->hmac, envelope->iv, key);
   };
-  const auto expected = inner(db.exportDatabaseToBytes("master"));
+  const auto expected = inner(db.transfer().exportDatabaseToBytes("master"));
   ASSERT_TRUE(expected);
-  EXPECT_EQ(inner(syncExportBytes(db.databasePath(), salt, stored, "master")), expected);
+  EXPECT_EQ(inner(VaultTransfer::exportFileToBytes(db.databasePath(), salt, stored, "master")), expected);
 
-  EXPECT_FALSE(syncExportBytes(db.databasePath(), salt, stored, "not the master"));
-  EXPECT_FALSE(syncExportBytes(db.databasePath(), salt, std::nullopt, "master"));
-  EXPECT_FALSE(syncExportBytes(db.databasePath() + ".missing", salt, stored, "master"));
+  EXPECT_FALSE(VaultTransfer::exportFileToBytes(db.databasePath(), salt, stored, "not the master"));
+  EXPECT_FALSE(VaultTransfer::exportFileToBytes(db.databasePath(), salt, std::nullopt, "master"));
+  EXPECT_FALSE(VaultTransfer::exportFileToBytes(db.databasePath() + ".missing", salt, stored, "master"));
   expectNothingChanged();
 }
 

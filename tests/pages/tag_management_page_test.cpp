@@ -2,7 +2,7 @@
 #include "widgets/custom_form_field.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/tag_management_page.h"
@@ -28,7 +28,7 @@ protected:
     return page;
   }
   std::string idOf(const std::string &name) {
-    for (const ColumnMap &t : DBHelper::instance().getAllTags())
+    for (const ColumnMap &t : VaultDatabase::instance().tags().getAllTags())
       if (t["name"] == name)
         return t["id"];
     return {};
@@ -69,8 +69,8 @@ TEST_F(TagPageTest, WithoutTagsItSaysSo) {
 }
 
 TEST_F(TagPageTest, RenameChangesOnlyARealNewName) {
-  DBHelper::instance().insertTag("work");
-  DBHelper::instance().insertTag("home");
+  VaultDatabase::instance().tags().insertTag("work");
+  VaultDatabase::instance().tags().insertTag("home");
   TagManagementPage *page = startPage();
   ASSERT_EQ(names(page), QStringList({"work", "home"}));
 
@@ -99,7 +99,7 @@ TEST_F(TagPageTest, RenameChangesOnlyARealNewName) {
   EXPECT_EQ(names(page), QStringList({"Work", "Work s"}));
   EXPECT_EQ(message(), S::of().etiquetaActualizada());
   // The same refusal when only the vault knows the name (the list is stale).
-  DBHelper::instance().insertTag("casa");
+  VaultDatabase::instance().tags().insertTag("casa");
   refused = renameTo(page, 1, "casa");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->shownError(), OwnTexts::of().etiquetaYaExiste());
@@ -121,11 +121,11 @@ TEST_F(TagPageTest, RenameChangesOnlyARealNewName) {
 }
 
 TEST_F(TagPageTest, DeleteAsksWithTheNameAndKeepsTheLinks) {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   createMasterKey();
-  db.insertTag("work");
-  db.insertTag("home");
-  db.addTagToEntity("E1", idOf("work"), "note");
+  db.tags().insertTag("work");
+  db.tags().insertTag("home");
+  db.tags().addTagToEntity("E1", idOf("work"), "note");
   TagManagementPage *page = startPage();
 
   AppDialog *dialog = page->showDeleteDialog(0);
@@ -140,8 +140,8 @@ TEST_F(TagPageTest, DeleteAsksWithTheNameAndKeepsTheLinks) {
   openDialog()->actions()[1]->click(); // eliminar
   EXPECT_EQ(names(page), QStringList({"home"}));
   EXPECT_EQ(message(), S::of().etiquetaEliminada());
-  EXPECT_TRUE(db.getTagsForEntity("E1", "note").empty()) << "the link no longer shows";
-  EXPECT_EQ(db.getAllEntityTags().size(), 1u) << "but stays in the database";
+  EXPECT_TRUE(db.tags().getTagsForEntity("E1", "note").empty()) << "the link no longer shows";
+  EXPECT_EQ(db.tags().getAllEntityTags().size(), 1u) << "but stays in the database";
 
   // A vault that refuses writes: why, in our words; nothing goes from the list.
   db.database().exec("PRAGMA query_only = ON");
@@ -159,7 +159,7 @@ TEST_F(TagPageTest, DeleteAsksWithTheNameAndKeepsTheLinks) {
 
 TEST_F(TagPageTest, EscapeLeavesThePageAndALongNameElidesWithinTheWindow) {
   const std::string longName(5000, 'n');
-  DBHelper::instance().insertTag(longName);
+  VaultDatabase::instance().tags().insertTag(longName);
   start([] { return new QWidget; });
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -182,7 +182,7 @@ TEST_F(TagPageTest, EscapeLeavesThePageAndALongNameElidesWithinTheWindow) {
 }
 
 TEST_F(TagPageTest, AFailingLoadSaysWhyInsteadOfSpinning) {
-  DBHelper::instance().database().exec("INSERT INTO tags (id, name) VALUES ('bad', X'00')");
+  VaultDatabase::instance().database().exec("INSERT INTO tags (id, name) VALUES ('bad', X'00')");
   TagManagementPage *page = startPage();
   EXPECT_EQ(page->view(), TagManagementPage::View::Failed);
   EXPECT_FALSE(page->failureLabel()->text().isEmpty());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "app/main_app.h"
 #include "support/manual_time.h"
@@ -64,7 +64,7 @@ protected:
     return top<Page>();
   }
   QString message() const { return SnackBar::instance() ? SnackBar::instance()->text() : QString(); }
-  bool databaseFileExists() const { return QFile::exists(DBHelper::instance().databasePath()); }
+  bool databaseFileExists() const { return QFile::exists(VaultDatabase::instance().databasePath()); }
 
   ManualTime time;
   std::unique_ptr<QWidget> window;

@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 #include "core/platform/default_secure_store.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/preferences.h"
 
 #include <QDir>
@@ -37,11 +37,11 @@ void VaultFixture::SetUp() {
   keys_ = keys.get();
   setDefaultSecureStoreBackend(std::move(keys));
   Preferences::clear();
-  DBHelper::instance().setDirectory(dir_->path());
+  VaultDatabase::instance().setDirectory(dir_->path());
 }
 
 void VaultFixture::TearDown() {
-  DBHelper::instance().closeDatabase();
+  VaultDatabase::instance().closeDatabase();
   dir_.reset();
 }
 

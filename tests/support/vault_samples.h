@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 
 #include <string>
 #include <vector>
@@ -8,26 +8,26 @@
 namespace vault_samples {
 
 // The seven lists as the reads give them: what an export must carry.
-inline ColumnMap readLists(DBHelper &db) {
+inline ColumnMap readLists(VaultDatabase &db) {
   ColumnMap inner = ColumnMap::object();
   auto add = [&](const char *name, const auto &entries) {
     inner[name] = ColumnMap::array();
     for (const auto &e : entries)
       inner[name].push_back(e.toMap());
   };
-  add("credentials", db.getCredentials());
-  add("databases", db.getDatabases());
-  add("notes", db.getNotes());
-  add("tokens", db.getTokens());
-  add("servers", db.getServers());
-  inner["tags"] = ColumnMap(db.getAllTags());
-  inner["entity_tags"] = ColumnMap(db.getAllEntityTags());
+  add("credentials", db.entries<Credential>().getAll());
+  add("databases", db.entries<DatabaseAccess>().getAll());
+  add("notes", db.entries<Note>().getAll());
+  add("tokens", db.entries<Token>().getAll());
+  add("servers", db.entries<ServerAccess>().getAll());
+  inner["tags"] = ColumnMap(db.tags().getAllTags());
+  inner["entity_tags"] = ColumnMap(db.tags().getAllEntityTags());
   return inner;
 }
 
 // One entry of each kind, one with two tags and one favourite, non-ASCII
 // texts, a credential without dates or count.
-inline void fill(DBHelper &db) {
+inline void fill(VaultDatabase &db) {
   ColumnMap credential = {{"service_name", "Correo ñandú"}, {"username", "ana"}, {"email", "ana@example.org"},
                           {"password", "p\"ss\\wörd 🔑"},    {"tags", ""},        {"is_favorite", 1}};
   ColumnMap database = {{"host", "db.local"},
@@ -58,20 +58,21 @@ inline void fill(DBHelper &db) {
                      {"expiration_date", "2025-01-01T00:00:00.000"},
                      {"created_at", "2024-05-01T10:00:00.000"},
                      {"modified_at", "2024-05-01T10:00:00.000"}};
-  db.insertCredential(credential);
-  db.insertDatabase(database);
-  db.insertNote(note);
-  db.insertServer(server);
-  db.insertToken(token);
-  db.insertTag("work");
-  db.insertTag("casa");
-  for (const auto &tag : db.getAllTags())
-    db.addTagToEntity(credential["id"].get<std::string>(), tag["id"].get<std::string>(), "credential");
-  db.addTagToEntity(note["id"].get<std::string>(), db.getAllTags()[0]["id"].get<std::string>(), "note");
+  db.entries<Credential>().insert(credential);
+  db.entries<DatabaseAccess>().insert(database);
+  db.entries<Note>().insert(note);
+  db.entries<ServerAccess>().insert(server);
+  db.entries<Token>().insert(token);
+  db.tags().insertTag("work");
+  db.tags().insertTag("casa");
+  for (const auto &tag : db.tags().getAllTags())
+    db.tags().addTagToEntity(credential["id"].get<std::string>(), tag["id"].get<std::string>(), "credential");
+  db.tags().addTagToEntity(note["id"].get<std::string>(), db.tags().getAllTags()[0]["id"].get<std::string>(),
+                           "note");
 }
 
 // Every row of every table exactly as stored, for before/after comparisons.
-inline std::vector<std::string> rawRows(DBHelper &db) {
+inline std::vector<std::string> rawRows(VaultDatabase &db) {
   std::vector<std::string> rows;
   for (const char *table :
        {"credentials", "databases", "notes", "servers", "tokens", "tags", "entity_tags"}) {

@@ -1,6 +1,6 @@
 #include "core/database/import_merge.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/model/id_index.h"
 #include "core/crypto/crypto.h"
 #include "core/crypto/errors.h"
@@ -166,8 +166,8 @@ template <class R> const std::string &requireId(const R &entry) {
 } // namespace
 
 template <class R>
-void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imported,
-                          KindConflicts<R> &out) {
+void VaultMerge::detectKind(const std::vector<R> &local, const std::vector<R> &imported,
+                            KindConflicts<R> &out) {
   using import_merge::naturalKey;
   using import_merge::sameEntry;
   // Flat indexes over views of the lists; walked from the end, a repeated id
@@ -217,19 +217,19 @@ void DBHelper::detectKind(const std::vector<R> &local, const std::vector<R> &imp
     }
 }
 
-ImportConflictResult DBHelper::detectConflicts(const std::vector<Credential> &credentials,
-                                               const std::vector<DatabaseAccess> &databases,
-                                               const std::vector<Note> &notes,
-                                               const std::vector<ServerAccess> &servers,
-                                               const std::vector<Token> &tokens, bool againstEmptyVault) {
-  return detectConflicts(againstEmptyVault ? VaultLoad() : loadAll(), credentials, databases, notes, servers,
-                         tokens);
+ImportConflictResult VaultMerge::detectConflicts(const std::vector<Credential> &credentials,
+                                                 const std::vector<DatabaseAccess> &databases,
+                                                 const std::vector<Note> &notes,
+                                                 const std::vector<ServerAccess> &servers,
+                                                 const std::vector<Token> &tokens, bool againstEmptyVault) {
+  return detectConflicts(againstEmptyVault ? VaultLoad() : db_.loadAll(), credentials, databases, notes,
+                         servers, tokens);
 }
 
 ImportConflictResult
-DBHelper::detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
-                          const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
-                          const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
+VaultMerge::detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+                            const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                            const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
   const auto imported = std::tie(credentials, databases, notes, servers, tokens);
   ImportConflictResult result;
   forEachEntryKind([&]<class R>() {
@@ -242,8 +242,8 @@ DBHelper::detectConflicts(const VaultLoad &local, const std::vector<Credential> 
 }
 
 template <class R>
-void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
-                         const std::vector<R> &imported) {
+void VaultMerge::applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
+                           const std::vector<R> &imported) {
   using import_merge::naturalKey;
   // The decisions are keyed by the records of this result: the list must be
   // the one they were detected on.
@@ -281,19 +281,19 @@ void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &d
     }
     if (!record) {
       if (!importedOnly[n])
-        upsert<R>(entry);
+        db_.entries<R>().upsert(entry);
       continue;
     }
     switch (decisions.conflictAction(*record).value_or(ConflictResolutionAction::keepLocal)) {
     case ConflictResolutionAction::overwriteWithImported:
-      upsert<R>(entry);
+      db_.entries<R>().upsert(entry);
       break;
     case ConflictResolutionAction::keepBoth: {
       R copy = entry;
       copy.id = newUlid();
       copy.*EntryTraits<R>::title += " (copy)";
       ColumnMap map = copy.toMap();
-      insert<R>(map);
+      db_.entries<R>().insert(map);
       break;
     }
     case ConflictResolutionAction::keepLocal:
@@ -302,23 +302,24 @@ void DBHelper::applyKind(const KindConflicts<R> &found, const ImportDecisions &d
   }
   for (const R &entry : found.localOnly)
     if (decisions.presenceAction(entry) == PresenceResolutionAction::remove)
-      remove<R>(requireId(entry));
+      db_.entries<R>().remove(requireId(entry));
   for (const R &entry : found.importedOnly)
     if (decisions.presenceAction(entry) == PresenceResolutionAction::add)
-      upsert<R>(entry);
+      db_.entries<R>().upsert(entry);
 }
 
-void DBHelper::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
-                                    const std::vector<Credential> &credentials,
-                                    const std::vector<DatabaseAccess> &databases,
-                                    const std::vector<Note> &notes, const std::vector<ServerAccess> &servers,
-                                    const std::vector<Token> &tokens, SQLite::Transaction *outer) {
+void VaultMerge::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
+                                      const std::vector<Credential> &credentials,
+                                      const std::vector<DatabaseAccess> &databases,
+                                      const std::vector<Note> &notes,
+                                      const std::vector<ServerAccess> &servers,
+                                      const std::vector<Token> &tokens, SQLite::Transaction *outer) {
   const auto imported = std::tie(credentials, databases, notes, servers, tokens);
   // All of the merge or none of it; a caller that adds more to the same
   // import passes its own open transaction and commits it itself.
   std::optional<SQLite::Transaction> own;
   if (!outer)
-    own.emplace(database());
+    own.emplace(db_.database());
   forEachEntryKind([&]<class R>() {
     applyKind<R>(result.of<R>(), decisions, std::get<const std::vector<R> &>(imported));
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/entry_kinds.h"
+#include "core/database/vault_read.h"
 
 #include <optional>
 #include <string>
@@ -77,7 +78,7 @@ public:
   template <class R> const KindConflicts<R> &of() const { return std::get<KindConflicts<R>>(kinds_); }
 
 private:
-  friend class DBHelper;
+  friend class VaultMerge;
   template <class R> KindConflicts<R> &mutableOf() { return std::get<KindConflicts<R>>(kinds_); }
 
   std::tuple<KindConflicts<Credential>, KindConflicts<DatabaseAccess>, KindConflicts<Note>,
@@ -111,6 +112,48 @@ public:
 private:
   std::unordered_map<const void *, ConflictResolutionAction> conflicts_;
   std::unordered_map<const void *, PresenceResolutionAction> presence_;
+};
+
+class VaultDatabase;
+namespace SQLite {
+class Transaction;
+}
+
+// The import merge. detectConflicts writes nothing; `againstEmptyVault`
+// compares with no local entries at all (a vault about to be replaced).
+// applyImportDecisions takes the result, its decisions and the same list
+// objects, and writes in one transaction: its own, or `outer` when the
+// caller holds one open (the caller then commits, or rolls back by dropping
+// it).
+class VaultMerge {
+public:
+  explicit VaultMerge(VaultDatabase &db) : db_(db) {}
+
+  ImportConflictResult detectConflicts(const std::vector<Credential> &credentials,
+                                       const std::vector<DatabaseAccess> &databases,
+                                       const std::vector<Note> &notes,
+                                       const std::vector<ServerAccess> &servers,
+                                       const std::vector<Token> &tokens, bool againstEmptyVault = false);
+  // The same against local entries already loaded: a kind's load error is
+  // thrown, in the kinds' order, as reading that kind would throw it.
+  static ImportConflictResult
+  detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+                  const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                  const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens);
+  void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
+                            const std::vector<Credential> &credentials,
+                            const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
+                            const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens,
+                            SQLite::Transaction *outer = nullptr);
+
+private:
+  template <class R>
+  static void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
+  template <class R>
+  void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
+                 const std::vector<R> &imported);
+
+  VaultDatabase &db_;
 };
 
 namespace import_merge {

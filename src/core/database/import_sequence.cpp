@@ -1,6 +1,7 @@
 #include "core/database/import_sequence.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
+#include "core/util/side_thread.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/vault_preload.h"
 #include "core/platform/heap_pages.h"
@@ -9,14 +10,8 @@
 #include <openssl/crypto.h>
 
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace {
-
-// Marks, inside the import's own transaction, which pending switch it
-// belongs to: the row exists exactly when that transaction committed.
-constexpr const char *kMarkerTable = "key_switch";
 
 template <class R> std::vector<R> entriesOf(const ColumnMap &content) {
   std::vector<R> out;
@@ -49,31 +44,6 @@ std::vector<const ColumnMap *> rowsOf(const ColumnMap &content, const char *list
   return out;
 }
 
-std::string hexToken() {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : crypto::randomBytes(16)) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
-bool markerTableExists(SQLite::Database &db) {
-  SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  q.bind(1, kMarkerTable);
-  return q.executeStep();
-}
-
-std::optional<std::string> markerToken(SQLite::Database &db) {
-  if (!markerTableExists(db))
-    return std::nullopt;
-  SQLite::Statement q(db, std::string("SELECT token FROM ") + kMarkerTable);
-  if (!q.executeStep())
-    return std::nullopt;
-  return q.getColumn(0).getString();
-}
-
 // Whether writing the file's tags would leave the table as it stands: when
 // its rows, in their order, end with exactly the file's tags in the file's
 // order, each written again would only be deleted and put back at the end,
@@ -104,17 +74,17 @@ bool tagsStandAsInFile(SQLite::Database &db, const std::vector<const ColumnMap *
 // Clears the key override when the commit ends, however it ends, unless told
 // to keep it.
 struct OverrideGuard {
-  EncryptionHelper &helper;
+  KeySwitch &keys;
   bool keep = false;
   ~OverrideGuard() {
     if (!keep)
-      helper.clearKeyOverride();
+      keys.clearKeyOverride();
   }
 };
 
 } // namespace
 
-ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode,
+ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file, Mode mode,
                                          VaultPreload *localRead)
     : db_(db), file_(std::move(file)), mode_(mode) {
   if (!file_.content.is_object())
@@ -144,18 +114,11 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
     }
   };
   const bool readHere = mode_ != Mode::ReplaceLocal && !localRead;
-  auto beside = [&] {
+  SideThread worker([&] {
     convertFirst();
     if (readHere)
       convertRest();
-    markHeapOfThisThread();
-  };
-  std::thread worker;
-  try {
-    worker = std::thread(beside);
-  } catch (const std::system_error &) {
-    beside();
-  }
+  });
   VaultLoad local;
   try {
     if (readHere) {
@@ -169,19 +132,15 @@ ImportMergeSequence::ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mod
   }
   if (!readHere)
     convertRest();
-  if (worker.joinable())
-    worker.join();
+  worker.join();
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
-  result_ = DBHelper::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
+  result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
 bool ImportMergeSequence::switchesKey() const {
-  const auto salt = db_.secureStorage.read(kSaltKey);
-  const auto key = db_.secureStorage.read(kDerivedKey);
-  return !salt || !key || *salt != file_.salt ||
-         !crypto::constantTimeEquals(*key, crypto::base64Encode(file_.key));
+  return db_.keySwitch().switchesTo(file_.salt, file_.key);
 }
 
 void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx) {
@@ -189,7 +148,8 @@ void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite:
   // same values, and every local entry is in the file. No row is written:
   // finding that out again row by row would cost as much as a load.
   if (needsDecisions())
-    db_.applyImportDecisions(result_, decisions, credentials_, databases_, notes_, servers_, tokens_, &tx);
+    db_.merge().applyImportDecisions(result_, decisions, credentials_, databases_, notes_, servers_, tokens_,
+                                     &tx);
 }
 
 void ImportMergeSequence::commit(const ImportDecisions &decisions) {
@@ -197,12 +157,12 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     throw std::logic_error("An import is committed once.");
   committed_ = true;
 
-  SecureStore &store = db_.secureStorage;
+  KeySwitch keys = db_.keySwitch();
   SQLite::Database &db = db_.database();
   // A switch an earlier run left half-done is settled before this one starts.
-  db_.finishPendingKeySwitch();
+  keys.finishPending();
 
-  const std::optional<std::string> oldKeyText = store.read(kDerivedKey);
+  const std::optional<std::string> oldKeyText = keys.storedKey();
   const bool switching = switchesKey();
   std::optional<crypto::Bytes> oldKey;
   if (switching && oldKeyText)
@@ -210,8 +170,8 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
 
   // Every write below encrypts under the file's key; the stored key changes
   // only once the transaction has committed.
-  db_.encryptionHelper.setKeyOverride(file_.key);
-  OverrideGuard guard{db_.encryptionHelper};
+  keys.setKeyOverride(file_.key);
+  OverrideGuard guard{keys};
   // A whole vault rewritten in one transaction outgrows the default page
   // cache, which then spills to the file with a journal sync each time.
   const int cacheSize = db.execAndGet("PRAGMA cache_size").getInt();
@@ -229,30 +189,24 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
   std::string token;
   bool pendingWritten = false;
   try {
-    EncryptionHelper::WriteBatch batch(db_.encryptionHelper);
+    VaultDatabase::WriteBatch batch(db_);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (mode_ == Mode::ReplaceLocal) {
       for (const char *table :
            {"entity_tags", "tags", "credentials", "notes", "tokens", "servers", "databases"})
         db.exec(std::string("DELETE FROM ") + table);
     } else if (oldKey && oldKey->size() == 32) {
-      db_.reencryptRows(*oldKey, file_.key);
+      keys.reencryptRows(*oldKey, file_.key);
     }
     writeEntries(decisions, tx);
+    TagTable tags = db_.tags();
     if (!tagsStandAsInFile(db, tags_))
       for (const ColumnMap *row : tags_)
-        db_.insertTagFromMap(*row);
-    db_.insertEntityTagsFromMaps(links_);
+        tags.insertTagFromMap(*row);
+    tags.insertEntityTagsFromMaps(links_);
 
     if (switching) {
-      token = hexToken();
-      db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kMarkerTable + " (token TEXT NOT NULL)");
-      db.exec(std::string("DELETE FROM ") + kMarkerTable);
-      SQLite::Statement mark(db, std::string("INSERT INTO ") + kMarkerTable + " (token) VALUES (?)");
-      mark.bind(1, token);
-      mark.exec();
-      ColumnMap pending = {{"token", token}, {"salt", file_.salt}, {"key", crypto::base64Encode(file_.key)}};
-      store.write(kPendingKeySwitch, pending.dump());
+      token = keys.markPending(file_.salt, file_.key);
       pendingWritten = true;
     }
     tx.commit();
@@ -262,14 +216,14 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     bool tookIt = false;
     if (pendingWritten) {
       try {
-        tookIt = markerToken(db) == token;
+        tookIt = keys.markerToken() == token;
       } catch (...) {
       }
     }
     if (!tookIt) {
       if (pendingWritten) {
         try {
-          store.remove(kPendingKeySwitch);
+          keys.dropPending();
         } catch (...) { // start-up removes it: no marker matches
         }
       }
@@ -280,38 +234,11 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
   if (!switching)
     return;
   try {
-    db_.finishPendingKeySwitch();
+    keys.finishPending();
   } catch (...) {
     // The rows are under the new key but the key store did not take it yet:
     // this session keeps reading under it, and the next start finishes.
     guard.keep = true;
     throw VaultError("The imported key could not be stored; it is stored at the next start.");
   }
-}
-
-void DBHelper::finishPendingKeySwitch() {
-  SQLite::Database &db = database();
-  const auto pending = secureStorage.read(kPendingKeySwitch);
-  const auto marker = markerToken(db);
-  if (pending) {
-    ColumnMap p = ColumnMap::parse(*pending, nullptr, false);
-    const bool wellFormed = p.is_object() && p.value("token", ColumnMap()).is_string() &&
-                            p.value("salt", ColumnMap()).is_string() &&
-                            p.value("key", ColumnMap()).is_string();
-    if (wellFormed && marker && *marker == p["token"].get<std::string>()) {
-      // The import committed: its key becomes the vault's. The plain copy
-      // would hand over the old password.
-      secureStorage.write(kSaltKey, p["salt"].get<std::string>());
-      secureStorage.write(kDerivedKey, p["key"].get<std::string>());
-      secureStorage.remove(kPlainKey);
-    }
-    // Otherwise the import never committed: the old key stays.
-    secureStorage.remove(kPendingKeySwitch);
-  } else if (marker) {
-    // The keys were stored and the pending entry removed; only the plain
-    // copy and the marker may be left.
-    secureStorage.remove(kPlainKey);
-  }
-  if (markerTableExists(db))
-    db.exec(std::string("DROP TABLE ") + kMarkerTable);
 }

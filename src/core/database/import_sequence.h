@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class DBHelper;
+class VaultDatabase;
 class VaultPreload;
 namespace SQLite {
 class Transaction;
@@ -36,7 +36,7 @@ public:
   // and whatever reading the local entries throws. `localRead`, when given,
   // is a read of the local entries started before the file was opened (so
   // the two overlap); it is waited for and taken instead of reading again.
-  ImportMergeSequence(DBHelper &db, OpenedVaultFile file, Mode mode = Mode::Merge,
+  ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file, Mode mode = Mode::Merge,
                       VaultPreload *localRead = nullptr);
 
   const ImportConflictResult &result() const { return result_; }
@@ -58,7 +58,7 @@ public:
 private:
   void writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx);
 
-  DBHelper &db_;
+  VaultDatabase &db_;
   OpenedVaultFile file_;
   Mode mode_;
   std::vector<Credential> credentials_;

@@ -1,6 +1,6 @@
 #include "core/database/vault_export.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_read.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/vault_file.h"
 #include "core/platform/heap_pages.h"
@@ -136,7 +136,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     std::array<bool, kLists> told{};
     for (size_t k = 0; k < kLists; ++k)
       listDone[k] = written[k].get_future();
-    const DBHelper::KindRead writeKind = [&](size_t k, VaultLoad &load) {
+    const vault_read::KindRead writeKind = [&](size_t k, VaultLoad &load) {
       withEntryKind(k, [&]<class R>() {
         auto &part = load.part<R>();
         try {
@@ -167,7 +167,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     std::future<void> reading = std::async(std::launch::async, [&] {
       std::exception_ptr error;
       try {
-        DBHelper::readKindsInOrder(db, cipher, writeKind);
+        vault_read::readKindsInOrder(db, cipher, writeKind);
       } catch (...) {
         error = std::current_exception();
       }

@@ -3,6 +3,8 @@
 #include "core/platform/heap_pages.h"
 #include "core/platform/secure_store.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/database/vault_database.h"
+#include "core/util/side_thread.h"
 
 #include <QMetaObject>
 #include <openssl/crypto.h>
@@ -33,7 +35,7 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
     : QObject(parent), shared_(std::make_shared<Shared>()) {
   const std::string path = databasePath.toStdString();
   auto shared = shared_;
-  worker_ = std::thread([this, shared, path, key = std::move(keyText)]() mutable {
+  worker_ = std::make_unique<SideThread>([this, shared, path, key = std::move(keyText)]() mutable {
     VaultLoad result;
     try {
       SQLite::Database db(path, SQLite::OPEN_READONLY);
@@ -41,7 +43,7 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
       db.setBusyTimeout(5000);
       HandedKey store(std::move(key));
       FieldDecryptor cipher(store);
-      result = DBHelper::readVault(db, cipher, &shared->stop);
+      result = vault_read::readVault(db, cipher, &shared->stop);
     } catch (...) {
       // Opening failed: every kind reports it, as each load would.
       const std::exception_ptr error = std::current_exception();
@@ -62,19 +64,22 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
       QMetaObject::invokeMethod(
           this, [this] { emit finished(); }, Qt::QueuedConnection);
   });
+  // No thread to be had: the load runs here, and finished() still comes
+  // from the event loop.
+  if (!worker_->started())
+    worker_->join();
 }
 
 VaultPreload::~VaultPreload() {
   shared_->stop.store(true);
-  if (worker_.joinable())
-    worker_.join();
+  worker_->join();
 }
 
 VaultPreload *VaultPreload::start(QObject *parent) {
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   std::optional<std::string> key;
   try {
-    key = db.secureStorage.read(kDerivedKey);
+    key = db.keySwitch().storedKey();
   } catch (const std::exception &) {
     return nullptr; // the load on the UI thread reports it
   }
@@ -95,6 +100,5 @@ VaultLoad VaultPreload::take() {
 }
 
 void VaultPreload::wait() {
-  if (worker_.joinable())
-    worker_.join();
+  worker_->join();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_read.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+class SideThread;
 
 // The full load of the vault on a worker thread with its own read-only
 // connection and the derived key handed to it, so the sign-in's page
@@ -24,7 +25,7 @@ public:
   // Stops the worker at its next row and waits for it.
   ~VaultPreload() override;
 
-  // Starts the load with what DBHelper holds now: its file and the stored
+  // Starts the load with what the vault database holds now: its file and the stored
   // key. Nothing when the key store cannot be read.
   static VaultPreload *start(QObject *parent = nullptr);
 
@@ -45,6 +46,6 @@ private:
     std::atomic<bool> stop{false};
   };
   std::shared_ptr<Shared> shared_;
-  std::thread worker_;
+  std::unique_ptr<SideThread> worker_;
   bool taken_ = false;
 };

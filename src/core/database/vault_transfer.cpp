@@ -1,54 +1,48 @@
-// The vault file as the DBHelper reads and writes it: export, import, and
-// the master-key switch an import makes.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_transfer.h"
+
+#include "core/database/entry_rows.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_export.h"
-#include "core/database/vault_file.h"
-#include "core/i18n/own_texts.h"
-#include "core/platform/file_dialogs.h"
 
 #include <QFile>
 
-std::optional<std::string> DBHelper::exportDatabaseToBytes(const std::string &password) {
+std::optional<std::string> VaultTransfer::exportDatabaseToBytes(const std::string &password) {
   try {
-    const auto salt = secureStorage.read(kSaltKey);
+    const auto salt = keys_.read(kSaltKey);
     if (!salt)
       return std::nullopt;
-    const auto stored = secureStorage.read(kDerivedKey);
-    FieldDecryptor cipher = encryptionHelper.decryptor();
-    return vault_export::build(database(), cipher, *salt, stored, password);
+    const auto stored = keys_.read(kDerivedKey);
+    FieldDecryptor cipher = cipher_.decryptor();
+    return vault_export::build(db_.database(), cipher, *salt, stored, password);
   } catch (const std::exception &) {
     return std::nullopt;
   }
 }
 
-bool DBHelper::exportDatabase(const std::string &password) {
-  auto bytes = exportDatabaseToBytes(password);
-  if (!bytes)
-    return false;
+std::optional<std::string> VaultTransfer::exportFileToBytes(const QString &databasePath,
+                                                            const std::string &salt,
+                                                            const std::optional<std::string> &storedKey,
+                                                            const std::string &password) {
   try {
-    auto path = fileDialogs().askSaveFile(OwnTexts::of().guardarExportada(), "exported_data.json");
-    if (!path || path->isEmpty())
-      return false;
-    // Written beside the target and renamed over it: a failed write leaves
-    // the former file whole.
-    return vault_file::writeWhole(*path, *bytes);
-  } catch (const std::exception &) {
-    return false;
-  }
-}
-
-std::optional<std::string> DBHelper::chooseImportFile() {
-  try {
-    auto path = fileDialogs().askOpenFile("json");
-    if (!path || path->isEmpty())
+    if (!storedKey)
       return std::nullopt;
-    return readImportFile(*path);
-  } catch (...) {
+    // The fields decrypt under the stored key; the export seals only when
+    // the password's key is that one.
+    std::optional<crypto::Bytes> key = crypto::base64Decode(*storedKey);
+    if (!key)
+      return std::nullopt;
+    MemorySecureStore noStore;
+    FieldDecryptor cipher(noStore, *key);
+    crypto::wipe(*key);
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(entry_rows::kBusyTimeoutMs);
+    return vault_export::build(db, cipher, salt, storedKey, password);
+  } catch (const std::exception &) {
     return std::nullopt;
   }
 }
 
-std::optional<std::string> DBHelper::readImportFile(const QString &path) {
+std::optional<std::string> VaultTransfer::readImportFile(const QString &path) {
   try {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -67,76 +61,18 @@ std::optional<std::string> DBHelper::readImportFile(const QString &path) {
   }
 }
 
-std::optional<OpenedVaultFile> DBHelper::importDatabaseRaw(const std::string &password) {
-  auto bytes = chooseImportFile();
-  if (!bytes)
-    return std::nullopt;
-  return importDatabaseFromBytes(*bytes, password);
-}
-
-std::optional<OpenedVaultFile> DBHelper::importDatabaseFromBytes(std::string_view bytes,
-                                                                 const std::string &password) {
+std::optional<OpenedVaultFile> VaultTransfer::importDatabaseFromBytes(std::string_view bytes,
+                                                                      const std::string &password) {
   return vault_file::openWithPassword(bytes, password);
 }
 
-void DBHelper::reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &key) {
-  SQLite::Database &db = database();
-  FieldDecryptor under(secureStorage, oldKey);
-  FieldEncryptor seal(key);
-  for (EntityKind kind : kAllKinds) {
-    const KindInfo &info = kindInfo(kind);
-    std::vector<std::string> columns;
-    for (const auto &c : info.columns)
-      if (c.cipher != Cipher::Plain)
-        columns.push_back(c.name);
-    std::string select = "SELECT rowid";
-    std::string update = std::string("UPDATE ") + info.table + " SET ";
-    for (size_t i = 0; i < columns.size(); ++i) {
-      select += ", " + columns[i];
-      // A NULL parameter keeps the stored value.
-      update += (i ? ", " : "") + columns[i] + " = IFNULL(?, " + columns[i] + ")";
-    }
-    select += std::string(" FROM ") + info.table;
-    update += " WHERE rowid = ?";
+VaultTransfer::StoredKeys VaultTransfer::storedKeys() {
+  StoredKeys out;
+  out.salt = keys_.read(kSaltKey);
+  out.key = keys_.read(kDerivedKey);
+  return out;
+}
 
-    struct Row {
-      int64_t rowid;
-      std::vector<std::optional<std::string>> values; // nothing: leave as stored
-    };
-    std::vector<Row> rows;
-    SQLite::Statement query(db, select);
-    while (query.executeStep()) {
-      Row row{query.getColumn(0).getInt64(), {}};
-      bool changed = false;
-      for (size_t i = 0; i < columns.size(); ++i) {
-        SQLite::Column col = query.getColumn(static_cast<int>(i + 1));
-        std::optional<std::string> value;
-        if (col.isText()) {
-          // A value that does not decrypt under the old key stays as it is.
-          if (auto plain = under.tryDecrypt(col.getString())) {
-            value = seal.encrypt(*plain);
-            changed = true;
-          }
-        }
-        row.values.push_back(std::move(value));
-      }
-      if (changed)
-        rows.push_back(std::move(row));
-    }
-
-    SQLite::Statement write(db, update);
-    for (const Row &row : rows) {
-      write.reset();
-      write.clearBindings();
-      for (size_t i = 0; i < columns.size(); ++i) {
-        const int index = static_cast<int>(i + 1);
-        if (row.values[i])
-          write.bind(index, *row.values[i]);
-        else
-          write.bind(index);
-      }
-      write.bind(static_cast<int>(columns.size() + 1), row.rowid);
-      write.exec();
-    }
-  }
+std::optional<std::string> VaultTransfer::storedSalt() {
+  return keys_.read(kSaltKey);
 }

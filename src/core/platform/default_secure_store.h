@@ -10,6 +10,6 @@ SecureStore &defaultSecureStore();
 // Forgets every key the default handle holds in memory (lock, logout).
 void dropSecureStoreCache();
 // Replaces the backend behind the default handle (tests, start-up). The
-// handle itself stays the same object: long-lived holders such as DBHelper
+// handle itself stays the same object: long-lived holders such as VaultDatabase
 // keep a reference to it.
 void setDefaultSecureStoreBackend(std::unique_ptr<SecureStore> backend);

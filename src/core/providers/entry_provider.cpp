@@ -1,12 +1,12 @@
 #include "core/providers/entry_provider.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 
 #include <algorithm>
 
 template <class R> void EntryProvider<R>::load() {
   notifyListeners();
-  entries_ = DBHelper::instance().getAll<R>();
+  entries_ = VaultDatabase::instance().entries<R>().getAll();
   ++revision_;
   notifyListeners();
 }
@@ -21,20 +21,20 @@ template <class R> void EntryProvider<R>::loadFrom(std::vector<R> entries, std::
 }
 
 template <class R> void EntryProvider<R>::add(const R &record) {
-  DBHelper::instance().insert<R>(record.toMap());
+  VaultDatabase::instance().entries<R>().insert(record.toMap());
   entries_.push_back(record);
   ++revision_;
   notifyListeners();
 }
 
 template <class R> void EntryProvider<R>::update(const R &record) {
-  DBHelper::instance().update(record);
+  VaultDatabase::instance().entries<R>().update(record);
   replaceInList(record);
 }
 
 namespace {
 template <class Write> void inOneTransaction(Write &&write, const std::function<void()> &alsoWrite) {
-  SQLite::Transaction tx(DBHelper::instance().database());
+  SQLite::Transaction tx(VaultDatabase::instance().database());
   write();
   if (alsoWrite)
     alsoWrite();
@@ -43,13 +43,13 @@ template <class Write> void inOneTransaction(Write &&write, const std::function<
 } // namespace
 
 template <class R> void EntryProvider<R>::add(const R &record, const std::function<void()> &alsoWrite) {
-  inOneTransaction([&] { DBHelper::instance().insert<R>(record.toMap()); }, alsoWrite);
+  inOneTransaction([&] { VaultDatabase::instance().entries<R>().insert(record.toMap()); }, alsoWrite);
   entries_.push_back(record);
   notifyListeners();
 }
 
 template <class R> void EntryProvider<R>::update(const R &record, const std::function<void()> &alsoWrite) {
-  inOneTransaction([&] { DBHelper::instance().update(record); }, alsoWrite);
+  inOneTransaction([&] { VaultDatabase::instance().entries<R>().update(record); }, alsoWrite);
   replaceInList(record);
 }
 
@@ -62,7 +62,7 @@ template <class R> void EntryProvider<R>::replaceInList(const R &record) {
 }
 
 template <class R> void EntryProvider<R>::remove(const std::string &id) {
-  DBHelper::instance().remove<R>(id);
+  VaultDatabase::instance().entries<R>().remove(id);
   std::erase_if(entries_, [&](const R &e) { return e.id == id; });
   ++revision_;
   notifyListeners();
@@ -75,7 +75,7 @@ template <class R> void EntryProvider<R>::toggleFavorite(const std::string &id) 
   const bool before = it->isFavorite;
   it->isFavorite = !before;
   try {
-    DBHelper::instance().setFavorite<R>(id, it->isFavorite);
+    VaultDatabase::instance().entries<R>().setFavorite(id, it->isFavorite);
   } catch (...) {
     // The list goes back to what the database still holds.
     it->isFavorite = before;

@@ -7,15 +7,15 @@
 #include "core/model/token_model.h"
 #include "core/providers/notifying_store.h"
 
-#include <functional>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The in-memory list of one entry kind, kept in step with the database. Every
-// change goes to DBHelper first and reaches the list once it succeeded (the
+// change goes to the vault database first and reaches the list once it succeeded (the
 // favourite toggle flips first and flips back on failure); a failure throws and leaves the list
 // as it was.
 template <class R> class EntryProvider : public NotifyingStore {

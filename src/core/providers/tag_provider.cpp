@@ -1,6 +1,6 @@
 #include "core/providers/tag_provider.h"
 
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 
 #include <algorithm>
 
@@ -17,18 +17,18 @@ std::vector<Tag> toTags(const std::vector<ColumnMap> &rows) {
 void TagProvider::loadTags() {
   isLoading_ = true;
   notifyListeners();
-  tags_ = toTags(DBHelper::instance().getAllTags());
+  tags_ = toTags(VaultDatabase::instance().tags().getAllTags());
   isLoading_ = false;
   notifyListeners();
 }
 
 void TagProvider::addTag(const std::string &name) {
-  DBHelper::instance().insertTag(name);
+  VaultDatabase::instance().tags().insertTag(name);
   loadTags();
 }
 
 void TagProvider::updateTag(const std::string &id, const std::string &name) {
-  DBHelper::instance().updateTag(id, name);
+  VaultDatabase::instance().tags().updateTag(id, name);
   auto it = std::find_if(tags_.begin(), tags_.end(), [&](const Tag &t) { return t.id == id; });
   if (it != tags_.end())
     *it = Tag{id, name};
@@ -36,25 +36,25 @@ void TagProvider::updateTag(const std::string &id, const std::string &name) {
 }
 
 void TagProvider::deleteTag(const std::string &id) {
-  DBHelper::instance().deleteTag(id);
+  VaultDatabase::instance().tags().deleteTag(id);
   std::erase_if(tags_, [&](const Tag &t) { return t.id == id; });
   notifyListeners();
 }
 
 std::vector<Tag> TagProvider::getTagsForEntity(const std::string &entityId,
                                                const std::string &entityType) const {
-  return toTags(DBHelper::instance().getTagsForEntity(entityId, entityType));
+  return toTags(VaultDatabase::instance().tags().getTagsForEntity(entityId, entityType));
 }
 
 void TagProvider::addTagToEntity(const std::string &entityId, const std::string &tagId,
                                  const std::string &entityType) {
-  DBHelper::instance().addTagToEntity(entityId, tagId, entityType);
+  VaultDatabase::instance().tags().addTagToEntity(entityId, tagId, entityType);
   notifyListeners();
 }
 
 void TagProvider::removeTagFromEntity(const std::string &entityId, const std::string &tagId,
                                       const std::string &entityType) {
-  DBHelper::instance().removeTagFromEntity(entityId, tagId, entityType);
+  VaultDatabase::instance().tags().removeTagFromEntity(entityId, tagId, entityType);
   notifyListeners();
 }
 

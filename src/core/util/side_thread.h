@@ -29,6 +29,9 @@ public:
   // Waits; a failure nobody asked for is dropped.
   ~SideThread() { join(); }
 
+  // Whether the work has a thread of its own; without one it runs at join.
+  bool started() const { return thread_.joinable(); }
+
   // Waits for the work and gives what it threw, or null.
   std::exception_ptr join() {
     if (thread_.joinable())

@@ -2,7 +2,7 @@
 // somewhere on the way. Arguments: the vault folder, the key store's service
 // name, the file, its password. Every difference is decided: conflicts
 // overwritten, local-only entries kept, imported-only ones added.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/platform/keychain_store.h"
@@ -19,14 +19,14 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   setDefaultSecureStoreBackend(std::make_unique<KeychainSecureStore>(argv[2]));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(QString::fromLocal8Bit(argv[1]));
   QFile in(QString::fromLocal8Bit(argv[3]));
   if (!in.open(QIODevice::ReadOnly))
     return 3;
   const QByteArray bytes = in.readAll();
-  auto opened =
-      db.importDatabaseFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())), argv[4]);
+  auto opened = db.transfer().importDatabaseFromBytes(
+      std::string_view(bytes.constData(), size_t(bytes.size())), argv[4]);
   if (!opened)
     return 4;
   try {

@@ -2,7 +2,7 @@
 // random moment, again and again: every time the vault opens afterwards with
 // the old entries under the old key or the new entries under the new key.
 // The key store is the real Secret Service, shared by both processes.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/platform/keychain_store.h"
 #include "core/platform/preferences.h"
@@ -21,23 +21,23 @@ namespace {
 
 constexpr const char *kService = "quorv-crash-test";
 
-void fillVault(DBHelper &db, const std::string &prefix, int credentials, int notes) {
+void fillVault(VaultDatabase &db, const std::string &prefix, int credentials, int notes) {
   SQLite::Transaction tx(db.database());
   for (int i = 0; i < credentials; ++i)
-    db.insertCredential(ColumnMap{{"id", "c" + std::to_string(i)},
-                                  {"service_name", prefix + " service " + std::to_string(i)},
-                                  {"username", "user" + std::to_string(i)},
-                                  {"email", "u@example.org"},
-                                  {"password", prefix + " secret " + std::to_string(i)},
-                                  {"created_at", "2024-01-01T00:00:00.000"},
-                                  {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<Credential>().insert(ColumnMap{{"id", "c" + std::to_string(i)},
+                                              {"service_name", prefix + " service " + std::to_string(i)},
+                                              {"username", "user" + std::to_string(i)},
+                                              {"email", "u@example.org"},
+                                              {"password", prefix + " secret " + std::to_string(i)},
+                                              {"created_at", "2024-01-01T00:00:00.000"},
+                                              {"modified_at", "2024-01-01T00:00:00.000"}});
   for (int i = 0; i < notes; ++i)
-    db.insertNote(ColumnMap{{"id", prefix + "n" + std::to_string(i)},
-                            {"title", prefix + " note " + std::to_string(i)},
-                            {"content", std::string(200, 'x')},
-                            {"created_at", "2024-01-01T00:00:00.000"},
-                            {"modified_at", "2024-01-01T00:00:00.000"}});
-  db.insertTag(prefix + " tag");
+    db.entries<Note>().insert(ColumnMap{{"id", prefix + "n" + std::to_string(i)},
+                                        {"title", prefix + " note " + std::to_string(i)},
+                                        {"content", std::string(200, 'x')},
+                                        {"created_at", "2024-01-01T00:00:00.000"},
+                                        {"modified_at", "2024-01-01T00:00:00.000"}});
+  db.tags().insertTag(prefix + " tag");
   tx.commit();
 }
 
@@ -52,7 +52,7 @@ void copyVault(const QString &from, const QString &to) {
 TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   setDefaultSecureStoreBackend(std::make_unique<KeychainSecureStore>(kService));
   auto &store = static_cast<CachedSecureStore &>(defaultSecureStore());
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   QTemporaryDir pristine, fileVault, work;
   for (const char *key : {kSaltKey, kDerivedKey, kPlainKey, kPendingKeySwitch})
     store.remove(key);
@@ -62,7 +62,7 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   db.setDirectory(fileVault.path());
   EncryptionHelper(store).storeMasterPassword("new password");
   fillVault(db, "new", 300, 1500);
-  const auto file = db.exportDatabaseToBytes("new password");
+  const auto file = db.transfer().exportDatabaseToBytes("new password");
   ASSERT_TRUE(file);
   const QString filePath = QDir(work.path()).filePath("import.json");
   {

@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
@@ -44,17 +44,17 @@ Token token(const std::string &id, const std::string &service) {
                          {"modified_at", kTime}});
 }
 
-template <class R> void store(DBHelper &db, const std::vector<R> &entries) {
+template <class R> void store(VaultDatabase &db, const std::vector<R> &entries) {
   for (const R &e : entries) {
     ColumnMap map = e.toMap();
-    db.insert<R>(map);
+    db.entries<R>().insert(map);
   }
 }
 
 // "service|password" of every credential, in table order.
-std::vector<std::string> credentialTexts(DBHelper &db) {
+std::vector<std::string> credentialTexts(VaultDatabase &db) {
   std::vector<std::string> out;
-  for (const auto &c : db.getCredentials())
+  for (const auto &c : db.entries<Credential>().getAll())
     out.push_back(c.serviceName + "|" + c.password);
   return out;
 }
@@ -67,16 +67,16 @@ protected:
     VaultFixture::SetUp();
     createMasterKey();
   }
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
 
   ImportConflictResult detect(const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
                               const std::vector<Token> &tokens = {}) {
-    return db.detectConflicts(credentials, {}, notes, {}, tokens);
+    return db.merge().detectConflicts(credentials, {}, notes, {}, tokens);
   }
   void apply(const ImportConflictResult &result, const ImportDecisions &decisions,
              const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
              const std::vector<Token> &tokens = {}, SQLite::Transaction *outer = nullptr) {
-    db.applyImportDecisions(result, decisions, credentials, {}, notes, {}, tokens, outer);
+    db.merge().applyImportDecisions(result, decisions, credentials, {}, notes, {}, tokens, outer);
   }
 };
 
@@ -176,7 +176,7 @@ TEST_F(ImportMergeTest, ConflictDecisionsWriteWhatTheyAskFor) {
     apply(r, decisions, imported);
     EXPECT_EQ(credentialTexts(db), c.expected) << c.what;
   }
-  auto all = db.getCredentials();
+  auto all = db.entries<Credential>().getAll();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_NE(all[1].id, all[0].id); // the copy has an id of its own
   EXPECT_EQ(all[1].id->size(), 26u);
@@ -195,8 +195,8 @@ TEST_F(ImportMergeTest, PresenceDecisionsAddAndRemove) {
   for (const auto &c : cases) {
     db.deleteDatabaseFile();
     store(db, std::vector{token("01T", "api")});
-    db.insertTag("work");
-    db.addTagToEntity("01T", db.getAllTags()[0]["id"].get<std::string>(), "token");
+    db.tags().insertTag("work");
+    db.tags().addTagToEntity("01T", db.tags().getAllTags()[0]["id"].get<std::string>(), "token");
     const std::vector<Credential> imported = {cred("01N", "New", "ana")};
     ImportConflictResult r = detect(imported);
     ASSERT_EQ(r.localOnlyTokens().size(), 1u);
@@ -207,9 +207,9 @@ TEST_F(ImportMergeTest, PresenceDecisionsAddAndRemove) {
     if (c.forImported)
       decisions.set(r.importedOnlyCredentials()[0], *c.forImported);
     apply(r, decisions, imported);
-    EXPECT_EQ(db.getTokens().size(), c.tokenStays ? 1u : 0u) << c.what;
-    EXPECT_EQ(db.getCredentials().size(), c.credentialAdded ? 1u : 0u) << c.what;
-    EXPECT_EQ(db.getAllEntityTags().size(), 1u) << c.what; // links stay
+    EXPECT_EQ(db.entries<Token>().getAll().size(), c.tokenStays ? 1u : 0u) << c.what;
+    EXPECT_EQ(db.entries<Credential>().getAll().size(), c.credentialAdded ? 1u : 0u) << c.what;
+    EXPECT_EQ(db.tags().getAllEntityTags().size(), 1u) << c.what; // links stay
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(ImportMergeTest, EachEntryFollowsItsOwnRecord) {
   decisions.set(r.noteConflicts()[0], ConflictResolutionAction::overwriteWithImported);
   decisions.set(r.noteConflicts()[1], ConflictResolutionAction::keepLocal);
   apply(r, decisions, {}, imported);
-  auto notes = db.getNotes();
+  auto notes = db.entries<Note>().getAll();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].content, "a2");
   EXPECT_EQ(notes[1].content, "b");
@@ -242,7 +242,7 @@ TEST_F(ImportMergeTest, EntryWithoutARecordFollowsTheRecordOfItsKey) {
   decisions.set(r.noteConflicts()[0], ConflictResolutionAction::overwriteWithImported);
   decisions.set(r.importedOnlyNotes()[0], PresenceResolutionAction::ignore);
   apply(r, decisions, {}, imported);
-  auto notes = db.getNotes();
+  auto notes = db.entries<Note>().getAll();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].title, "x");
   EXPECT_EQ(notes[1].title, "X");
@@ -268,7 +268,7 @@ TEST_F(ImportMergeTest, DecisionsAreKeyedByTheRecordItself) {
 
   const std::vector<Credential> otherList = {imported[0], cred("01Z", "Z", "z")};
   EXPECT_THROW(apply(moved, decisions, otherList), std::logic_error);
-  EXPECT_EQ(db.getCredentials().size(), 1u);
+  EXPECT_EQ(db.entries<Credential>().getAll().size(), 1u);
 }
 
 // A write that fails half-way undoes the writes made before it.
@@ -305,11 +305,11 @@ TEST_F(ImportMergeTest, MergeJoinsTheCallersTransaction) {
     {
       SQLite::Transaction tx(db.database());
       apply(r, decisions, imported, {}, {}, &tx);
-      db.insertTagFromMap({{"id", "01TAG"}, {"name", "work"}});
+      db.tags().insertTagFromMap({{"id", "01TAG"}, {"name", "work"}});
       if (commit)
         tx.commit();
     }
-    EXPECT_EQ(db.getCredentials().size(), commit ? 1u : 0u);
-    EXPECT_EQ(db.getAllTags().size(), commit ? 1u : 0u);
+    EXPECT_EQ(db.entries<Credential>().getAll().size(), commit ? 1u : 0u);
+    EXPECT_EQ(db.tags().getAllTags().size(), commit ? 1u : 0u);
   }
 }

@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/import_sequence.h"
@@ -46,7 +46,7 @@ struct SequenceCase {
 
 class ImportSequenceTest : public VaultFixture, public ::testing::WithParamInterface<SequenceCase> {
 protected:
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
 
   void SetUp() override {
     VaultFixture::SetUp();
@@ -136,13 +136,13 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
   if (c.outcome == Outcome::LeftThePage || c.outcome == Outcome::FailingWrite) {
     EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
     EXPECT_EQ(keys().entries, keysBefore);
-    EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
+    EXPECT_FALSE(db.keySwitch().hasKeyOverride());
     EXPECT_EQ(vault_samples::readLists(db), localBefore);
     return;
   }
 
   EXPECT_FALSE(keys().entries.count(kPendingKeySwitch));
-  EXPECT_FALSE(db.encryptionHelper.hasKeyOverride());
+  EXPECT_FALSE(db.keySwitch().hasKeyOverride());
   if (c.outcome == Outcome::NothingDiffers && !creation) {
     EXPECT_EQ(keys().entries, keysBefore) << "the same key: nothing switched, the plain copy stays";
     EXPECT_EQ(vault_samples::readLists(db), localBefore);
@@ -173,7 +173,7 @@ TEST_P(ImportSequenceTest, WritesAllOrNothing) {
   const ColumnMap &note = after["notes"].back();
   EXPECT_EQ(note["title"], "del archivo");
   EXPECT_EQ(note["tags"], "viaje");
-  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +209,7 @@ TEST_F(ImportSequenceTest, NothingDiffersUnderAnotherKeyMovesEveryRowToIt) {
   ASSERT_TRUE(sequence.switchesKey());
   sequence.commit();
 
-  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
   EXPECT_EQ(vault_samples::readLists(db), localBefore);
   const auto rawAfter = vault_samples::rawRows(db);
   ASSERT_EQ(rawAfter.size(), rawBefore.size());

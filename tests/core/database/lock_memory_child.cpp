@@ -3,7 +3,7 @@
 // "locked" and waits on its input, so that the test can read its memory.
 // Arguments: the vault folder, the salt, the derived key (base64), the file,
 // its password. It is never told a single entry text.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/providers/entry_provider.h"
@@ -25,7 +25,7 @@ int main(int argc, char *argv[]) {
   keys->entries[kSaltKey] = argv[2];
   keys->entries[kDerivedKey] = argv[3];
   setDefaultSecureStoreBackend(std::move(keys));
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   db.setDirectory(QString::fromLocal8Bit(argv[1]));
 
   EntryProvider<Credential> credentials;
@@ -49,8 +49,8 @@ int main(int argc, char *argv[]) {
       return 3;
     }
     const QByteArray bytes = in.readAll();
-    auto opened =
-        db.importDatabaseFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())), argv[5]);
+    auto opened = db.transfer().importDatabaseFromBytes(
+        std::string_view(bytes.constData(), size_t(bytes.size())), argv[5]);
     if (!opened) {
       std::fputs("the file does not open\n", stderr);
       return 4;

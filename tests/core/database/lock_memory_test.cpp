@@ -3,7 +3,7 @@
 // loads a vault through the stores, imports a vault file, loads again and
 // locks; the test then reads the child's whole writable memory
 // (/proc/<pid>/mem) for texts that only decryption can have put there.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "support/test_env.h"
 #include "core/crypto/crypto.h"
 
@@ -122,7 +122,7 @@ class LockMemory : public VaultFixture {};
 
 TEST_F(LockMemory, NoDecryptedTextIsLeftAfterTheLock) {
   createMasterKey("master");
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   QTemporaryDir vault; // the child's; this process lets go of it before the child starts
   ASSERT_TRUE(vault.isValid());
   db.setDirectory(vault.path());
@@ -152,56 +152,57 @@ TEST_F(LockMemory, NoDecryptedTextIsLeftAfterTheLock) {
     const std::string tokenValue = secret(p + " token", "tok", 20);
     const std::string id = place.inFile ? "f" : "v";
     SQLite::Transaction tx(db.database());
-    db.insertCredential(ColumnMap{{"id", id + "c1"},
-                                  {"service_name", "Mail " + p},
-                                  {"username", user},
-                                  {"email", "ana@example.org"},
-                                  {"password", shortPassword},
-                                  {"created_at", "2024-01-01T00:00:00.000"},
-                                  {"modified_at", "2024-01-01T00:00:00.000"}});
-    db.insertCredential(ColumnMap{{"id", id + "c2"},
-                                  {"service_name", "Bank " + p},
-                                  {"username", "ana"},
-                                  {"email", "ana@example.org"},
-                                  {"password", longPassword}});
-    db.insertNote(ColumnMap{{"id", id + "n1"},
-                            {"title", "Wifi " + p},
-                            {"content", noteHead + "\nl\xC3\xADnea dos \xC3\xB1 \"" + noteTail + "\""},
-                            {"created_at", "2024-01-01T00:00:00.000"},
-                            {"modified_at", "2024-01-01T00:00:00.000"}});
-    db.insertDatabase(ColumnMap{{"id", id + "d1"},
-                                {"host", "db.example.org"},
-                                {"port", "5432"},
-                                {"username", "postgres"},
-                                {"password", dbPassword},
-                                {"db_name", "orders " + p},
-                                {"db_type", "PostgreSQL"},
-                                {"created_at", "2024-01-01T00:00:00.000"},
-                                {"modified_at", "2024-01-01T00:00:00.000"}});
-    db.insertServer(ColumnMap{{"id", id + "s1"},
-                              {"host", "10.0.0.7"},
-                              {"username", "root"},
-                              {"password_or_key", serverKey},
-                              {"port", "22"},
-                              {"provider", "Hetzner " + p},
-                              {"created_at", "2024-01-01T00:00:00.000"},
-                              {"modified_at", "2024-01-01T00:00:00.000"}});
-    db.insertToken(ColumnMap{{"id", id + "t1"},
-                             {"service_name", "CI " + p},
-                             {"key_type", "API"},
-                             {"token_value", tokenValue},
-                             {"created_at", "2024-01-01T00:00:00.000"},
-                             {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<Credential>().insert(ColumnMap{{"id", id + "c1"},
+                                              {"service_name", "Mail " + p},
+                                              {"username", user},
+                                              {"email", "ana@example.org"},
+                                              {"password", shortPassword},
+                                              {"created_at", "2024-01-01T00:00:00.000"},
+                                              {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<Credential>().insert(ColumnMap{{"id", id + "c2"},
+                                              {"service_name", "Bank " + p},
+                                              {"username", "ana"},
+                                              {"email", "ana@example.org"},
+                                              {"password", longPassword}});
+    db.entries<Note>().insert(
+        ColumnMap{{"id", id + "n1"},
+                  {"title", "Wifi " + p},
+                  {"content", noteHead + "\nl\xC3\xADnea dos \xC3\xB1 \"" + noteTail + "\""},
+                  {"created_at", "2024-01-01T00:00:00.000"},
+                  {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<DatabaseAccess>().insert(ColumnMap{{"id", id + "d1"},
+                                                  {"host", "db.example.org"},
+                                                  {"port", "5432"},
+                                                  {"username", "postgres"},
+                                                  {"password", dbPassword},
+                                                  {"db_name", "orders " + p},
+                                                  {"db_type", "PostgreSQL"},
+                                                  {"created_at", "2024-01-01T00:00:00.000"},
+                                                  {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<ServerAccess>().insert(ColumnMap{{"id", id + "s1"},
+                                                {"host", "10.0.0.7"},
+                                                {"username", "root"},
+                                                {"password_or_key", serverKey},
+                                                {"port", "22"},
+                                                {"provider", "Hetzner " + p},
+                                                {"created_at", "2024-01-01T00:00:00.000"},
+                                                {"modified_at", "2024-01-01T00:00:00.000"}});
+    db.entries<Token>().insert(ColumnMap{{"id", id + "t1"},
+                                         {"service_name", "CI " + p},
+                                         {"key_type", "API"},
+                                         {"token_value", tokenValue},
+                                         {"created_at", "2024-01-01T00:00:00.000"},
+                                         {"modified_at", "2024-01-01T00:00:00.000"}});
     if (!place.inFile) // a vault of some size: the loads and the file take their large-vault paths
       for (int i = 0; i < 3000; ++i)
-        db.insertNote(ColumnMap{{"title", "filler " + std::to_string(i)},
-                                {"content", std::string(400, 'x')},
-                                {"created_at", "2024-01-01T00:00:00.000"},
-                                {"modified_at", "2024-01-01T00:00:00.000"}});
+        db.entries<Note>().insert(ColumnMap{{"title", "filler " + std::to_string(i)},
+                                            {"content", std::string(400, 'x')},
+                                            {"created_at", "2024-01-01T00:00:00.000"},
+                                            {"modified_at", "2024-01-01T00:00:00.000"}});
     tx.commit();
   }
   // The file holds both sets; the vault keeps only its own.
-  const auto bytes = db.exportDatabaseToBytes("master");
+  const auto bytes = db.transfer().exportDatabaseToBytes("master");
   ASSERT_TRUE(bytes);
   const QString file = dir_->filePath("export.json");
   {

@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "support/test_env.h"
 #include "core/crypto/errors.h"
 
@@ -26,7 +26,7 @@ const std::vector<std::string> kTables = {"credentials", "notes",     "tokens", 
 
 class SchemaTest : public VaultFixture {
 protected:
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   std::string path() { return db.databasePath().toStdString(); }
 };
 
@@ -67,7 +67,7 @@ TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
     db.database();
     ADD_FAILURE() << "a newer vault was opened";
   } catch (const VaultError &e) {
-    EXPECT_EQ(e.what(), DBHelper::unreadableVersionMessage(3));
+    EXPECT_EQ(e.what(), VaultDatabase::unreadableVersionMessage(3));
   }
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(digest(), before);

@@ -1,4 +1,5 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
+#include "core/database/vault_file_choice.h"
 #include "core/database/vault_file.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
@@ -169,7 +170,7 @@ TEST(VaultEnvelope, EntryWriterGivesDumpsText) {
 
 class VaultFileTest : public VaultFixture {
 protected:
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
 
   // A vault file made in another folder under its own password and salt.
   std::string otherVaultFile(const std::string &password, const ColumnMap &note) {
@@ -177,8 +178,8 @@ protected:
     db.setDirectory(otherDir.path());
     createMasterKey(password);
     ColumnMap map = note;
-    db.insertNote(map);
-    auto file = db.exportDatabaseToBytes(password);
+    db.entries<Note>().insert(map);
+    auto file = db.transfer().exportDatabaseToBytes(password);
     db.setDirectory(dir_->path());
     EXPECT_TRUE(file);
     return file.value_or("");
@@ -188,7 +189,7 @@ protected:
 TEST_F(VaultFileTest, ExportHasTheFileLayoutAndCarriesTheSevenLists) {
   createMasterKey("master");
   vault_samples::fill(db);
-  auto bytes = db.exportDatabaseToBytes("master");
+  auto bytes = db.transfer().exportDatabaseToBytes("master");
   ASSERT_TRUE(bytes);
 
   ColumnMap outer = ColumnMap::parse(*bytes);
@@ -208,7 +209,7 @@ TEST_F(VaultFileTest, ExportHasTheFileLayoutAndCarriesTheSevenLists) {
   EXPECT_EQ(*text, vault_file::dump(inner));
   EXPECT_EQ(inner["credentials"][0]["tags"], "work, casa");
 
-  auto again = db.exportDatabaseToBytes("master");
+  auto again = db.transfer().exportDatabaseToBytes("master");
   ColumnMap other = ColumnMap::parse(*again);
   EXPECT_EQ(other["salt"], outer["salt"]);
   for (const char *member : {"iv", "ciphertext", "hmac"})
@@ -217,9 +218,9 @@ TEST_F(VaultFileTest, ExportHasTheFileLayoutAndCarriesTheSevenLists) {
 
 TEST_F(VaultFileTest, EmptyVaultExportsSevenEmptyLists) {
   createMasterKey("master");
-  auto bytes = db.exportDatabaseToBytes("master");
+  auto bytes = db.transfer().exportDatabaseToBytes("master");
   ASSERT_TRUE(bytes);
-  auto inner = db.importDatabaseFromBytes(*bytes, "master");
+  auto inner = db.transfer().importDatabaseFromBytes(*bytes, "master");
   ASSERT_TRUE(inner);
   EXPECT_EQ(vault_file::dump(inner->content),
             R"({"credentials":[],"databases":[],"notes":[],"tokens":[],"servers":[],)"
@@ -229,11 +230,11 @@ TEST_F(VaultFileTest, EmptyVaultExportsSevenEmptyLists) {
 TEST_F(VaultFileTest, ExportWithAWrongPasswordOrNoKeyGivesNothingAndNeverAsksForAFile) {
   FakeFileDialogs &dialogs = installFakeFileDialogs();
   dialogs.saveAnswer = dir_->filePath("out.json");
-  EXPECT_EQ(db.exportDatabaseToBytes("master"), std::nullopt); // no key stored
+  EXPECT_EQ(db.transfer().exportDatabaseToBytes("master"), std::nullopt); // no key stored
   createMasterKey("master");
   vault_samples::fill(db);
-  EXPECT_EQ(db.exportDatabaseToBytes("Master"), std::nullopt);
-  EXPECT_FALSE(db.exportDatabase("wrong"));
+  EXPECT_EQ(db.transfer().exportDatabaseToBytes("Master"), std::nullopt);
+  EXPECT_FALSE(vault_file_choice::exportToChosenFile(db.transfer(), "wrong"));
   EXPECT_EQ(dialogs.saveAsked, 0);
   EXPECT_FALSE(QFile::exists(dir_->filePath("out.json")));
 }
@@ -251,10 +252,10 @@ TEST_F(VaultFileTest, ExportOfAVaultWithATableGoneGivesNothing) {
       db.database().exec(std::string("ALTER TABLE ") + table + " RENAME TO gone");
       if (!inTransaction)
         db.database().exec("COMMIT");
-      EXPECT_EQ(db.exportDatabaseToBytes("master"), std::nullopt);
+      EXPECT_EQ(db.transfer().exportDatabaseToBytes("master"), std::nullopt);
       db.database().exec(inTransaction ? std::string("ROLLBACK")
                                        : std::string("ALTER TABLE gone RENAME TO ") + table);
-      EXPECT_TRUE(db.exportDatabaseToBytes("master")) << "whole again";
+      EXPECT_TRUE(db.transfer().exportDatabaseToBytes("master")) << "whole again";
     }
   }
 }
@@ -266,18 +267,18 @@ TEST_F(VaultFileTest, ExportWritesTheChosenFileAndImportReadsIt) {
   const QString path = dir_->filePath("exported.json");
   writeFile(path, std::string(100000, 'x')); // replaced entirely
 
-  EXPECT_FALSE(db.exportDatabase("master")); // cancelled
+  EXPECT_FALSE(vault_file_choice::exportToChosenFile(db.transfer(), "master")); // cancelled
   dialogs.saveAnswer = path;
-  ASSERT_TRUE(db.exportDatabase("master"));
+  ASSERT_TRUE(vault_file_choice::exportToChosenFile(db.transfer(), "master"));
   EXPECT_EQ(dialogs.lastTitle, "Guardar base de datos exportada");
   EXPECT_EQ(dialogs.lastProposedName, "exported_data.json");
   const std::string bytes = readFile(path);
   ASSERT_EQ(bytes.front(), '{');
   ASSERT_EQ(bytes.back(), '}');
 
-  EXPECT_EQ(db.importDatabaseRaw("master"), std::nullopt); // cancelled
+  EXPECT_EQ(vault_file_choice::importChosenFile("master"), std::nullopt); // cancelled
   dialogs.openAnswer = path;
-  auto inner = db.importDatabaseRaw("master");
+  auto inner = vault_file_choice::importChosenFile("master");
   EXPECT_EQ(dialogs.lastExtension, "json");
   ASSERT_TRUE(inner);
   EXPECT_EQ(inner->content, vault_samples::readLists(db));
@@ -294,7 +295,7 @@ TEST_F(VaultFileTest, OpeningAFileUnderAnotherKeyStoresNothing) {
   const auto keysBefore = keys().entries;
   const auto rawBefore = vault_samples::rawRows(db);
 
-  auto opened = db.importDatabaseFromBytes(file, "file password");
+  auto opened = db.transfer().importDatabaseFromBytes(file, "file password");
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->content["notes"][0]["title"], "from the file");
   EXPECT_EQ(opened->salt, fileSalt);
@@ -316,7 +317,7 @@ TEST_F(VaultFileTest, DamagedFilesImportNothingAndChangeNothing) {
   dialogs.openAnswer = dir_->filePath("import.json");
   auto importFails = [&](const std::string &bytes, const std::string &password = "file password") {
     writeFile(*dialogs.openAnswer, bytes);
-    return db.importDatabaseRaw(password) == std::nullopt && keys().entries == keysBefore &&
+    return vault_file_choice::importChosenFile(password) == std::nullopt && keys().entries == keysBefore &&
            vault_samples::rawRows(db) == rawBefore;
   };
 
@@ -354,7 +355,7 @@ TEST_F(VaultFileTest, DamagedFilesImportNothingAndChangeNothing) {
   EXPECT_TRUE(importFails(file, "file password ")) << "password with a trailing space";
 
   writeFile(*dialogs.openAnswer, file);
-  EXPECT_TRUE(db.importDatabaseRaw("file password")); // the file itself is fine
+  EXPECT_TRUE(vault_file_choice::importChosenFile("file password")); // the file itself is fine
 }
 
 // Export, then the import merge into an emptied vault: the seven lists come
@@ -363,11 +364,11 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   createMasterKey("master");
   vault_samples::fill(db);
   const ColumnMap original = vault_samples::readLists(db);
-  auto file = db.exportDatabaseToBytes("master");
+  auto file = db.transfer().exportDatabaseToBytes("master");
   ASSERT_TRUE(file);
   db.deleteDatabaseFile();
 
-  auto opened = db.importDatabaseFromBytes(*file, "master");
+  auto opened = db.transfer().importDatabaseFromBytes(*file, "master");
   ASSERT_TRUE(opened);
   const ColumnMap *inner = &opened->content;
   auto listOf = [&]<class R>(const R *) {
@@ -381,18 +382,18 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   const auto notes = listOf(static_cast<Note *>(nullptr));
   const auto servers = listOf(static_cast<ServerAccess *>(nullptr));
   const auto tokens = listOf(static_cast<Token *>(nullptr));
-  ImportConflictResult result = db.detectConflicts(credentials, databases, notes, servers, tokens);
+  ImportConflictResult result = db.merge().detectConflicts(credentials, databases, notes, servers, tokens);
   ImportDecisions decisions;
   forEachEntryKind([&]<class R>() {
     for (const R &entry : result.of<R>().importedOnly)
       decisions.set(entry, PresenceResolutionAction::add);
   });
   SQLite::Transaction tx(db.database());
-  db.applyImportDecisions(result, decisions, credentials, databases, notes, servers, tokens, &tx);
+  db.merge().applyImportDecisions(result, decisions, credentials, databases, notes, servers, tokens, &tx);
   for (const auto &row : (*inner)["tags"])
-    db.insertTagFromMap(row);
+    db.tags().insertTagFromMap(row);
   for (const auto &row : (*inner)["entity_tags"])
-    db.insertEntityTagFromMap(row);
+    db.tags().insertEntityTagFromMap(row);
   tx.commit();
   EXPECT_EQ(vault_samples::readLists(db), original);
 }
@@ -425,7 +426,7 @@ TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
       credential.update({{"created_at", "2024-05-01T10:00:00.123456"},
                          {"modified_at", "2024-05-02T11:30:00.000"},
                          {"modification_count", static_cast<int>(i)}});
-    db.insertCredential(credential);
+    db.entries<Credential>().insert(credential);
     ids.push_back(credential["id"].get<std::string>());
     ColumnMap database = {{"host", t},
                           {"port", std::to_string(i)},
@@ -437,35 +438,35 @@ TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
                           {"is_favorite", 1},
                           {"created_at", "2024-05-01"},
                           {"modified_at", "2024-05-01"}};
-    db.insertDatabase(database);
+    db.entries<DatabaseAccess>().insert(database);
     ColumnMap note = {{"title", "nota " + t},
                       {"content", u + t},
                       {"created_at", "2024-05-01T10:00:00.000"},
                       {"modified_at", "2024-05-01T10:00:00.000"}};
-    db.insertNote(note);
+    db.entries<Note>().insert(note);
     ids.push_back(note["id"].get<std::string>());
     ColumnMap server = {
         {"host", "srv" + t}, {"username", u}, {"password_or_key", t},       {"port", "22"},
         {"provider", u},     {"notes", t},    {"created_at", "2024-05-01"}, {"modified_at", "2024-05-01"}};
-    db.insertServer(server);
+    db.entries<ServerAccess>().insert(server);
     ColumnMap token = {{"service_name", "api" + u},  {"key_type", t}, {"token_value", u},
                        {"expiration_date", t},       {"notes", u},    {"created_at", "2024-05-01"},
                        {"modified_at", "2024-05-01"}};
-    db.insertToken(token);
+    db.entries<Token>().insert(token);
     ids.push_back(token["id"].get<std::string>());
   }
-  db.insertTag("work");
-  db.insertTag("casa \"ñ\" \\ 🔑");
+  db.tags().insertTag("work");
+  db.tags().insertTag("casa \"ñ\" \\ 🔑");
   db.database().exec("INSERT INTO tags (id, name) VALUES ('t-bad', 'bad \xC3( name')");
-  const auto tags = db.getAllTags();
+  const auto tags = db.tags().getAllTags();
   const char *types[] = {"credential", "note", "token"};
   for (size_t i = 0; i < ids.size(); ++i)
     for (size_t k = 0; k <= i % tags.size(); ++k)
-      db.addTagToEntity(ids[i], tags[k]["id"].get<std::string>(), types[i % 3]);
-  db.addTagToEntity("no-such-entry", tags[0]["id"].get<std::string>(), "note");
+      db.tags().addTagToEntity(ids[i], tags[k]["id"].get<std::string>(), types[i % 3]);
+  db.tags().addTagToEntity("no-such-entry", tags[0]["id"].get<std::string>(), "note");
 
   auto exportedText = [&] {
-    auto bytes = db.exportDatabaseToBytes("master");
+    auto bytes = db.transfer().exportDatabaseToBytes("master");
     EXPECT_TRUE(bytes);
     const ColumnMap outer = ColumnMap::parse(bytes.value_or("{}"));
     EXPECT_EQ(bytes.value_or(""), outer.dump());
@@ -487,8 +488,8 @@ TEST_F(VaultFileTest, ExportTextIsDumpOfTheReadsForAVariedVault) {
 
   // Inside an open transaction the export sees its writes not yet committed.
   SQLite::Transaction tx(db.database());
-  db.insertTag("sin confirmar");
-  db.addTagToEntity(ids[0], db.getAllTags().back()["id"].get<std::string>(), "credential");
+  db.tags().insertTag("sin confirmar");
+  db.tags().addTagToEntity(ids[0], db.tags().getAllTags().back()["id"].get<std::string>(), "credential");
   const std::string pending = vault_file::dump(vault_samples::readLists(db));
   ASSERT_NE(pending, expected);
   expectSame(exportedText(), pending, "inside a transaction");

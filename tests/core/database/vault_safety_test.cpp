@@ -1,6 +1,7 @@
 // What protects the vault from other processes, other users, full disks,
 // hostile files and key trouble: each case against real files and processes.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
+#include "core/database/vault_file_choice.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_file.h"
 #include "core/providers/credential_provider.h"
@@ -29,8 +30,8 @@
 
 namespace {
 
-DBHelper &db() {
-  return DBHelper::instance();
+VaultDatabase &db() {
+  return VaultDatabase::instance();
 }
 
 int modeOf(const QString &path) {
@@ -108,24 +109,24 @@ class VaultSafetyTest : public VaultFixture {};
 TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptStayMarkedAndAreNeverWrittenBack) {
   createMasterKey();
   ColumnMap map = Sample<Credential>::make("01HAAAAAAAAAAAAAAAAAAAAAAA").toMap();
-  db().insert<Credential>(map);
+  db().entries<Credential>().insert(map);
   // A password sealed under some other key: well-formed, but not ours.
   const std::string foreign = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "other-key secret");
   db().database().exec("UPDATE credentials SET password = '" + foreign + "'");
 
-  std::vector<Credential> all = db().getCredentials();
+  std::vector<Credential> all = db().entries<Credential>().getAll();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].password, "");
   EXPECT_EQ(all[0].undecryptable, std::vector<std::string>{"password"});
   EXPECT_EQ(all[0].serviceName, "GitHub") << "the other fields read as usual";
 
   // An edit of another field, directly and through the map an edit page holds.
-  EXPECT_EQ(db().update(all[0].copyWith(EntryChanges{.title = "GitLab"})), 1);
+  EXPECT_EQ(db().entries<Credential>().update(all[0].copyWith(EntryChanges{.title = "GitLab"})), 1);
   EXPECT_EQ(rawColumn("credentials", "password", *all[0].id), foreign);
   Credential fromPage = Credential::fromMap(all[0].copyWith(EntryChanges{.title = "Gitea"}).toMap());
-  EXPECT_EQ(db().update(fromPage), 1);
+  EXPECT_EQ(db().entries<Credential>().update(fromPage), 1);
   EXPECT_EQ(rawColumn("credentials", "password", *all[0].id), foreign);
-  EXPECT_EQ(db().getCredentials()[0].serviceName, "Gitea");
+  EXPECT_EQ(db().entries<Credential>().getAll()[0].serviceName, "Gitea");
 
   // The favourite toggle writes its flag and nothing else.
   const std::string before = rawColumn("credentials", "service_name", *all[0].id);
@@ -137,11 +138,11 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptStayMarkedAndAreNeverWrittenBack) 
   EXPECT_EQ(rawColumn("credentials", "service_name", *all[0].id), before) << "not even encrypted anew";
 
   // A value typed in its place is the user's new text and is written.
-  Credential typed = db().getCredentials()[0];
+  Credential typed = db().entries<Credential>().getAll()[0];
   typed.password = "new-secret";
-  db().update(typed);
-  EXPECT_EQ(db().getCredentials()[0].password, "new-secret");
-  EXPECT_TRUE(db().getCredentials()[0].undecryptable.empty());
+  db().entries<Credential>().update(typed);
+  EXPECT_EQ(db().entries<Credential>().getAll()[0].password, "new-secret");
+  EXPECT_TRUE(db().entries<Credential>().getAll()[0].undecryptable.empty());
 }
 
 // Every road that writes a row whose fields did not all decrypt: the stored
@@ -151,9 +152,9 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
   const std::string cid = "01HCCCCCCCCCCCCCCCCCCCCCCC", sid = "01HSSSSSSSSSSSSSSSSSSSSSSS";
   // The vault's own export, opened again; `edit` changes its inner lists.
   auto ownFile = [&](const std::function<void(ColumnMap &)> &edit = {}) {
-    auto bytes = db().exportDatabaseToBytes("master");
+    auto bytes = db().transfer().exportDatabaseToBytes("master");
     EXPECT_TRUE(bytes);
-    auto opened = db().importDatabaseFromBytes(*bytes, "master");
+    auto opened = db().transfer().importDatabaseFromBytes(*bytes, "master");
     EXPECT_TRUE(opened);
     if (edit)
       edit(opened->content);
@@ -228,8 +229,8 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
     db().database().exec("DELETE FROM credentials; DELETE FROM servers; DELETE FROM tags; DELETE FROM "
                          "entity_tags");
     createMasterKey();
-    db().insert<Credential>(Sample<Credential>::make(cid).toMap());
-    db().insert<ServerAccess>(Sample<ServerAccess>::make(sid).toMap());
+    db().entries<Credential>().insert(Sample<Credential>::make(cid).toMap());
+    db().entries<ServerAccess>().insert(Sample<ServerAccess>::make(sid).toMap());
     db().database().exec("UPDATE credentials SET password = '" + foreignPassword + "', created_at = '" +
                          foreignDate + "'");
     db().database().exec("UPDATE servers SET notes = '" + foreignNotes + "'");
@@ -239,17 +240,17 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
     EXPECT_EQ(rawColumn("credentials", "password", cid), foreignPassword);
     EXPECT_EQ(rawColumn("credentials", "created_at", cid), foreignDate);
     EXPECT_EQ(rawColumn("servers", "notes", sid), foreignNotes);
-    std::optional<Credential> c = db().findCredentialById(cid);
+    std::optional<Credential> c = db().entries<Credential>().find(cid);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->serviceName, road.service) << "the readable fields read under the key now stored";
     EXPECT_EQ(c->undecryptable, (std::vector<std::string>{"password", "created_at"}));
-    EXPECT_EQ(db().getServers()[0].undecryptable, std::vector<std::string>{"notes"});
+    EXPECT_EQ(db().entries<ServerAccess>().getAll()[0].undecryptable, std::vector<std::string>{"notes"});
   }
 }
 
 TEST_F(VaultSafetyTest, AFailedFavouriteToggleRestoresTheList) {
   createMasterKey();
-  db().insert<Note>(Sample<Note>::make("01HBBBBBBBBBBBBBBBBBBBBBBB").toMap());
+  db().entries<Note>().insert(Sample<Note>::make("01HBBBBBBBBBBBBBBBBBBBBBBB").toMap());
   NoteProvider store;
   store.load();
   const bool was = store.entries()[0].isFavorite;
@@ -293,7 +294,7 @@ TEST_F(VaultSafetyTest, ASecondProcessCannotOpenTheVaultWhileTheFirstRuns) {
     db().initDatabase();
     ADD_FAILURE() << "opened a vault another process holds";
   } catch (const VaultError &e) {
-    EXPECT_STREQ(e.what(), DBHelper::kVaultInUse);
+    EXPECT_STREQ(e.what(), VaultDatabase::kVaultInUse);
   }
   EXPECT_FALSE(QFile::exists(second.path() + "/app_database.db")) << "nothing was created";
   EXPECT_EQ(holder.finish(), 0);
@@ -319,10 +320,10 @@ TEST_F(VaultSafetyTest, AWriteLockHeldByAnotherProcessIsWaitedFor) {
     return 0;
   });
   writer.waitReady();
-  EXPECT_NO_THROW(db().insert<Note>(Sample<Note>::make().toMap()))
+  EXPECT_NO_THROW(db().entries<Note>().insert(Sample<Note>::make().toMap()))
       << "a busy vault is waited for, not failed";
   EXPECT_EQ(writer.finish(), 0);
-  EXPECT_EQ(db().getNotes().size(), 1u);
+  EXPECT_EQ(db().entries<Note>().getAll().size(), 1u);
 }
 
 // ---- file modes ------------------------------------------------------------
@@ -344,7 +345,7 @@ TEST_F(VaultSafetyTest, FolderAndFilesAreTheUsersAloneWhateverTheUmask) {
   // The journal of a running write takes the database file's mode.
   {
     SQLite::Transaction tx(db().database());
-    db().insert<Note>(Sample<Note>::make().toMap());
+    db().entries<Note>().insert(Sample<Note>::make().toMap());
     EXPECT_EQ(modeOf(file + "-journal"), 0600);
     tx.commit();
   }
@@ -359,7 +360,7 @@ TEST_F(VaultSafetyTest, FolderAndFilesAreTheUsersAloneWhateverTheUmask) {
   const QString exported = base.path() + "/exported_data.json";
   ::close(::open(QFile::encodeName(exported).constData(), O_CREAT | O_RDWR, 0644));
   dialogs.saveAnswer = exported;
-  EXPECT_TRUE(db().exportDatabase("master"));
+  EXPECT_TRUE(vault_file_choice::exportToChosenFile(db().transfer(), "master"));
   EXPECT_EQ(modeOf(exported), 0600);
   ::umask(old);
   db().setDirectory(dir_->path());
@@ -379,9 +380,9 @@ TEST_F(VaultSafetyTest, ExportOntoAFullDiskFailsAndKeepsTheFormerFile) {
 
   createMasterKey();
   for (int i = 0; i < 40; ++i)
-    db().insert<Note>(Note(std::nullopt, "note " + std::to_string(i), std::string(6000, 'x'), "", false,
-                           "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0)
-                          .toMap());
+    db().entries<Note>().insert(Note(std::nullopt, "note " + std::to_string(i), std::string(6000, 'x'), "",
+                                     false, "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0)
+                                    .toMap());
   const QString target = mountPoint.path() + "/exported_data.json";
   {
     QFile former(target);
@@ -399,7 +400,8 @@ TEST_F(VaultSafetyTest, ExportOntoAFullDiskFailsAndKeepsTheFormerFile) {
   }
   auto &dialogs = installFakeFileDialogs();
   dialogs.saveAnswer = target;
-  EXPECT_FALSE(db().exportDatabase("master")) << "a truncated export is no success";
+  EXPECT_FALSE(vault_file_choice::exportToChosenFile(db().transfer(), "master"))
+      << "a truncated export is no success";
   EXPECT_EQ(digestOf(target), before) << "the former file is whole";
   const QStringList left = QDir(mountPoint.path()).entryList(QDir::Files);
   EXPECT_EQ(left, (QStringList{"exported_data.json", "filler"})) << "no half-written file stays";
@@ -422,7 +424,7 @@ TEST_F(VaultSafetyTest, DeepNestingAndHugeFilesAreRefusedBeforeParsing) {
       R"({"credentials":[{"id":)" + std::string(120'000, '[') + std::string(120'000, ']') + "}]}";
   const std::string file = vault_file::build(inner, salt, key);
   const auto keysBefore = keys().entries;
-  EXPECT_FALSE(db().importDatabaseFromBytes(file, "master"));
+  EXPECT_FALSE(db().transfer().importDatabaseFromBytes(file, "master"));
   EXPECT_EQ(keys().entries, keysBefore);
   EXPECT_TRUE(
       vault_file::open(*vault_file::parseEnvelope(vault_file::build("{\"notes\":[]}", salt, key)), key))
@@ -438,6 +440,6 @@ TEST_F(VaultSafetyTest, DeepNestingAndHugeFilesAreRefusedBeforeParsing) {
   }
   auto &dialogs = installFakeFileDialogs();
   dialogs.openAnswer = huge;
-  EXPECT_FALSE(db().importDatabaseRaw("master"));
+  EXPECT_FALSE(vault_file_choice::importChosenFile("master"));
   EXPECT_EQ(keys().entries, keysBefore);
 }

@@ -2,7 +2,7 @@
 // window keeps its thread): with the real Secret Service behind the key
 // store, the key switch they make there is stored, and read back on the UI
 // thread.
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/database/import_sequence.h"
 #include "core/platform/keychain_store.h"
@@ -24,20 +24,20 @@ TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
   auto &store = static_cast<CachedSecureStore &>(defaultSecureStore());
   for (const char *key : {kSaltKey, kDerivedKey, kPlainKey, kPendingKeySwitch})
     store.remove(key);
-  DBHelper &db = DBHelper::instance();
+  VaultDatabase &db = VaultDatabase::instance();
   QTemporaryDir fileVault, local;
 
   db.setDirectory(fileVault.path());
   EncryptionHelper(store).storeMasterPassword("file password");
   vault_samples::fill(db);
   const ColumnMap fileContent = vault_samples::readLists(db);
-  const std::string bytes = db.exportDatabaseToBytes("file password").value();
+  const std::string bytes = db.transfer().exportDatabaseToBytes("file password").value();
   db.closeDatabase();
 
   db.setDirectory(local.path());
   EncryptionHelper(store).storeMasterPassword("local password");
   db.initDatabase();
-  auto opened = db.importDatabaseFromBytes(bytes, "file password");
+  auto opened = db.transfer().importDatabaseFromBytes(bytes, "file password");
   ASSERT_TRUE(opened);
 
   std::optional<std::string> failure;
@@ -73,7 +73,7 @@ TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
   ASSERT_FALSE(failure) << *failure;
 
   store.dropCache(); // read from the Secret Service itself
-  EXPECT_TRUE(db.encryptionHelper.verifyPassword("file password"));
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
   EXPECT_FALSE(store.read(kPendingKeySwitch));
   EXPECT_EQ(vault_samples::readLists(db), fileContent);
   db.closeDatabase();

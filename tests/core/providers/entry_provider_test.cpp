@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/providers/credential_provider.h"
 #include "core/providers/database_provider.h"
@@ -13,12 +13,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-DBHelper &db() {
-  return DBHelper::instance();
+VaultDatabase &db() {
+  return VaultDatabase::instance();
 }
 
 template <class R> ColumnMap rowOf(const std::string &id) {
-  for (const R &r : db().getAll<R>())
+  for (const R &r : db().entries<R>().getAll())
     if (r.id == id)
       return r.toMap();
   return nullptr;
@@ -43,7 +43,7 @@ TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
   EXPECT_TRUE(store.entries().empty());
   EXPECT_FALSE(store.getById("x"));
 
-  db().insert<R>(Sample<R>::make("A").toMap());
+  db().entries<R>().insert(Sample<R>::make("A").toMap());
   store.load();
   EXPECT_EQ(spy.count(), 2) << "before and after the read";
   ASSERT_EQ(store.entries().size(), 1u);
@@ -52,7 +52,7 @@ TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
   EXPECT_EQ(spy.count(), 3);
   ASSERT_EQ(store.entries().size(), 2u);
   EXPECT_FALSE(store.entries()[1].id) << "the record as given, without the id the insert made";
-  EXPECT_EQ(db().getAll<R>().size(), 2u);
+  EXPECT_EQ(db().entries<R>().getAll().size(), 2u);
 
   EntryChanges edit;
   edit.title = "edited";
@@ -61,7 +61,7 @@ TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
   EXPECT_EQ(store.getById("A")->toMap()[Sample<R>::title], "edited");
   EXPECT_EQ(rowOf<R>("A")[Sample<R>::title], "edited");
 
-  db().insert<R>(Sample<R>::make("B").toMap());
+  db().entries<R>().insert(Sample<R>::make("B").toMap());
   store.update(Sample<R>::make("B").copyWith(edit));
   EXPECT_EQ(rowOf<R>("B")[Sample<R>::title], "edited") << "the row is written";
   EXPECT_EQ(spy.count(), 4) << "an id not in the list neither changes it nor notifies";
@@ -84,7 +84,7 @@ TYPED_TEST(EntryProviderTest, FailuresLeaveTheListAsItWas) {
   using R = TypeParam;
   auto &store = this->store;
   auto &spy = this->spy;
-  db().insert<R>(Sample<R>::make("A").toMap());
+  db().entries<R>().insert(Sample<R>::make("A").toMap());
   store.load();
   spy.clear();
 
@@ -111,11 +111,11 @@ TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesOnlyTheFlag)
   R r = Sample<R>::make("A");
   r.isFavorite = false;
   r.tags.reset();
-  db().insert<R>(r.toMap());
-  db().insertTag("one");
-  db().insertTag("two");
-  for (const ColumnMap &t : db().getAllTags())
-    db().addTagToEntity("A", t["id"], R::info().entityType);
+  db().entries<R>().insert(r.toMap());
+  db().tags().insertTag("one");
+  db().tags().insertTag("two");
+  for (const ColumnMap &t : db().tags().getAllTags())
+    db().tags().addTagToEntity("A", t["id"], R::info().entityType);
   store.load();
   spy.clear();
 
@@ -125,13 +125,13 @@ TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesOnlyTheFlag)
   store.toggleFavorite("A");
   EXPECT_EQ(spy.count(), 1);
   EXPECT_TRUE(store.getById("A")->isFavorite);
-  EXPECT_TRUE(db().getAll<R>()[0].isFavorite);
+  EXPECT_TRUE(db().entries<R>().getAll()[0].isFavorite);
   SQLite::Statement raw(db().database(), std::string("SELECT tags FROM ") + R::info().table);
   raw.executeStep();
   EXPECT_EQ(raw.getColumn(0).getString(), "") << "only \"is_favorite\" is written, not the joined tags";
 
   store.toggleFavorite("A");
-  const R back = db().getAll<R>()[0];
+  const R back = db().entries<R>().getAll()[0];
   EXPECT_FALSE(back.isFavorite);
   EXPECT_FALSE(store.getById("A")->isFavorite);
   EXPECT_EQ(back.modifiedAt, r.modifiedAt);
@@ -149,6 +149,6 @@ TEST_F(CredentialStore, AToggleWritesTheFlagAloneAlsoForARowAWholeUpdateRefuses)
   QSignalSpy spy(&store, &NotifyingStore::changed);
   EXPECT_NO_THROW(store.toggleFavorite("C"));
   EXPECT_TRUE(store.entries()[0].isFavorite);
-  EXPECT_TRUE(db().getCredentialById("C").isFavorite);
+  EXPECT_TRUE(db().entries<Credential>().get("C").isFavorite);
   EXPECT_EQ(spy.count(), 1);
 }

@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/providers/tag_provider.h"
 #include "support/test_env.h"
 
@@ -24,7 +24,7 @@ TEST_F(TagStore, LoadsAndChangesTheListWithNotifications) {
 
   store.updateTag(work, "office");
   EXPECT_EQ(store.tags()[0].name, "office");
-  EXPECT_EQ(DBHelper::instance().getAllTags()[0]["name"], "office");
+  EXPECT_EQ(VaultDatabase::instance().tags().getAllTags()[0]["name"], "office");
   store.updateTag("nobody", "x");
   EXPECT_EQ(spy.count(), 6) << "a rename notifies in every case";
 
@@ -52,7 +52,7 @@ TEST_F(TagStore, FailuresKeepTheOldList) {
   EXPECT_THROW(store.addTag("work"), SQLite::Exception);
   EXPECT_EQ(spy.count(), 0) << "a duplicate name is not reloaded";
 
-  DBHelper::instance().database().exec("INSERT INTO tags (id, name) VALUES ('bad', X'00')");
+  VaultDatabase::instance().database().exec("INSERT INTO tags (id, name) VALUES ('bad', X'00')");
   EXPECT_THROW(store.loadTags(), ConversionError);
   EXPECT_TRUE(store.isLoading()) << "a failed load stays loading";
   EXPECT_EQ(store.tags().size(), 1u);

@@ -1,16 +1,18 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/model/entry_kinds.h"
+#include "core/crypto/errors.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
 #include "core/crypto/errors.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-DBHelper &db() {
-  return DBHelper::instance();
+VaultDatabase &db() {
+  return VaultDatabase::instance();
 }
 
 // A raw row of a table, as SQLite holds it.
@@ -49,13 +51,13 @@ TYPED_TEST(EntryPersistenceTest, InsertReadUpdateDeleteRoundTrip) {
   this->createMasterKey();
   const R r = Sample<R>::make();
   ColumnMap map = r.toMap();
-  const int64_t rowid = db().insert<R>(map);
+  const int64_t rowid = db().entries<R>().insert(map);
   EXPECT_GT(rowid, 0);
   ASSERT_TRUE(map["id"].is_string());
   const std::string id = map["id"];
   EXPECT_EQ(id.size(), 26u) << "a new ULID is put into the map given";
 
-  std::vector<R> all = db().getAll<R>();
+  std::vector<R> all = db().entries<R>().getAll();
   ASSERT_EQ(all.size(), 1u);
   expectSameFields(all[0], r.copyWith(EntryChanges{.id = id}));
 
@@ -63,15 +65,15 @@ TYPED_TEST(EntryPersistenceTest, InsertReadUpdateDeleteRoundTrip) {
   edit.title = "edited";
   edit.modificationCount = 8;
   R edited = all[0].copyWith(edit);
-  EXPECT_EQ(db().update(edited), 1);
-  all = db().getAll<R>();
+  EXPECT_EQ(db().entries<R>().update(edited), 1);
+  all = db().entries<R>().getAll();
   ASSERT_EQ(all.size(), 1u);
   expectSameFields(all[0], edited);
 
-  EXPECT_EQ(db().update(R(edited).copyWith(EntryChanges{.id = "nobody"})), 0);
-  EXPECT_EQ(db().remove<R>("nobody"), 0);
-  EXPECT_EQ(db().remove<R>(id), 1);
-  EXPECT_TRUE(db().getAll<R>().empty());
+  EXPECT_EQ(db().entries<R>().update(R(edited).copyWith(EntryChanges{.id = "nobody"})), 0);
+  EXPECT_EQ(db().entries<R>().remove("nobody"), 0);
+  EXPECT_EQ(db().entries<R>().remove(id), 1);
+  EXPECT_TRUE(db().entries<R>().getAll().empty());
 }
 
 TYPED_TEST(EntryPersistenceTest, RawRowsHoldCipherTextExactlyWhereExpected) {
@@ -79,7 +81,7 @@ TYPED_TEST(EntryPersistenceTest, RawRowsHoldCipherTextExactlyWhereExpected) {
   this->createMasterKey();
   ColumnMap plain = Sample<R>::make("01HZZZZZZZZZZZZZZZZZZZZZZZ").toMap();
   ColumnMap map = plain;
-  db().insert<R>(map);
+  db().entries<R>().insert(map);
   const ColumnMap raw = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
   const auto encrypted = Sample<R>::encrypted();
   EncryptionHelper cipher;
@@ -98,7 +100,7 @@ TYPED_TEST(EntryPersistenceTest, RawRowsHoldCipherTextExactlyWhereExpected) {
   // The update encrypts the same columns.
   EntryChanges edit;
   edit.title = "new title";
-  db().update(R::fromMap(plain).copyWith(edit));
+  db().entries<R>().update(R::fromMap(plain).copyWith(edit));
   const ColumnMap after = rawRow(R::info().table, "01HZZZZZZZZZZZZZZZZZZZZZZZ");
   for (const auto &col : encrypted)
     EXPECT_TRUE(looksEncrypted(after[col])) << col;
@@ -110,18 +112,18 @@ TYPED_TEST(EntryPersistenceTest, UpsertInsertsOnceThenUpdatesTheSameRow) {
   this->createMasterKey();
   const std::string table = R::info().table;
   R r = Sample<R>::make("01HAAAAAAAAAAAAAAAAAAAAAAA");
-  db().upsert(r);
+  db().entries<R>().upsert(r);
   EntryChanges edit;
   edit.title = "second";
-  db().upsert(r.copyWith(edit));
+  db().entries<R>().upsert(r.copyWith(edit));
   EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 1);
-  auto all = db().getAll<R>();
+  auto all = db().entries<R>().getAll();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].id, "01HAAAAAAAAAAAAAAAAAAAAAAA");
   EXPECT_EQ(all[0].toMap()[Sample<R>::title], "second");
 
-  db().upsert(Sample<R>::make());
-  db().upsert(Sample<R>::make());
+  db().entries<R>().upsert(Sample<R>::make());
+  db().entries<R>().upsert(Sample<R>::make());
   EXPECT_EQ(count("SELECT COUNT(*) FROM " + table), 3) << "no id: a new row with a new ULID each time";
 }
 
@@ -132,12 +134,12 @@ TYPED_TEST(EntryPersistenceTest, UpsertWritesARowOnlyWhenSomethingDiffers) {
   this->createMasterKey();
   const std::string table = R::info().table;
   const R r = Sample<R>::make("01HBBBBBBBBBBBBBBBBBBBBBBB");
-  db().upsert(r);
+  db().entries<R>().upsert(r);
   const ColumnMap stored = rawRow(table, *r.id);
-  db().upsert(r);
+  db().entries<R>().upsert(r);
   {
-    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
-    db().upsert(r);
+    VaultDatabase::WriteBatch batch(db());
+    db().entries<R>().upsert(r);
   }
   EXPECT_EQ(rawRow(table, *r.id).dump(), stored.dump()) << "nothing differs: nothing written";
 
@@ -150,21 +152,21 @@ TYPED_TEST(EntryPersistenceTest, UpsertWritesARowOnlyWhenSomethingDiffers) {
   for (const EntryChanges &edit : edits) {
     const ColumnMap before = rawRow(table, *r.id);
     current = current.copyWith(edit);
-    EncryptionHelper::WriteBatch batch(db().encryptionHelper);
-    db().upsert(current);
+    VaultDatabase::WriteBatch batch(db());
+    db().entries<R>().upsert(current);
     EXPECT_NE(rawRow(table, *r.id).dump(), before.dump());
-    expectSameFields(db().template getAll<R>().at(0), current);
+    expectSameFields(db().template entries<R>().getAll().at(0), current);
   }
 }
 
 TYPED_TEST(EntryPersistenceTest, InsertOfAnExistingIdFailsAndWritesNothing) {
   using R = TypeParam;
   this->createMasterKey();
-  db().insert<R>(Sample<R>::make("DUP").toMap());
+  db().entries<R>().insert(Sample<R>::make("DUP").toMap());
   const ColumnMap before = rawRow(R::info().table, "DUP");
   EntryChanges edit;
   edit.title = "other";
-  EXPECT_THROW(db().insert<R>(Sample<R>::make("DUP").copyWith(edit).toMap()), SQLite::Exception);
+  EXPECT_THROW(db().entries<R>().insert(Sample<R>::make("DUP").copyWith(edit).toMap()), SQLite::Exception);
   EXPECT_EQ(rawRow(R::info().table, "DUP").dump(), before.dump());
   EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + R::info().table), 1);
 }
@@ -174,24 +176,50 @@ TYPED_TEST(EntryPersistenceTest, LinksWinOverTheTagsColumnWhenTheyNameSomething)
   this->createMasterKey();
   R r = Sample<R>::make("E1");
   r.tags = "";
-  db().insert<R>(r.toMap());
-  EXPECT_EQ(db().getAll<R>()[0].tags, "") << "no links: the column as inserted";
+  db().entries<R>().insert(r.toMap());
+  EXPECT_EQ(db().entries<R>().getAll()[0].tags, "") << "no links: the column as inserted";
 
   r.tags.reset();
-  db().update(r);
-  EXPECT_EQ(db().getAll<R>()[0].tags, std::nullopt) << "updated with no tags: NULL";
+  db().entries<R>().update(r);
+  EXPECT_EQ(db().entries<R>().getAll()[0].tags, std::nullopt) << "updated with no tags: NULL";
 
-  db().insertTag("zeta");
-  db().insertTag("alpha");
-  auto tags = db().getAllTags();
+  db().tags().insertTag("zeta");
+  db().tags().insertTag("alpha");
+  auto tags = db().tags().getAllTags();
   const std::string type = R::info().entityType;
-  db().addTagToEntity("E1", tags[0]["id"], type); // zeta first
-  db().addTagToEntity("E1", tags[1]["id"], type);
-  db().addTagToEntity("E1", tags[1]["id"], type == "note" ? "token" : "note"); // another kind's link
-  EXPECT_EQ(db().getAll<R>()[0].tags, "zeta, alpha") << "in the order the links were made";
+  db().tags().addTagToEntity("E1", tags[0]["id"], type); // zeta first
+  db().tags().addTagToEntity("E1", tags[1]["id"], type);
+  db().tags().addTagToEntity("E1", tags[1]["id"], type == "note" ? "token" : "note"); // another kind's link
+  EXPECT_EQ(db().entries<R>().getAll()[0].tags, "zeta, alpha") << "in the order the links were made";
 
-  db().remove<R>("E1");
+  db().entries<R>().remove("E1");
   EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E1'"), 3) << "links stay";
+}
+
+// One row read by its id is the row as the full read gives it, its own
+// kind's links joined; another kind's row of that id is not it.
+TYPED_TEST(EntryPersistenceTest, FindReadsOneRowWithItsTagsOrNothing) {
+  using R = TypeParam;
+  this->createMasterKey();
+  db().entries<R>().insert(Sample<R>::make("E1").toMap());
+  db().entries<R>().insert(Sample<R>::make("E2").toMap());
+  db().tags().insertTag("bank");
+  const std::string tag = db().tags().getAllTags()[0]["id"];
+  const std::string type = R::info().entityType;
+  db().tags().addTagToEntity("E2", tag, type);
+  db().tags().addTagToEntity("E1", tag, type == "note" ? "token" : "note");
+
+  for (const char *id : {"E1", "E2"}) {
+    SCOPED_TRACE(id);
+    std::optional<R> found = db().entries<R>().find(id);
+    ASSERT_TRUE(found);
+    const std::vector<R> all = db().entries<R>().getAll();
+    const auto same = std::find_if(all.begin(), all.end(), [&](const R &r) { return r.id == id; });
+    ASSERT_NE(same, all.end());
+    expectSameFields(*found, *same);
+  }
+  EXPECT_EQ(db().entries<R>().find("E2")->tags, "bank");
+  EXPECT_EQ(db().entries<R>().find("missing"), std::nullopt);
 }
 
 class EntryPersistence : public VaultFixture {};
@@ -199,20 +227,20 @@ class EntryPersistence : public VaultFixture {};
 TEST_F(EntryPersistence, CredentialWithoutDatesIsStoredWithEmptyDates) {
   createMasterKey();
   ColumnMap map = {{"service_name", "svc"}, {"username", "u"}, {"email", "e"}, {"password", "p"}};
-  db().insertCredential(map);
+  db().entries<Credential>().insert(map);
   const ColumnMap raw = rawRow("credentials", map["id"]);
   EXPECT_EQ(raw["created_at"], "");
   EXPECT_EQ(raw["modified_at"], "");
   EXPECT_EQ(raw["tags"], "");
   EXPECT_EQ(raw["is_favorite"], 0);
   EXPECT_EQ(raw["modification_count"], 0);
-  Credential c = db().getCredentials().at(0);
+  Credential c = db().entries<Credential>().getAll().at(0);
   EXPECT_EQ(c.createdAt, "");
   EXPECT_EQ(c.modifiedAt, "");
   EXPECT_EQ(map["is_favorite"], 0) << "the map given holds what was stored";
 
   c.createdAt.reset();
-  EXPECT_THROW(db().updateCredential(c), ConversionError) << "an update needs both dates";
+  EXPECT_THROW(db().entries<Credential>().update(c), ConversionError) << "an update needs both dates";
   EXPECT_EQ(rawRow("credentials", *c.id).dump(), raw.dump());
 }
 
@@ -222,18 +250,18 @@ TEST_F(EntryPersistence, OtherKindsPassPlainColumnsThroughToTheirConstraints) {
                     {"content", "c"},
                     {"created_at", "2024-01-02T03:04:05.678901"},
                     {"modified_at", "2024-01-02T03:04:05"}};
-  db().insertNote(note);
-  Note n = db().getNotes().at(0);
+  db().entries<Note>().insert(note);
+  Note n = db().entries<Note>().getAll().at(0);
   EXPECT_EQ(n.createdAt, "2024-01-02T03:04:05.678901") << "plain dates read back exactly";
   EXPECT_FALSE(n.isFavorite);
   EXPECT_EQ(n.modificationCount, 0) << "column default";
   EXPECT_EQ(rawRow("notes", *n.id)["created_at"], "2024-01-02T03:04:05.678901");
 
   ColumnMap undated = {{"title", "t"}, {"content", "c"}, {"modified_at", "x"}};
-  EXPECT_THROW(db().insertNote(undated), SQLite::Exception);
+  EXPECT_THROW(db().entries<Note>().insert(undated), SQLite::Exception);
   ColumnMap nullFlag = {
       {"title", "t"}, {"content", "c"}, {"created_at", "x"}, {"modified_at", "x"}, {"is_favorite", nullptr}};
-  EXPECT_THROW(db().insertNote(nullFlag), SQLite::Exception);
+  EXPECT_THROW(db().entries<Note>().insert(nullFlag), SQLite::Exception);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 1);
 }
 
@@ -244,25 +272,25 @@ TEST_F(EntryPersistence, ColumnNamesNeverComeFromTheMap) {
   map["colour"] = "blue";
   map["expiration_date"] = nullptr;
   map["notes"] = 12; // stored as its text form
-  EXPECT_NO_THROW(db().insertToken(map));
+  EXPECT_NO_THROW(db().entries<Token>().insert(map));
   EXPECT_EQ(count("SELECT COUNT(*) FROM notes"), 0) << "the notes table is still there";
-  Token t = db().getTokens().at(0);
+  Token t = db().entries<Token>().getAll().at(0);
   EXPECT_EQ(t.expirationDate, "") << "an absent optional value is stored as \"\"";
   EXPECT_EQ(t.notes, "12");
 }
 
 TEST_F(EntryPersistence, GetCredentialByIdReadsOneWithItsTags) {
   createMasterKey();
-  db().insertCredential(Sample<Credential>::make("C1").toMap());
-  db().insertCredential(Sample<Credential>::make("C2").toMap());
-  db().insertTag("bank");
-  db().addTagToEntity("C2", db().getAllTags()[0]["id"], "credential");
-  Credential c = db().getCredentialById("C2");
+  db().entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
+  db().entries<Credential>().insert(Sample<Credential>::make("C2").toMap());
+  db().tags().insertTag("bank");
+  db().tags().addTagToEntity("C2", db().tags().getAllTags()[0]["id"], "credential");
+  Credential c = db().entries<Credential>().get("C2");
   EXPECT_EQ(c.id, "C2");
   EXPECT_EQ(c.password, "s3cr3t-ñ");
   EXPECT_EQ(c.tags, "bank");
   try {
-    db().getCredentialById("missing");
+    db().entries<Credential>().get("missing");
     FAIL();
   } catch (const VaultError &e) {
     EXPECT_STREQ(e.what(), "No credential found for id: missing");
@@ -271,37 +299,37 @@ TEST_F(EntryPersistence, GetCredentialByIdReadsOneWithItsTags) {
 
 TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
   createMasterKey();
-  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
-  db().insertServer(Sample<ServerAccess>::make("S2").toMap());
+  db().entries<ServerAccess>().insert(Sample<ServerAccess>::make("S1").toMap());
+  db().entries<ServerAccess>().insert(Sample<ServerAccess>::make("S2").toMap());
   db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S2'");
-  EXPECT_THROW(db().getServers(), ConversionError) << "no partial list";
+  EXPECT_THROW(db().entries<ServerAccess>().getAll(), ConversionError) << "no partial list";
 
   db().database().exec("UPDATE servers SET host = 'not a cipher text' WHERE id = 'S2'");
-  EXPECT_EQ(db().getServers().at(1).host, "") << "what does not decrypt reads as empty";
+  EXPECT_EQ(db().entries<ServerAccess>().getAll().at(1).host, "") << "what does not decrypt reads as empty";
 
   keys().entries.clear();
   static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
-  EXPECT_TRUE(db().getCredentials().empty()) << "an empty table needs no key";
+  EXPECT_TRUE(db().entries<Credential>().getAll().empty()) << "an empty table needs no key";
   try {
-    db().getServers();
+    db().entries<ServerAccess>().getAll();
     FAIL();
   } catch (const VaultError &e) {
     EXPECT_STREQ(e.what(), "Master password not found.");
   }
-  EXPECT_THROW(db().insertServer(Sample<ServerAccess>::make().toMap()), VaultError);
+  EXPECT_THROW(db().entries<ServerAccess>().insert(Sample<ServerAccess>::make().toMap()), VaultError);
   EXPECT_EQ(count("SELECT COUNT(*) FROM servers"), 2);
 }
 
 TEST_F(EntryPersistence, AFullLoadReadsTheKeyStoreOnce) {
   createMasterKey();
   for (int i = 0; i < 5; ++i) {
-    db().insertCredential(Sample<Credential>::make().toMap());
-    db().insertNote(Sample<Note>::make().toMap());
+    db().entries<Credential>().insert(Sample<Credential>::make().toMap());
+    db().entries<Note>().insert(Sample<Note>::make().toMap());
   }
   static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
   const int before = keys().reads;
-  db().getCredentials();
-  db().getNotes();
+  db().entries<Credential>().getAll();
+  db().entries<Note>().getAll();
   EXPECT_EQ(keys().reads - before, 1);
 }
 
@@ -319,31 +347,31 @@ template <class R> std::vector<std::string> described(const std::vector<R> &reco
 // kept where no link names anything; a kind that cannot be read fails alone.
 TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
   createMasterKey();
-  db().insertCredential(Sample<Credential>::make("C1").toMap());
-  db().insertCredential(Sample<Credential>::make("C2").toMap());
-  db().insertDatabase(Sample<DatabaseAccess>::make("D1").toMap());
-  db().insertNote(Sample<Note>::make("N1").toMap());
-  db().insertServer(Sample<ServerAccess>::make("S1").toMap());
-  db().insertToken(Sample<Token>::make("T1").toMap());
-  db().insertTag("zeta");
-  db().insertTag("alpha");
-  db().insertTag("gone");
-  auto tags = db().getAllTags();
-  db().addTagToEntity("C1", tags[1]["id"], "credential");
-  db().addTagToEntity("C1", tags[0]["id"], "credential");
-  db().addTagToEntity("C1", tags[0]["id"], "note"); // the same id under another kind
-  db().addTagToEntity("N1", tags[2]["id"], "note");
-  db().addTagToEntity("T1", tags[0]["id"], "token");
-  db().addTagToEntity("T1", tags[2]["id"], "token");
-  db().addTagToEntity("X9", tags[0]["id"], "server"); // an entry that is gone
-  db().deleteTag(tags[2]["id"]);
+  db().entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
+  db().entries<Credential>().insert(Sample<Credential>::make("C2").toMap());
+  db().entries<DatabaseAccess>().insert(Sample<DatabaseAccess>::make("D1").toMap());
+  db().entries<Note>().insert(Sample<Note>::make("N1").toMap());
+  db().entries<ServerAccess>().insert(Sample<ServerAccess>::make("S1").toMap());
+  db().entries<Token>().insert(Sample<Token>::make("T1").toMap());
+  db().tags().insertTag("zeta");
+  db().tags().insertTag("alpha");
+  db().tags().insertTag("gone");
+  auto tags = db().tags().getAllTags();
+  db().tags().addTagToEntity("C1", tags[1]["id"], "credential");
+  db().tags().addTagToEntity("C1", tags[0]["id"], "credential");
+  db().tags().addTagToEntity("C1", tags[0]["id"], "note"); // the same id under another kind
+  db().tags().addTagToEntity("N1", tags[2]["id"], "note");
+  db().tags().addTagToEntity("T1", tags[0]["id"], "token");
+  db().tags().addTagToEntity("T1", tags[2]["id"], "token");
+  db().tags().addTagToEntity("X9", tags[0]["id"], "server"); // an entry that is gone
+  db().tags().deleteTag(tags[2]["id"]);
 
   VaultLoad load = db().loadAll();
-  EXPECT_EQ(described(load.credentials.entries), described(db().getCredentials()));
-  EXPECT_EQ(described(load.databases.entries), described(db().getDatabases()));
-  EXPECT_EQ(described(load.notes.entries), described(db().getNotes()));
-  EXPECT_EQ(described(load.servers.entries), described(db().getServers()));
-  EXPECT_EQ(described(load.tokens.entries), described(db().getTokens()));
+  EXPECT_EQ(described(load.credentials.entries), described(db().entries<Credential>().getAll()));
+  EXPECT_EQ(described(load.databases.entries), described(db().entries<DatabaseAccess>().getAll()));
+  EXPECT_EQ(described(load.notes.entries), described(db().entries<Note>().getAll()));
+  EXPECT_EQ(described(load.servers.entries), described(db().entries<ServerAccess>().getAll()));
+  EXPECT_EQ(described(load.tokens.entries), described(db().entries<Token>().getAll()));
   EXPECT_EQ(load.credentials.entries.at(0).tags, "alpha, zeta");
   EXPECT_EQ(load.notes.entries.at(0).tags, "home") << "only a gone tag: the column";
   EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
@@ -372,20 +400,20 @@ TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
 namespace {
 // Enough rows per kind that the load's threads share the kinds between them.
 void seedEveryKind(int perKind) {
-  db().insertTag("red");
-  db().insertTag("blue");
-  auto tags = db().getAllTags();
+  db().tags().insertTag("red");
+  db().tags().insertTag("blue");
+  auto tags = db().tags().getAllTags();
   db().database().exec("BEGIN");
   for (int i = 0; i < perKind; ++i) {
     const std::string n = std::to_string(i);
-    db().insertCredential(Sample<Credential>::make("C" + n).toMap());
-    db().insertDatabase(Sample<DatabaseAccess>::make("D" + n).toMap());
-    db().insertNote(Sample<Note>::make("N" + n).toMap());
-    db().insertServer(Sample<ServerAccess>::make("S" + n).toMap());
-    db().insertToken(Sample<Token>::make("T" + n).toMap());
-    db().addTagToEntity("N" + n, tags[i % 2]["id"], "note");
-    db().addTagToEntity("S" + n, tags[(i + 1) % 2]["id"], "server");
-    db().addTagToEntity("S" + n, tags[i % 2]["id"], "server");
+    db().entries<Credential>().insert(Sample<Credential>::make("C" + n).toMap());
+    db().entries<DatabaseAccess>().insert(Sample<DatabaseAccess>::make("D" + n).toMap());
+    db().entries<Note>().insert(Sample<Note>::make("N" + n).toMap());
+    db().entries<ServerAccess>().insert(Sample<ServerAccess>::make("S" + n).toMap());
+    db().entries<Token>().insert(Sample<Token>::make("T" + n).toMap());
+    db().tags().addTagToEntity("N" + n, tags[i % 2]["id"], "note");
+    db().tags().addTagToEntity("S" + n, tags[(i + 1) % 2]["id"], "server");
+    db().tags().addTagToEntity("S" + n, tags[i % 2]["id"], "server");
   }
   db().database().exec("COMMIT");
 }
@@ -402,7 +430,7 @@ TEST_F(EntryPersistence, AFullLoadMarksExactlyTheFieldsThatDoNotDecrypt) {
   seedEveryKind(40);
   ServerAccess longOne = Sample<ServerAccess>::make("S-long");
   longOne.passwordOrKey = std::string(2500, 'k'); // more than one run of the cipher
-  db().insertServer(longOne.toMap());
+  db().entries<ServerAccess>().insert(longOne.toMap());
   const std::string foreign = EncryptionHelper::encryptWithKey(crypto::randomBytes(32), "other key");
   for (const char *column : {"host", "username", "password_or_key", "port", "provider", "notes", "tags"}) {
     const std::string stored = rawRow("servers", "S-long")[column].get<std::string>();
@@ -477,7 +505,7 @@ TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
   const VaultLoad mended = db().loadAll();
   EXPECT_EQ(mended.servers.entries.at(3).tags, "red, blue");
   EXPECT_EQ(mended.notes.entries.at(3).tags, "blue");
-  EXPECT_EQ(described(mended.credentials.entries), described(db().getCredentials()));
+  EXPECT_EQ(described(mended.credentials.entries), described(db().entries<Credential>().getAll()));
 }
 
 // A load inside an open transaction sees that transaction's writes.
@@ -485,8 +513,8 @@ TEST_F(EntryPersistence, AFullLoadInsideATransactionSeesItsWrites) {
   createMasterKey();
   seedEveryKind(30);
   db().database().exec("BEGIN");
-  db().insertNote(Sample<Note>::make("N-new").toMap());
-  db().deleteServer("S0");
+  db().entries<Note>().insert(Sample<Note>::make("N-new").toMap());
+  db().entries<ServerAccess>().remove("S0");
   const VaultLoad load = db().loadAll();
   db().database().exec("ROLLBACK");
   EXPECT_EQ(load.notes.entries.size(), 31u);

@@ -1,4 +1,4 @@
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 
 namespace {
 
-DBHelper &db() {
-  return DBHelper::instance();
+VaultDatabase &db() {
+  return VaultDatabase::instance();
 }
 
 std::string tagId(const std::string &name) {
-  for (const ColumnMap &t : db().getAllTags())
+  for (const ColumnMap &t : db().tags().getAllTags())
     if (t["name"] == name)
       return t["id"];
   ADD_FAILURE() << "no tag " << name;
@@ -21,7 +21,7 @@ std::string tagId(const std::string &name) {
 
 std::vector<std::string> names(const std::string &entityId, const std::string &type) {
   std::vector<std::string> out;
-  for (const ColumnMap &t : db().getTagsForEntity(entityId, type))
+  for (const ColumnMap &t : db().tags().getTagsForEntity(entityId, type))
     out.push_back(t["name"]);
   return out;
 }
@@ -37,80 +37,80 @@ using Names = std::vector<std::string>;
 class Tags : public VaultFixture {};
 
 TEST_F(Tags, LinksJoinTagsInTheOrderTheyWereMadeAndPerKind) {
-  db().insertTag("alpha");
-  db().insertTag("beta");
-  db().insertTag("gamma");
+  db().tags().insertTag("alpha");
+  db().tags().insertTag("beta");
+  db().tags().insertTag("gamma");
   EXPECT_EQ(tagId("alpha").size(), 26u);
   EXPECT_EQ(names("E", "note"), Names{});
-  db().addTagToEntity("E", tagId("gamma"), "note");
-  db().addTagToEntity("E", tagId("alpha"), "note");
-  db().addTagToEntity("E", tagId("beta"), "credential");
+  db().tags().addTagToEntity("E", tagId("gamma"), "note");
+  db().tags().addTagToEntity("E", tagId("alpha"), "note");
+  db().tags().addTagToEntity("E", tagId("beta"), "credential");
   EXPECT_EQ(names("E", "note"), (Names{"gamma", "alpha"}));
   EXPECT_EQ(names("E", "credential"), Names{"beta"});
 
-  const ColumnMap row = db().getTagsForEntity("E", "credential")[0];
+  const ColumnMap row = db().tags().getTagsForEntity("E", "credential")[0];
   EXPECT_EQ(row.size(), 2u);
   EXPECT_TRUE(row.contains("id") && row.contains("name"));
 
-  EXPECT_EQ(db().deleteTag(tagId("gamma")), 1);
+  EXPECT_EQ(db().tags().deleteTag(tagId("gamma")), 1);
   EXPECT_EQ(names("E", "note"), Names{"alpha"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE entity_id = 'E'"), 3) << "links stay";
 
-  EXPECT_EQ(db().removeTagFromEntity("E", tagId("alpha"), "credential"), 0) << "wrong kind";
-  EXPECT_EQ(db().removeTagFromEntity("E", tagId("alpha"), "note"), 1);
-  const auto links = db().getAllEntityTags();
+  EXPECT_EQ(db().tags().removeTagFromEntity("E", tagId("alpha"), "credential"), 0) << "wrong kind";
+  EXPECT_EQ(db().tags().removeTagFromEntity("E", tagId("alpha"), "note"), 1);
+  const auto links = db().tags().getAllEntityTags();
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[1]["entity_type"], "credential");
 }
 
 TEST_F(Tags, ConstraintsFailAndChangeNothing) {
-  db().insertTag("Work");
-  EXPECT_NO_THROW(db().insertTag("work")) << "names compare case-sensitively";
-  EXPECT_THROW(db().insertTag("Work"), SQLite::Exception);
-  EXPECT_THROW(db().updateTag(tagId("work"), "Work"), SQLite::Exception);
-  EXPECT_EQ(db().getAllTags().size(), 2u);
+  db().tags().insertTag("Work");
+  EXPECT_NO_THROW(db().tags().insertTag("work")) << "names compare case-sensitively";
+  EXPECT_THROW(db().tags().insertTag("Work"), SQLite::Exception);
+  EXPECT_THROW(db().tags().updateTag(tagId("work"), "Work"), SQLite::Exception);
+  EXPECT_EQ(db().tags().getAllTags().size(), 2u);
   EXPECT_EQ(tagId("work").size(), 26u);
 
-  db().addTagToEntity("E", tagId("Work"), "server");
-  EXPECT_THROW(db().addTagToEntity("E", tagId("Work"), "server"), SQLite::Exception);
-  EXPECT_EQ(db().getAllEntityTags().size(), 1u);
+  db().tags().addTagToEntity("E", tagId("Work"), "server");
+  EXPECT_THROW(db().tags().addTagToEntity("E", tagId("Work"), "server"), SQLite::Exception);
+  EXPECT_EQ(db().tags().getAllEntityTags().size(), 1u);
 
-  EXPECT_EQ(db().updateTag("nobody", "x"), 0);
-  EXPECT_EQ(db().deleteTag("nobody"), 0);
-  EXPECT_EQ(db().updateTag(tagId("work"), "home"), 1);
+  EXPECT_EQ(db().tags().updateTag("nobody", "x"), 0);
+  EXPECT_EQ(db().tags().deleteTag("nobody"), 0);
+  EXPECT_EQ(db().tags().updateTag(tagId("work"), "home"), 1);
   EXPECT_EQ(tagId("home").size(), 26u);
 }
 
 TEST_F(Tags, ImportedLinksAndTagsAreWrittenAsTexts) {
   const ColumnMap link = {{"entity_id", "E"}, {"tag_id", "T"}, {"entity_type", "note"}};
-  db().insertEntityTagFromMap(link);
-  db().insertEntityTagFromMap(link);
-  EXPECT_EQ(db().getAllEntityTags().size(), 1u) << "the same link twice leaves one row";
-  db().insertEntityTagFromMap({{"entity_id", 7}});
-  const ColumnMap partial = db().getAllEntityTags().at(1);
+  db().tags().insertEntityTagFromMap(link);
+  db().tags().insertEntityTagFromMap(link);
+  EXPECT_EQ(db().tags().getAllEntityTags().size(), 1u) << "the same link twice leaves one row";
+  db().tags().insertEntityTagFromMap({{"entity_id", 7}});
+  const ColumnMap partial = db().tags().getAllEntityTags().at(1);
   EXPECT_EQ(partial["entity_id"], "7");
   EXPECT_EQ(partial["tag_id"], "");
 
-  db().insertTagFromMap({{"id", "T"}});
-  db().insertTagFromMap({{"name", "fresh"}});
+  db().tags().insertTagFromMap({{"id", "T"}});
+  db().tags().insertTagFromMap({{"name", "fresh"}});
   EXPECT_EQ(names("E", "note"), Names{""}) << "a tag row without a name is stored with \"\"";
   EXPECT_EQ(tagId("fresh").size(), 26u) << "a tag row without id gets a new ULID";
 
-  db().insertTagFromMap({{"id", "T"}, {"name", "renamed"}});
+  db().tags().insertTagFromMap({{"id", "T"}, {"name", "renamed"}});
   EXPECT_EQ(names("E", "note"), Names{"renamed"}) << "the same id takes the file's name";
-  EXPECT_EQ(db().getAllTags().size(), 2u);
+  EXPECT_EQ(db().tags().getAllTags().size(), 2u);
 }
 
 // A file's tag whose name a local tag holds under another id replaces the
 // local row; the local links move to the file's id so no entry loses it.
 TEST_F(Tags, ImportedTagWithALocalNameKeepsTheLocalEntriesTagged) {
-  db().insertTag("work");
+  db().tags().insertTag("work");
   const std::string local = tagId("work");
-  db().addTagToEntity("C1", local, "credential");
-  db().addTagToEntity("N1", local, "note");
-  db().insertTagFromMap({{"id", "FILE-ID"}, {"name", "work"}});
+  db().tags().addTagToEntity("C1", local, "credential");
+  db().tags().addTagToEntity("N1", local, "note");
+  db().tags().insertTagFromMap({{"id", "FILE-ID"}, {"name", "work"}});
 
-  const auto tags = db().getAllTags();
+  const auto tags = db().tags().getAllTags();
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0]["id"], "FILE-ID");
   EXPECT_EQ(names("C1", "credential"), Names{"work"});
@@ -121,16 +121,16 @@ TEST_F(Tags, ImportedTagWithALocalNameKeepsTheLocalEntriesTagged) {
 TEST_F(Tags, ImportedTagMergingTwoLocalTagsLeavesOneLinkPerEntry) {
   // Locally the file's id X names "old", and "work" lives under Y; an entry
   // carries both. The file says X is "work".
-  db().insertTagFromMap({{"id", "X"}, {"name", "old"}});
-  db().insertTagFromMap({{"id", "Y"}, {"name", "work"}});
-  db().insertTag("other");
-  db().addTagToEntity("E", "X", "token");
-  db().addTagToEntity("E", tagId("other"), "token");
-  db().addTagToEntity("E", "Y", "token");
-  db().addTagToEntity("F", "Y", "token");
+  db().tags().insertTagFromMap({{"id", "X"}, {"name", "old"}});
+  db().tags().insertTagFromMap({{"id", "Y"}, {"name", "work"}});
+  db().tags().insertTag("other");
+  db().tags().addTagToEntity("E", "X", "token");
+  db().tags().addTagToEntity("E", tagId("other"), "token");
+  db().tags().addTagToEntity("E", "Y", "token");
+  db().tags().addTagToEntity("F", "Y", "token");
 
-  db().insertTagFromMap({{"id", "X"}, {"name", "work"}});
-  EXPECT_EQ(db().getAllTags().size(), 2u);
+  db().tags().insertTagFromMap({{"id", "X"}, {"name", "work"}});
+  EXPECT_EQ(db().tags().getAllTags().size(), 2u);
   EXPECT_EQ(names("E", "token"), (Names{"work", "other"}));
   EXPECT_EQ(names("F", "token"), Names{"work"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM entity_tags WHERE tag_id = 'Y'"), 0);
@@ -160,7 +160,7 @@ TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
   };
   auto linksNow = [] {
     std::vector<std::string> out;
-    for (const ColumnMap &l : db().getAllEntityTags())
+    for (const ColumnMap &l : db().tags().getAllEntityTags())
       out.push_back(l["entity_id"].get<std::string>() + "/" + l["tag_id"].get<std::string>() + "/" +
                     l["entity_type"].get<std::string>());
     return out;
@@ -168,7 +168,7 @@ TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
   auto store = [](const std::vector<Link> &links) {
     db().database().exec("DELETE FROM entity_tags");
     for (const Link &l : links)
-      db().addTagToEntity(l[0], l[1], l[2]);
+      db().tags().addTagToEntity(l[0], l[1], l[2]);
   };
   for (const Case &tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -181,11 +181,11 @@ TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
 
     store(tc.stored);
     for (const ColumnMap &r : rows)
-      db().insertEntityTagFromMap(r);
+      db().tags().insertEntityTagFromMap(r);
     const std::vector<std::string> oneByOne = linksNow();
 
     store(tc.stored);
-    db().insertEntityTagsFromMaps(pointers);
+    db().tags().insertEntityTagsFromMaps(pointers);
     EXPECT_EQ(linksNow(), oneByOne);
   }
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/crypto/encryption_helper.h"
+#include "core/database/vault_file.h"
+#include "core/platform/secure_store.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class VaultDatabase;
+
+// The vault file as the vault reads and writes it: the export to its bytes
+// and the opening of a file's bytes. The password is checked here: a wrong
+// one gives nothing. An import only opens the file: it verifies and
+// decrypts it and stores nothing; ImportMergeSequence writes the entries and
+// stores the file's key. Choosing a file is the window's work.
+class VaultTransfer {
+public:
+  VaultTransfer(VaultDatabase &db, SecureStore &keys, EncryptionHelper &cipher)
+      : db_(db), keys_(keys), cipher_(cipher) {}
+
+  std::optional<std::string> exportDatabaseToBytes(const std::string &password);
+  // The same export of the vault in `databasePath`, read over a connection
+  // of its own with the stored salt and key handed in: it runs on any thread
+  // and touches neither the vault's connection nor the key store. Nothing
+  // when the password's key is not `storedKey`, or on any failure.
+  static std::optional<std::string> exportFileToBytes(const QString &databasePath, const std::string &salt,
+                                                      const std::optional<std::string> &storedKey,
+                                                      const std::string &password);
+
+  // The bytes of a file already chosen; nothing on a read error. It needs no
+  // connection and may run on any thread.
+  static std::optional<std::string> readImportFile(const QString &path);
+  static std::optional<OpenedVaultFile> importDatabaseFromBytes(std::string_view bytes,
+                                                                const std::string &password);
+
+  // The stored salt and derived key (base64) that an export and an import
+  // are checked against; read where the key store may be used.
+  struct StoredKeys {
+    std::optional<std::string> salt;
+    std::optional<std::string> key;
+  };
+  StoredKeys storedKeys();
+  std::optional<std::string> storedSalt();
+
+private:
+  VaultDatabase &db_;
+  SecureStore &keys_;
+  EncryptionHelper &cipher_;
+};

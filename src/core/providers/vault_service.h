@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/database/import_sequence.h"
+#include "core/database/vault_read.h"
+#include "core/database/vault_transfer.h"
+#include "core/model/credential_model.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace SQLite {
+class Database;
+}
+class VaultPreload;
+
+// What the window asks of the vault beside the entry and tag stores: the
+// file itself (open, close, delete, keep aside), the full load, the
+// transfer, and the start of an import's merge. The window reaches the vault
+// database only through here and the stores.
+class VaultService {
+public:
+  // Opens the file (and creates the schema) when it is not open.
+  static void open();
+  static void close();
+  static void deleteFile();
+  // Renames the file to a dated name beside it; gives that name, or "".
+  static QString moveAside();
+  static QString path();
+  // Whether the vault holds any entry or tag.
+  static bool holdsEntries();
+  // The number of entries of the five kinds; none when the count gives no value.
+  static std::optional<int64_t> entryCount();
+  // The open connection, for reads the window makes on the UI thread itself.
+  static SQLite::Database &database();
+
+  // The five kinds at once; see VaultDatabase::loadAll.
+  static VaultLoad loadAll();
+  // The one credential the vault holds with the id, read anew.
+  static std::optional<Credential> findCredential(const std::string &id);
+  // Deletes the credential's row; the stores are not told.
+  static int deleteCredential(const std::string &id);
+
+  static VaultTransfer transfer();
+  // The merge of an opened file; see ImportMergeSequence.
+  static std::shared_ptr<ImportMergeSequence>
+  startImport(OpenedVaultFile file, ImportMergeSequence::Mode mode, VaultPreload *localRead);
+};
