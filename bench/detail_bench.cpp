@@ -1,14 +1,14 @@
 // Opening an entry's detail page over a vault of 10,000 entries (2,000 per
 // kind, two tags each), offscreen, the way a card tap does: from the tap
 // until the page shows its rows, for the last entry of each kind.
-#include "bench_window.h"
-#include "entry_views/entry_kind_view.h"
-#include "core/database/credentials_db_helper.h"
 #include "app/main_app.h"
+#include "app/page_routes.h"
+#include "bench_window.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/secure_store.h"
+#include "entry_views/entry_kind_view.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
-#include "app/page_routes.h"
-#include "core/platform/secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // offscreen: switching to the Todos tab, a keystroke in the search field until
 // the tab's list model holds the filtered rows, sorting and grouping by tags
 // on the same tab.
-#include "bench_window.h"
-#include "entry_views/entity_card.h"
-#include "core/database/credentials_db_helper.h"
 #include "app/main_app.h"
+#include "bench_window.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/secure_store.h"
+#include "entry_views/entity_card.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "core/platform/secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>

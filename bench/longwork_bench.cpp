@@ -4,13 +4,13 @@
 // password confirmed in the prompt to the result message, the end-to-end
 // time of each, and the resident memory at the home screen and after both.
 // Each run is a fresh process over the same seeded vault; medians of 3.
-#include "bench_window.h"
-#include "pages/password_biometric_dialog.h"
-#include "core/database/credentials_db_helper.h"
 #include "app/main_app.h"
-#include "pages/home_view_page.h"
+#include "bench_window.h"
+#include "core/database/credentials_db_helper.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/secure_store.h"
+#include "pages/home_view_page.h"
+#include "pages/password_biometric_dialog.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 

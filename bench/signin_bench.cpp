@@ -2,18 +2,18 @@
 // with the page transition playing: from a successful password check to the
 // home screen's list model filled for its first tab, beside the first full
 // load of a fresh process. Each figure is taken in a fresh process.
-#include "bench_window.h"
-#include "widgets/custom_button.h"
-#include "widgets/custom_form_field.h"
-#include "widgets/text_controller.h"
-#include "core/database/credentials_db_helper.h"
 #include "app/main_app.h"
+#include "bench_window.h"
+#include "core/crypto/encryption_helper.h"
+#include "core/database/credentials_db_helper.h"
+#include "core/platform/secure_store.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "core/platform/secure_store.h"
-#include "core/crypto/encryption_helper.h"
 #include "ui/navigator.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/text_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
