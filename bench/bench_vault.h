@@ -121,16 +121,18 @@ inline double median(std::vector<double> v) {
 }
 
 // A vault of `perKind` entries per kind in one transaction, two tags each,
-// all under the master password below.
+// all under the master password below; `entries`, if given, gets their ids.
 inline const std::string kMasterPassword = "bench master password";
-inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
+inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10,
+                      std::vector<SeededEntry> *entries = nullptr) {
   db.encryptionHelper.storeMasterPassword(kMasterPassword);
   const std::vector<std::string> tagIds = insertTags(db);
-  std::vector<SeededEntry> entries;
+  std::vector<SeededEntry> own;
+  std::vector<SeededEntry> &seeded = entries ? *entries : own;
   db.database().exec("BEGIN");
   for (int i = 0; i < perKind; ++i)
-    insertOneOfEach(db, favoriteEvery > 0 && i % favoriteEvery == 0, date, &entries);
-  linkTags(db, entries, tagIds);
+    insertOneOfEach(db, favoriteEvery > 0 && i % favoriteEvery == 0, date, &seeded);
+  linkTags(db, seeded, tagIds);
   db.database().exec("COMMIT");
 }
 

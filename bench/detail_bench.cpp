@@ -1,14 +1,14 @@
 // Opening an entry's detail page over a vault of 10,000 entries (2,000 per
 // kind, two tags each), offscreen, the way a card tap does: from the tap
 // until the page shows its rows, for the last entry of each kind.
-#include "bench_vault.h"
-#include "entry_views/entry_kind_view.h"
-#include "core/database/vault_database.h"
 #include "app/main_app.h"
+#include "app/page_routes.h"
+#include "bench_window.h"
+#include "core/database/vault_database.h"
+#include "core/platform/default_secure_store.h"
+#include "entry_views/entry_kind_view.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
-#include "pages/page_routes.h"
-#include "core/platform/default_secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -23,25 +23,13 @@ namespace {
 using namespace bench;
 
 std::map<std::string, std::string> seed() {
-  VaultDatabase &db = VaultDatabase::instance();
-  EncryptionHelper(defaultSecureStore()).storeMasterPassword("bench master password");
-  const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
   const DateFn date = [] { return std::string("2024-03-05T14:07:00.123456"); };
-  db.database().exec("BEGIN");
-  for (int i = 0; i < kPerKind; ++i)
-    insertOneOfEach(db, i % 10 == 0, date, &entries);
-  linkTags(db, entries, tagIds);
-  db.database().exec("COMMIT");
+  seedVault(VaultDatabase::instance(), kPerKind, date, 10, &entries);
   std::map<std::string, std::string> last; // entity type -> id of its last entry
   for (const auto &[id, type] : entries)
     last[type] = id;
   return last;
-}
-
-void settle() {
-  for (int i = 0; i < 5; ++i)
-    QApplication::processEvents();
 }
 
 } // namespace
@@ -56,15 +44,10 @@ int main(int argc, char **argv) {
   const std::map<std::string, std::string> last = seed();
   Navigator::setAnimationsEnabled(false);
 
-  QWidget window;
-  prepareMainWindow(window);
-  MainApp root(window, {.trayAvailable = false,
-                        .exitProcess = [](int) {},
-                        .clock = {},
-                        .firstPage = [] { return new HomeViewPage; }});
-  root.start();
+  AppWindow shell([] { return new HomeViewPage; });
+  shell.root.start();
   settle(); // the stores load after the first frame
-  Navigator &nav = *root.state()->navigator();
+  Navigator &nav = *shell.root.state()->navigator();
 
   for (EntityKind kind : kAllKinds) {
     const EntryKindView &view = entryKindView(kind);

@@ -2,13 +2,13 @@
 // offscreen: switching to the Todos tab, a keystroke in the search field until
 // the tab's list model holds the filtered rows, sorting and grouping by tags
 // on the same tab.
-#include "bench_vault.h"
-#include "entry_views/entity_card.h"
-#include "core/database/vault_database.h"
 #include "app/main_app.h"
+#include "bench_window.h"
+#include "core/database/vault_database.h"
+#include "core/platform/default_secure_store.h"
+#include "entry_views/entity_card.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "core/platform/default_secure_store.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -40,11 +40,6 @@ void key(QWidget *w, int k, const QString &text) {
   QApplication::sendEvent(w, &release);
 }
 
-void settle() {
-  for (int i = 0; i < 5; ++i)
-    QApplication::processEvents();
-}
-
 struct Figures {
   size_t loaded = 0;
   double openMs = 0;
@@ -60,18 +55,13 @@ Figures measure(int perKind) {
   seedVault(VaultDatabase::instance(), perKind, date);
   Figures f;
 
-  QWidget window;
-  prepareMainWindow(window);
-  MainApp root(window, {.trayAvailable = false,
-                        .exitProcess = [](int) {},
-                        .clock = {},
-                        .firstPage = [] { return new HomeViewPage; }});
+  AppWindow shell([] { return new HomeViewPage; });
   f.openMs = ms([&] {
-    root.start();
+    shell.root.start();
     settle(); // the stores load after the first frame
   });
-  auto *home = window.findChild<HomeViewPage *>();
-  AppStores &stores = root.state()->stores();
+  auto *home = shell.window.findChild<HomeViewPage *>();
+  AppStores &stores = shell.root.state()->stores();
   f.loaded = stores.credentials.entries().size() + stores.notes.entries().size() +
              stores.servers.entries().size() + stores.databases.entries().size() +
              stores.tokens.entries().size();
@@ -146,7 +136,7 @@ Figures measure(int perKind) {
                         *std::max_element(regrouping.begin(), regrouping.end()));
   f.todosMedian = median(switching);
   f.groupMedian = std::max(f.groupMedian, median(regrouping));
-  window.close();
+  shell.window.close();
   return f;
 }
 

@@ -4,13 +4,13 @@
 // password confirmed in the prompt to the result message, the end-to-end
 // time of each, and the resident memory at the home screen and after both.
 // Each run is a fresh process over the same seeded vault; medians of 3.
-#include "bench_vault.h"
-#include "pages/password_biometric_dialog.h"
-#include "core/database/vault_database.h"
 #include "app/main_app.h"
-#include "pages/home_view_page.h"
+#include "bench_window.h"
+#include "core/database/vault_database.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/default_secure_store.h"
+#include "pages/home_view_page.h"
+#include "pages/password_biometric_dialog.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -139,22 +139,15 @@ std::pair<double, double> confirmAndWait(QWidget &window, const std::function<vo
 // import of that file. Prints: export block, export total, import block,
 // import total, RSS at home, RSS after.
 int windowRun(const QString &dir) {
-  auto backend = std::make_unique<MemorySecureStore>();
-  takeHandedKeys(*backend);
-  setDefaultSecureStoreBackend(std::move(backend));
-  VaultDatabase::instance().setDirectory(dir);
+  openHandedVault(dir);
   QTemporaryDir work;
   setFileDialogs(std::make_unique<FixedDialogs>(work.filePath("exported_data.json")));
   Navigator::setAnimationsEnabled(true);
 
-  QWidget window;
-  prepareMainWindow(window);
-  MainApp root(window, {.trayAvailable = false,
-                        .exitProcess = [](int) {},
-                        .clock = {},
-                        .firstPage = [] { return new HomeViewPage; }});
-  root.start();
-  AppStores &stores = root.state()->stores();
+  AppWindow shell([] { return new HomeViewPage; });
+  QWidget &window = shell.window;
+  shell.root.start();
+  AppStores &stores = shell.root.state()->stores();
   QElapsedTimer loading;
   loading.start();
   while (stores.tokens.entries().size() < size_t(kLongPerKind) && loading.elapsed() < 120000)
@@ -216,15 +209,10 @@ int main(int argc, char **argv) {
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  VaultDatabase &db = VaultDatabase::instance();
   QTemporaryDir dir;
-  db.setDirectory(dir.path());
-  const double seedMs = ms([&] { seedVault(db, kLongPerKind, fixedDate); });
-  db.closeDatabase();
-  QTemporaryDir elsewhere; // lets go of the vault's lock, so the children can open it
-  db.setDirectory(elsewhere.path());
-  const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
-  const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
+  const VaultForChildren vault = seedForChildren(*keys, dir.path(), kLongPerKind, fixedDate);
+  const double seedMs = vault.seedMs;
+  const std::string &salt = vault.salt, &key = vault.key;
 
   std::vector<std::vector<double>> runs(6);
   for (int i = 0; i < 3; ++i) {

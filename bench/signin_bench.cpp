@@ -2,18 +2,18 @@
 // with the page transition playing: from a successful password check to the
 // home screen's list model filled for its first tab, beside the first full
 // load of a fresh process. Each figure is taken in a fresh process.
-#include "bench_vault.h"
-#include "widgets/custom_button.h"
-#include "widgets/custom_form_field.h"
-#include "widgets/text_controller.h"
-#include "core/database/vault_database.h"
 #include "app/main_app.h"
+#include "bench_window.h"
+#include "core/crypto/encryption_helper.h"
+#include "core/database/vault_database.h"
+#include "core/platform/default_secure_store.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "core/platform/default_secure_store.h"
-#include "core/crypto/encryption_helper.h"
 #include "ui/navigator.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/text_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,21 +34,13 @@ std::string fixedDate() {
 // tab's model holds its rows. Prints the time from the end of the password
 // check (the click minus the check's own time, measured just before).
 int signinRun(const QString &dir, int favorites) {
-  auto backend = std::make_unique<MemorySecureStore>();
-  takeHandedKeys(*backend);
-  setDefaultSecureStoreBackend(std::move(backend));
-  VaultDatabase::instance().setDirectory(dir);
+  openHandedVault(dir);
   Navigator::setAnimationsEnabled(true);
 
-  QWidget window;
-  prepareMainWindow(window);
-  MainApp root(window, {.trayAvailable = false,
-                        .exitProcess = [](int) {},
-                        .clock = {},
-                        .firstPage = [] { return new LoginPage; }});
-  root.start();
-  for (int i = 0; i < 5; ++i)
-    QApplication::processEvents();
+  AppWindow shell([] { return new LoginPage; });
+  QWidget &window = shell.window;
+  shell.root.start();
+  settle();
   auto *login = window.findChild<LoginPage *>();
   login->passwordController()->setText(QString::fromStdString(kMasterPassword));
 
@@ -111,18 +103,11 @@ private:
 // The child in a real window (xcb, under Xvfb): the click on the sign-in
 // button to the frames that show the favourites. Prints both in ms.
 int windowRun(const QString &dir, int favorites) {
-  auto backend = std::make_unique<MemorySecureStore>();
-  takeHandedKeys(*backend);
-  setDefaultSecureStoreBackend(std::move(backend));
-  VaultDatabase::instance().setDirectory(dir);
+  openHandedVault(dir);
   Navigator::setAnimationsEnabled(true);
-  QWidget window;
-  prepareMainWindow(window);
-  MainApp root(window, {.trayAvailable = false,
-                        .exitProcess = [](int) {},
-                        .clock = {},
-                        .firstPage = [] { return new LoginPage; }});
-  root.start();
+  AppWindow shell([] { return new LoginPage; });
+  QWidget &window = shell.window;
+  shell.root.start();
   QElapsedTimer settleClock;
   settleClock.start();
   while (settleClock.elapsed() < 500)
@@ -176,18 +161,13 @@ int main(int argc, char **argv) {
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  VaultDatabase &db = VaultDatabase::instance();
 
   double ratioAt50000 = 0;
   for (int perKind : {2000, 10000}) {
     QTemporaryDir dir;
-    db.setDirectory(dir.path());
-    const double seedMs = ms([&] { seedVault(db, perKind, fixedDate); });
-    db.closeDatabase();
-    QTemporaryDir elsewhere; // lets go of the vault's lock, so the children can open it
-    db.setDirectory(elsewhere.path());
-    const std::string salt = keys->entries.at("SALT_FOR_PASSWORD");
-    const std::string key = keys->entries.at("MASTER_PASSWORD_DERIVED");
+    const VaultForChildren vault = seedForChildren(*keys, dir.path(), perKind, fixedDate);
+    const double seedMs = vault.seedMs;
+    const std::string &salt = vault.salt, &key = vault.key;
     const int favorites = (perKind + 9) / 10 * 5;
     std::vector<double> signins, colds;
     for (int i = 0; i < 3; ++i) {

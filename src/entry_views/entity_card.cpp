@@ -53,7 +53,7 @@ QMenu *showEntityMenu(QWidget *context, const EntityCard &card, const QPoint &gl
   QPointer<QWidget> ctx(context);
   for (const EntityMenuItem &item : card.menuItems) {
     auto onTap = item.onTap;
-    customMenuItems(
+    addPopupMenuRow(
         menu, item.icon,
         [ctx, onTap] {
           if (onTap)

@@ -14,7 +14,7 @@ void runCopy(const CopyDef &def, const QString &value, QWidget *context) {
   if (def.secret) {
     ClipboardService::instance().copyWithAutoClear(value, context, def.confirmation(), def.confirmationMs());
   } else if (def.fieldName) {
-    copiarDataPortapapeles(context, value, (OwnTexts::of().*def.fieldName)());
+    copyPlainToClipboard(context, value, (OwnTexts::of().*def.fieldName)());
   } else {
     QGuiApplication::clipboard()->setText(value);
     SnackBar::show(def.confirmation(), def.confirmationMs());

@@ -1132,27 +1132,27 @@ QMenu *ConflictResolutionPage::openBulkMenu(int i) {
   QMenu *menu = makePopupMenu(this);
   const S &s = S::of();
   if (i == 0) {
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Computer, [this] { applyBulkAction(ConflictResolutionAction::keepLocal); },
         s.conflictKeepAllLocal(), "keepLocal");
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Cloud, [this] { applyBulkAction(ConflictResolutionAction::overwriteWithImported); },
         s.conflictOverwriteAll(), "overwriteWithImported");
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Copy, [this] { applyBulkAction(ConflictResolutionAction::keepBoth); },
         s.conflictKeepAllBoth(), "keepBoth");
   } else if (i == 1) {
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Check, [this] { applyBulkPresenceLocal(PresenceResolutionAction::keep); },
         s.conflictKeepAllLocalOnly(), "keep");
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Delete, [this] { applyBulkPresenceLocal(PresenceResolutionAction::remove); },
         s.conflictRemoveAllLocalOnly(), "remove");
   } else {
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Add, [this] { applyBulkPresenceImported(PresenceResolutionAction::add); },
         s.conflictAddAllImportedOnly(), "add");
-    customMenuItems(
+    addPopupMenuRow(
         menu, Icon::Close, [this] { applyBulkPresenceImported(PresenceResolutionAction::ignore); },
         s.conflictIgnoreAllImportedOnly(), "ignore");
   }

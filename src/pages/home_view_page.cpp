@@ -737,10 +737,10 @@ void HomeViewPage::openDrawer() {
 QMenu *HomeViewPage::openSortMenu() {
   QMenu *menu = makePopupMenu(this);
   const S &s = S::of();
-  customMenuItems(menu, Icon::ArrowUp, {}, s.ordenarTituloAZ(), "alfa_up");
-  customMenuItems(menu, Icon::ArrowDown, {}, s.ordenarTituloZA(), "alfa_down");
-  customMenuItems(menu, Icon::ArrowUp, {}, s.ordenarFechaReciente(), "data_up");
-  customMenuItems(menu, Icon::ArrowDown, {}, s.ordenarFechaAntiguo(), "data_down");
+  addPopupMenuRow(menu, Icon::ArrowUp, {}, s.ordenarTituloAZ(), "alfa_up");
+  addPopupMenuRow(menu, Icon::ArrowDown, {}, s.ordenarTituloZA(), "alfa_down");
+  addPopupMenuRow(menu, Icon::ArrowUp, {}, s.ordenarFechaReciente(), "data_up");
+  addPopupMenuRow(menu, Icon::ArrowDown, {}, s.ordenarFechaAntiguo(), "data_down");
   connect(menu, &QMenu::triggered, this, [this](QAction *action) {
     const QString value = action->data().toString();
     if (value == QLatin1String("alfa_up"))
@@ -772,7 +772,7 @@ QMenu *HomeViewPage::openAddMenu() {
               {"token", Icon::Key, s.token(), EntityKind::Token}};
   for (const auto &row : rows) {
     const EntityKind kind = row.kind;
-    customMenuItems(
+    addPopupMenuRow(
         menu, row.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
         row.label, row.value);
   }

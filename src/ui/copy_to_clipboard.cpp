@@ -13,7 +13,7 @@ QString copiedConfirmation(const QString &label) {
   return label + own.copiadoAlPortapapeles();
 }
 
-void copiarDataPortapapeles(QWidget *, const QString &value, const QString &label) {
+void copyPlainToClipboard(QWidget *, const QString &value, const QString &label) {
   QGuiApplication::clipboard()->setText(value);
   SnackBar::show(copiedConfirmation(label), SnackBar::kClipboardMs);
 }

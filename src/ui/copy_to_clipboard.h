@@ -9,4 +9,4 @@
 QString copiedConfirmation(const QString &label);
 
 // A plain copy of a non-secret value, never cleared, confirmed for 2 s.
-void copiarDataPortapapeles(QWidget *context, const QString &value, const QString &label);
+void copyPlainToClipboard(QWidget *context, const QString &value, const QString &label);

@@ -14,7 +14,7 @@ constexpr int kShadowRoom = 6; // around the circle, more below it
 
 CircleIconButton::CircleIconButton(AppIcons::Icon icon, const QString &tooltip,
                                    std::function<void()> onPressed, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon) {
+    : HoverTracked(parent), icon_(icon) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   setToolTip(tooltip);
@@ -34,18 +34,6 @@ QSize CircleIconButton::sizeHint() const {
   return QSize(kDiameter + 2 * kShadowRoom, kDiameter + 2 * kShadowRoom + 2);
 }
 
-void CircleIconButton::enterEvent(QEnterEvent *event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void CircleIconButton::leaveEvent(QEvent *event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void CircleIconButton::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
@@ -56,7 +44,7 @@ void CircleIconButton::paintEvent(QPaintEvent *) {
   p.setPen(Qt::NoPen);
   p.setBrush(th.surfaceContainer);
   p.drawEllipse(circle);
-  if (isDown() || hovered_ || hasFocus()) {
+  if (isDown() || hovered() || hasFocus()) {
     QColor layer = th.primary;
     layer.setAlphaF(isDown() ? 0.16f : 0.08f);
     p.setBrush(layer);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "widgets/app_icons.h"
+#include "widgets/hover_tracked.h"
 
 #include <QAbstractButton>
 #include <functional>
 
 // A round raised button on the surface container colour with one icon in
 // the primary colour.
-class CircleIconButton : public QAbstractButton {
+class CircleIconButton : public HoverTracked<QAbstractButton> {
   Q_OBJECT
 public:
   CircleIconButton(AppIcons::Icon icon, const QString &tooltip, std::function<void()> onPressed,
@@ -16,10 +17,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void enterEvent(QEnterEvent *event) override;
-  void leaveEvent(QEvent *event) override;
 
 private:
   AppIcons::Icon icon_;
-  bool hovered_ = false;
 };

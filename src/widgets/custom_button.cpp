@@ -5,7 +5,6 @@
 #include "ui/app_sizes.h"
 #include "ui/app_style.h"
 
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -15,7 +14,7 @@ constexpr int kSide = 3, kTop = 2, kBottom = 6;
 } // namespace
 
 CustomButton::CustomButton(const QString &text, std::function<void()> onPressed, QWidget *parent)
-    : QPushButton(text, parent) {
+    : HoverTracked(text, parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setCursor(Qt::PointingHandCursor);
   FocusRing::install(this, FocusRing::Shape::Rounded, AppSizes::kRaisedButtonRadius + 1,
@@ -61,18 +60,6 @@ void CustomButton::keyPressEvent(QKeyEvent *event) {
   QPushButton::keyPressEvent(event);
 }
 
-void CustomButton::enterEvent(QEnterEvent *event) {
-  hovered_ = true;
-  update();
-  QPushButton::enterEvent(event);
-}
-
-void CustomButton::leaveEvent(QEvent *event) {
-  hovered_ = false;
-  update();
-  QPushButton::leaveEvent(event);
-}
-
 void CustomButton::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
@@ -95,7 +82,7 @@ void CustomButton::paintEvent(QPaintEvent *) {
   p.setPen(Qt::NoPen);
   p.setBrush(bg);
   p.drawRoundedRect(body, r, r);
-  if (isEnabled() && (isDown() || hovered_ || hasFocus())) {
+  if (isEnabled() && (isDown() || hovered() || hasFocus())) {
     QColor layer = fg;
     layer.setAlphaF(isDown() ? 0.12f : 0.08f);
     p.setBrush(layer);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "widgets/hover_tracked.h"
+
 #include <QPushButton>
 #include <functional>
 
 // The raised button with a bold label; without an action it is disabled.
-class CustomButton : public QPushButton {
+class CustomButton : public HoverTracked<QPushButton> {
   Q_OBJECT
 public:
   explicit CustomButton(const QString &text, std::function<void()> onPressed = {}, QWidget *parent = nullptr);
@@ -17,11 +19,8 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
-  void enterEvent(QEnterEvent *event) override;
-  void leaveEvent(QEvent *event) override;
 
 private:
   QFont labelFont() const;
   std::function<void()> onPressed_;
-  bool hovered_ = false;
 };

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 IconButton::IconButton(AppIcons::Icon icon, const QString &toolTip, QWidget *parent)
-    : QAbstractButton(parent), icon_(icon) {
+    : HoverTracked(parent), icon_(icon) {
   setToolTip(toolTip);
   nameFromToolTip(this);
   setCursor(Qt::PointingHandCursor);
@@ -25,24 +25,12 @@ void IconButton::setColorFn(std::function<QColor()> color) {
   update();
 }
 
-void IconButton::enterEvent(QEnterEvent *event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent *event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void IconButton::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF disc = QRectF(rect()).adjusted(2, 2, -2, -2);
-  if (hovered_ || isDown()) {
+  if (hovered() || isDown()) {
     QColor c = th.primary;
     c.setAlphaF(isDown() ? 0.16f : 0.09f);
     p.setPen(Qt::NoPen);

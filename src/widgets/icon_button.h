@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_icons.h"
+#include "widgets/hover_tracked.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -9,7 +10,7 @@
 
 // A round icon button drawn from AppIcons in a colour of the current theme
 // (the theme's icon colour unless told otherwise), with a hover disc.
-class IconButton : public QAbstractButton {
+class IconButton : public HoverTracked<QAbstractButton> {
   Q_OBJECT
 public:
   IconButton(AppIcons::Icon icon, const QString &toolTip, QWidget *parent = nullptr);
@@ -23,11 +24,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void enterEvent(QEnterEvent *event) override;
-  void leaveEvent(QEvent *event) override;
 
 private:
   AppIcons::Icon icon_;
   std::function<QColor()> color_;
-  bool hovered_ = false;
 };

@@ -14,7 +14,7 @@ constexpr int kIconBox = 24;
 constexpr int kSide = 16;
 } // namespace
 
-ListTile::ListTile(AppIcons::Icon icon, QWidget *parent) : QAbstractButton(parent), icon_(icon) {
+ListTile::ListTile(AppIcons::Icon icon, QWidget *parent) : HoverTracked(parent), icon_(icon) {
   setObjectName("listTile");
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -73,7 +73,7 @@ void ListTile::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (clickable_ && (hovered_ || isDown())) {
+  if (clickable_ && (hovered() || isDown())) {
     QColor c = th.primary;
     c.setAlphaF(isDown() ? 0.14f : 0.08f);
     p.fillRect(rect(), c);
@@ -89,16 +89,4 @@ void ListTile::keyPressEvent(QKeyEvent *event) {
     return;
   }
   QAbstractButton::keyPressEvent(event);
-}
-
-void ListTile::enterEvent(QEnterEvent *event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void ListTile::leaveEvent(QEvent *event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_icons.h"
+#include "widgets/hover_tracked.h"
 
 #include <QAbstractButton>
 
@@ -10,7 +11,7 @@ class QHBoxLayout;
 // One row of a settings-like list: an icon in the primary colour, a title,
 // an optional subtitle and an optional control at the end. A clickable row
 // takes the focus and answers Enter and Space as a press.
-class ListTile : public QAbstractButton {
+class ListTile : public HoverTracked<QAbstractButton> {
   Q_OBJECT
 public:
   explicit ListTile(AppIcons::Icon icon, QWidget *parent = nullptr);
@@ -28,8 +29,6 @@ public:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
-  void enterEvent(QEnterEvent *event) override;
-  void leaveEvent(QEvent *event) override;
 
 private:
   AppIcons::Icon icon_;
@@ -37,5 +36,4 @@ private:
   QLabel *subtitle_;
   QHBoxLayout *row_;
   bool clickable_ = false;
-  bool hovered_ = false;
 };

@@ -16,7 +16,7 @@ QMenu *makePopupMenu(QWidget *parent) {
   return menu;
 }
 
-QAction *customMenuItems(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
+QAction *addPopupMenuRow(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
                          const QString &value) {
   auto *action = new QAction(AppIcons::icon(icon, AppTheme::current().primary), label, menu);
   action->setData(value);

@@ -15,5 +15,5 @@ QMenu *makePopupMenu(QWidget *parent);
 
 // One row of `menu` carrying `value` as its menu value (the action's data)
 // and `onTap` as its own tap action.
-QAction *customMenuItems(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
+QAction *addPopupMenuRow(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
                          const QString &value);

@@ -44,7 +44,7 @@ TEST_F(ClipboardServiceTest, ClearsThirtySecondsAfterTheNewestCopyOnlyWhileItIsS
 
   // A plain copy of the same text still counts as the secret.
   service.copyWithAutoClear("D", nullptr, "D copied");
-  copiarDataPortapapeles(nullptr, "D", "Contenido");
+  copyPlainToClipboard(nullptr, "D", "Contenido");
   EXPECT_FALSE(clipboard()->mimeData()->hasFormat(ClipboardService::kPasswordHintMime));
   time.advance(30'000);
   EXPECT_EQ(clipboard()->text(), "");
@@ -63,7 +63,7 @@ TEST_F(ClipboardServiceTest, QuitTakesTheSecretOffOnlyIfStillHeld) {
   EXPECT_EQ(clipboard()->text(), "mine");
 }
 
-TEST(CopiarDataPortapapeles, ConfirmationDependsOnTheExactLabel) {
+TEST(CopyPlainToClipboard, ConfirmationDependsOnTheExactLabel) {
   const std::pair<QString, QString> cases[] = {
       {"Contraseña", "Contraseña copiada al portapapeles"},
       {"Contenido", "Contenido copiado al portapapeles"},
@@ -72,6 +72,6 @@ TEST(CopiarDataPortapapeles, ConfirmationDependsOnTheExactLabel) {
   };
   for (const auto &[label, message] : cases)
     EXPECT_EQ(copiedConfirmation(label), message) << label.toStdString();
-  copiarDataPortapapeles(nullptr, "plain value", "Usuario");
+  copyPlainToClipboard(nullptr, "plain value", "Usuario");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "plain value");
 }

@@ -2,7 +2,6 @@
 #include "core/crypto/crypto.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -23,46 +22,25 @@ std::string toString(const Bytes &bytes) {
 }
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// EVP takes an int length: longer input goes in pieces of whole groups.
+constexpr size_t kEncodePiece = size_t{3} << 28;
+constexpr size_t kDecodePiece = size_t{4} << 28;
 
-constexpr std::array<int8_t, 256> makeDecodeTable() {
-  std::array<int8_t, 256> t{};
-  for (auto &v : t)
-    v = -1;
-  for (int i = 0; i < 64; ++i)
-    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
-  return t;
+bool isBase64Char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
-constexpr auto kDecode = makeDecodeTable();
 } // namespace
 
 void base64Append(std::string &out, const unsigned char *data, size_t size) {
   // Written through a pointer into the sized string: vault files run to
-  // megabytes of base64.
+  // megabytes of base64. EVP's closing NUL lands on the string's own.
   const size_t start = out.size();
   out.resize(start + (size + 2) / 3 * 4);
-  char *o = out.data() + start;
-  size_t i = 0;
-  for (; i + 2 < size; i += 3) {
-    const uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 63];
-    o[2] = kAlphabet[(v >> 6) & 63];
-    o[3] = kAlphabet[v & 63];
-    o += 4;
-  }
-  if (i + 1 == size) {
-    const uint32_t v = data[i] << 16;
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 63];
-    o[2] = '=';
-    o[3] = '=';
-  } else if (i + 2 == size) {
-    const uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
-    o[0] = kAlphabet[v >> 18];
-    o[1] = kAlphabet[(v >> 12) & 63];
-    o[2] = kAlphabet[(v >> 6) & 63];
-    o[3] = '=';
+  auto *o = reinterpret_cast<unsigned char *>(out.data() + start);
+  for (size_t done = 0; done < size;) {
+    const size_t n = std::min(kEncodePiece, size - done);
+    o += EVP_EncodeBlock(o, data + done, static_cast<int>(n));
+    done += n;
   }
 }
 
@@ -73,44 +51,30 @@ std::string base64Encode(const unsigned char *data, size_t size) {
 }
 
 std::optional<size_t> base64DecodeInto(std::string_view text, unsigned char *out) {
-  if (text.size() % 4 != 0)
+  const size_t size = text.size();
+  if (size % 4 != 0)
     return std::nullopt;
-  if (text.empty())
+  if (size == 0)
     return 0;
+  // EVP trims whitespace at either end and reads "=" anywhere as zero bits;
+  // ours takes neither, so the ends and the padding are checked here.
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  unsigned char *o = out;
-  const size_t last = text.size() - 4;
-  for (size_t i = 0; i < last; i += 4) {
-    const int a = kDecode[p[i]], b = kDecode[p[i + 1]], c = kDecode[p[i + 2]], d = kDecode[p[i + 3]];
-    if ((a | b | c | d) < 0)
+  const size_t pad = p[size - 1] != '=' ? 0 : p[size - 2] != '=' ? 1 : 2;
+  if (!isBase64Char(p[size - 1 - pad]) || std::memchr(p, '=', size - pad) != nullptr)
+    return std::nullopt;
+  size_t written = 0;
+  for (size_t done = 0; done < size;) {
+    const size_t n = std::min(kDecodePiece, size - done);
+    // Each piece is trimmed on its own: its ends must be no whitespace.
+    if (!isBase64Char(p[done]) || (done + n < size && !isBase64Char(p[done + n - 1])))
       return std::nullopt;
-    const uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
-    o[0] = static_cast<unsigned char>(n >> 16);
-    o[1] = static_cast<unsigned char>(n >> 8);
-    o[2] = static_cast<unsigned char>(n);
-    o += 3;
-  }
-  // The last group may end in one or two "=".
-  int v[4];
-  int pad = 0;
-  for (int j = 0; j < 4; ++j) {
-    const unsigned char c = p[last + j];
-    if (c == '=' && j >= 2) {
-      v[j] = 0;
-      ++pad;
-      continue;
-    }
-    if (pad > 0 || kDecode[c] < 0)
+    const int got = EVP_DecodeBlock(out + written, p + done, static_cast<int>(n));
+    if (got < 0)
       return std::nullopt;
-    v[j] = kDecode[c];
+    written += static_cast<size_t>(got);
+    done += n;
   }
-  const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-  *o++ = static_cast<unsigned char>(n >> 16);
-  if (pad < 2)
-    *o++ = static_cast<unsigned char>(n >> 8);
-  if (pad < 1)
-    *o++ = static_cast<unsigned char>(n);
-  return static_cast<size_t>(o - out);
+  return written - pad;
 }
 
 bool base64DecodeTo(std::string_view text, Bytes &out) {

@@ -1,13 +1,12 @@
 #include "core/crypto/encryption_helper.h"
 
 #include "core/crypto/errors.h"
+#include "core/util/side_thread.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <openssl/crypto.h>
 
@@ -268,15 +267,17 @@ EnvelopeSealer::~EnvelopeSealer() {
   stopMac();
 }
 
-void EnvelopeSealer::stopMac() {
-  if (!macThread_.joinable())
-    return;
+std::exception_ptr EnvelopeSealer::stopMac() {
+  if (!macThread_)
+    return nullptr;
   {
     std::lock_guard lock(macMutex_);
     ending_ = true;
   }
   macMoved_.notify_all();
-  macThread_.join();
+  const std::exception_ptr error = macThread_->join();
+  macThread_.reset();
+  return error;
 }
 
 void EnvelopeSealer::macLoop() {
@@ -295,12 +296,15 @@ void EnvelopeSealer::macLoop() {
     try {
       mac_.update(std::string_view(base + from, to - from));
     } catch (...) {
-      std::lock_guard lock(macMutex_);
-      macError_ = std::current_exception();
-      macked_ = produced_ = to;
-      ending_ = true;
+      // Whoever waits for the HMAC waits no longer; the failure goes back at
+      // the join.
+      {
+        std::lock_guard lock(macMutex_);
+        macked_ = produced_ = to;
+        ending_ = true;
+      }
       macMoved_.notify_all();
-      return;
+      throw;
     }
     {
       std::lock_guard lock(macMutex_);
@@ -318,13 +322,16 @@ void EnvelopeSealer::appendBase64(const unsigned char *data, size_t size) {
     mac_.update(std::string_view(out).substr(before));
     return;
   }
-  if (!macThread_.joinable()) {
+  if (!macThread_) {
     // The ciphertext text begins here.
     produced_ = macked_ = before;
     base_ = out.data();
-    try {
-      macThread_ = std::thread([this] { macLoop(); });
-    } catch (const std::system_error &) {
+    macThread_ = std::make_unique<SideThread>([this] { macLoop(); });
+    if (!macThread_->onItsOwnThread()) {
+      // No second thread: the HMAC takes the text here as it comes. The
+      // loop, run at the drop, finds it ending with nothing to take.
+      ending_ = true;
+      macThread_.reset();
       macBehind_ = false;
       appendBase64(data, size);
       return;
@@ -375,9 +382,8 @@ std::string EnvelopeSealer::finishHmac() {
   std::memset(pad, static_cast<int>(n), n);
   encrypt(pad, n);
   appendBase64(carry_, carried_);
-  stopMac();
-  if (macError_)
-    std::rethrow_exception(macError_);
+  if (const std::exception_ptr error = stopMac())
+    std::rethrow_exception(error);
   static const char kHex[] = "0123456789abcdef";
   std::string hmac;
   hmac.reserve(64);
@@ -413,25 +419,18 @@ std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::st
                                                                    const crypto::Bytes &key) {
   // Exact, case-sensitive and in constant time: only lower-case hex matches.
   bool authentic = false;
-  std::exception_ptr macError;
-  auto check = [&] {
-    try {
-      authentic = crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac);
-    } catch (...) {
-      macError = std::current_exception();
-    }
-  };
+  auto check = [&] { authentic = crypto::constantTimeEquals(hexHmac(key, iv, ciphertext), hmac); };
+  crypto::Bytes buf;
+  struct Wipe {
+    crypto::Bytes &b;
+    ~Wipe() { OPENSSL_cleanse(b.data(), b.size()); }
+  } wipe{buf};
   // A file of megabytes is checked on a second thread while this one
   // decodes and decrypts; nothing decrypted leaves before the check passes.
-  std::thread worker;
-  if (ciphertext.size() >= (size_t{1} << 20)) {
-    try {
-      worker = std::thread(check);
-    } catch (const std::system_error &) {
-    }
-  }
+  std::optional<SideThread> worker;
+  if (ciphertext.size() >= (size_t{1} << 20))
+    worker.emplace(check);
   const auto ivBytes = crypto::base64Decode(iv);
-  crypto::Bytes buf;
   bool usable = ivBytes && ivBytes->size() == 16 && key.size() == 32 &&
                 crypto::base64DecodeTo(ciphertext, buf) && !buf.empty() && buf.size() % 16 == 0;
   if (usable) {
@@ -444,16 +443,10 @@ std::optional<std::string> EncryptionHelper::decryptWithDerivedKey(const std::st
     if (usable)
       buf.resize(buf.size() - n);
   }
-  if (worker.joinable())
-    worker.join();
+  if (worker)
+    worker->wait();
   else
     check();
-  struct Wipe {
-    crypto::Bytes &b;
-    ~Wipe() { OPENSSL_cleanse(b.data(), b.size()); }
-  } wipe{buf};
-  if (macError)
-    std::rethrow_exception(macError);
   if (!authentic)
     return std::nullopt;
   if (!ivBytes || ivBytes->size() != 16)

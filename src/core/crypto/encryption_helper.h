@@ -12,8 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+class SideThread;
 
 // Key material in the secure key store.
 inline constexpr const char *kSaltKey = "SALT_FOR_PASSWORD";
@@ -117,7 +118,8 @@ private:
   // HMAC take it.
   void appendBase64(const unsigned char *data, size_t size);
   void macLoop();
-  void stopMac();
+  // Ends the HMAC thread; what it threw.
+  std::exception_ptr stopMac();
 
   crypto::Bytes iv_;
   std::string ivText_;
@@ -132,13 +134,12 @@ private:
   // The HMAC behind: it takes [macked_, produced_) of the text at base_. The
   // text grows past its room only once the HMAC has caught up.
   bool macBehind_ = false;
-  std::thread macThread_;
+  std::unique_ptr<SideThread> macThread_; // the HMAC behind, while it runs
   std::mutex macMutex_;
   std::condition_variable macMoved_;
   const char *base_ = nullptr;
   size_t produced_ = 0, macked_ = 0;
   bool ending_ = false;
-  std::exception_ptr macError_;
 };
 
 // Key derivation, the master key's creation, and the per-field cipher.

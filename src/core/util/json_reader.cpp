@@ -1,7 +1,8 @@
 #include "core/util/json_reader.h"
 
-#include "core/platform/heap_pages.h"
 #include "core/crypto/crypto.h"
+#include "core/platform/heap_pages.h"
+#include "core/util/side_thread.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,6 @@
 #include <locale.h>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace json_reader {
@@ -492,21 +492,10 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
     return true;
   };
   bool otherRead = false;
-  std::exception_ptr otherError;
-  std::thread other;
-  try {
-    other = std::thread([&] {
-      try {
-        preferHugePagesForNextAllocations(load[1] * 3);
-        otherRead = readSide(1);
-      } catch (...) {
-        otherError = std::current_exception();
-      }
-      markHeapOfThisThread();
-    });
-  } catch (const std::system_error &) {
-    return std::nullopt;
-  }
+  SideThread other([&] {
+    preferHugePagesForNextAllocations(load[1] * 3);
+    otherRead = readSide(1);
+  });
   bool read = false;
   std::exception_ptr error;
   try {
@@ -514,7 +503,7 @@ std::optional<Value> parseInTwo(std::string_view text, int maxDepth) {
   } catch (...) {
     error = std::current_exception();
   }
-  other.join();
+  const std::exception_ptr otherError = other.join();
   if (error || otherError || !read || !otherRead)
     for (Value &v : values)
       wipeTexts(v);

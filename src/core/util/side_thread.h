@@ -41,6 +41,9 @@ public:
     work_ = nullptr;
     return error_;
   }
+  // False when no thread could be started and the work waits for `join`:
+  // for a caller whose own progress depends on the work going on meanwhile.
+  bool onItsOwnThread() const { return thread_.joinable(); }
   // Waits for the work and rethrows what it threw.
   void wait() {
     if (std::exception_ptr error = join())

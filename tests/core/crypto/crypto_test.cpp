@@ -1,6 +1,9 @@
 #include "core/crypto/crypto.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <utility>
 
 using crypto::Bytes;
 
@@ -48,6 +51,89 @@ TEST(Base64, StrictDecodeRejectsWhatIsNotStandardBase64) {
       EXPECT_EQ(crypto::toString(*got), *c.bytes) << c.text;
       EXPECT_EQ(crypto::base64Encode(*got), c.text);
     }
+  }
+}
+
+TEST(Base64, EncodesTheStandardVectorsAndAppendsToWhatIsThere) {
+  const std::pair<const char *, const char *> vectors[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
+  };
+  for (const auto &[plain, text] : vectors) {
+    const Bytes bytes = crypto::toBytes(plain);
+    EXPECT_EQ(crypto::base64Encode(bytes), text) << text;
+    std::string out = "head:";
+    crypto::base64Append(out, bytes.data(), bytes.size());
+    EXPECT_EQ(out, std::string("head:") + text);
+  }
+  // Every length of every byte value comes back as it went in.
+  Bytes all(256);
+  for (size_t i = 0; i < all.size(); ++i)
+    all[i] = static_cast<unsigned char>(i);
+  for (size_t n = 0; n <= all.size(); ++n) {
+    const Bytes part(all.begin(), all.begin() + static_cast<long>(n));
+    EXPECT_EQ(crypto::base64Decode(crypto::base64Encode(part)), part) << n;
+  }
+}
+
+// What decoding takes and refuses at the edges, through all three forms.
+TEST(Base64, DecodeTakesExactlyStrictBase64AtTheEdges) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"YR==", "a"}, // unused low bits are not checked
+      {"YWJjYQ==", "abca"},
+      {"////", "\xff\xff\xff"},
+      {"+/+/", "\xfb\xff\xbf"},
+      {"YWJjYWJjYWJj", "abcabcabc"},
+      {"====", std::nullopt},
+      {"YQ=", std::nullopt}, // length
+      {"YWJjY", std::nullopt},
+      {"=YWJ", std::nullopt}, // padding in front
+      {"Y=Jj", std::nullopt},
+      {"YQ=j", std::nullopt},
+      {"Y=J=", std::nullopt},
+      {"YWJj====", std::nullopt},
+      {"    YWJj", std::nullopt},
+      {"YWJj    ", std::nullopt}, // whitespace at either end
+      {"YWJj\n\n\n\n", std::nullopt},
+      {"YWJj\r\n\r\n", std::nullopt},
+      {"\tYWJjYWJ", std::nullopt},
+      {"YWJ\nYWJj", std::nullopt},
+      {"YWJj----", std::nullopt},
+      {"YW_j", std::nullopt}, // url-safe alphabet
+      {"YW\0j"s, std::nullopt},
+      {"YW\xc3\xa9", std::nullopt}, // NUL and bytes past ASCII
+      {"YWJj\0\0\0\0"s, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    const auto got = crypto::base64Decode(c.text);
+    Bytes reused = crypto::toBytes("left over");
+    const bool to = crypto::base64DecodeTo(c.text, reused);
+    Bytes room(c.text.size() / 4 * 3 + 1, 0xAA);
+    const auto into = crypto::base64DecodeInto(c.text, room.data());
+    if (!c.bytes) {
+      EXPECT_FALSE(got) << c.text;
+      EXPECT_FALSE(to) << c.text;
+      EXPECT_TRUE(reused.empty()) << c.text;
+      EXPECT_FALSE(into) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.text;
+    EXPECT_EQ(crypto::toString(*got), *c.bytes) << c.text;
+    EXPECT_TRUE(to) << c.text;
+    EXPECT_EQ(reused, *got) << c.text;
+    ASSERT_TRUE(into) << c.text;
+    EXPECT_EQ(Bytes(room.begin(), room.begin() + static_cast<long>(*into)), *got) << c.text;
+    EXPECT_EQ(room.back(), 0xAA) << c.text; // nothing past the room promised
   }
 }
 

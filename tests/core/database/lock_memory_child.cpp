@@ -3,15 +3,11 @@
 // "locked" and waits on its input, so that the test can read its memory.
 // Arguments: the vault folder, the salt, the derived key (base64), the file,
 // its password. It is never told a single entry text.
-#include "core/database/vault_database.h"
-#include "core/platform/default_secure_store.h"
-#include "core/database/import_sequence.h"
-#include "core/providers/entry_provider.h"
-#include "support/import_decisions.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/providers/entry_provider.h"
+#include "support/import_child.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <cstdio>
 #include <memory>
 
@@ -24,9 +20,7 @@ int main(int argc, char *argv[]) {
   auto keys = std::make_unique<MemorySecureStore>();
   keys->entries[kSaltKey] = argv[2];
   keys->entries[kDerivedKey] = argv[3];
-  setDefaultSecureStoreBackend(std::move(keys));
-  VaultDatabase &db = VaultDatabase::instance();
-  db.setDirectory(QString::fromLocal8Bit(argv[1]));
+  VaultDatabase &db = useVaultFolder(std::move(keys), argv[1]);
 
   EntryProvider<Credential> credentials;
   EntryProvider<Note> notes;
@@ -43,22 +37,17 @@ int main(int argc, char *argv[]) {
   };
   try {
     loadStores();
-    QFile in(QString::fromLocal8Bit(argv[4]));
-    if (!in.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readWholeFile(argv[4]);
+    if (!bytes) {
       std::fprintf(stderr, "cannot read %s\n", argv[4]);
       return 3;
     }
-    const QByteArray bytes = in.readAll();
-    auto opened = db.transfer().importDatabaseFromBytes(
-        std::string_view(bytes.constData(), size_t(bytes.size())), argv[5]);
+    auto opened = openVaultFile(db, *bytes, argv[5]);
     if (!opened) {
       std::fputs("the file does not open\n", stderr);
       return 4;
     }
-    {
-      ImportMergeSequence sequence(db, std::move(*opened));
-      sequence.commit(keepAndAddAll(sequence.result()));
-    }
+    takeEverythingIn(db, std::move(*opened));
     loadStores();
   } catch (const std::exception &e) {
     std::fprintf(stderr, "failed: %s\n", e.what());
