@@ -124,7 +124,7 @@ inline double median(std::vector<double> v) {
 // all under the master password below.
 inline const std::string kMasterPassword = "bench master password";
 inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
-  db.encryptionHelper.storeMasterPassword(kMasterPassword);
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword(kMasterPassword);
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> entries;
   db.database().exec("BEGIN");
