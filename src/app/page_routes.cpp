@@ -15,7 +15,7 @@ namespace PageRoutes {
 QWidget *entryDetailPage(EntityKind kind, const QString &id) {
   switch (kind) {
   case EntityKind::Credential:
-    return new DetailPage(id);
+    return new DetailCredentialPage(id);
   case EntityKind::Database:
     return new DetailDatabasePage(id);
   case EntityKind::Server:
