@@ -47,14 +47,7 @@ void storeEntry(AppStores &stores, const ColumnMap &value, bool adding,
 // The form's fields, from the kind's table in its form order. A secret is
 // always the hidden field with the generator.
 template <class R> std::vector<FormFieldDef> formFields() {
-  const auto &fields = EntryTraits<R>::fields();
-  std::vector<const FieldDef<R> *> shown;
-  for (const FieldDef<R> &f : fields)
-    if (f.shows.form.at > 0)
-      shown.push_back(&f);
-  std::stable_sort(shown.begin(), shown.end(), [](const FieldDef<R> *x, const FieldDef<R> *y) {
-    return x->shows.form.at < y->shows.form.at;
-  });
+  const auto shown = fieldsOnScreen<R>([](const FieldShows &s) { return s.form.at; });
   std::vector<FormFieldDef> out;
   for (const FieldDef<R> *f : shown) {
     const FieldShows::Form &form = f->shows.form;

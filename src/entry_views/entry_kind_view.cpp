@@ -47,15 +47,11 @@ template <class R> QString fieldText(const EntryCommon &e, size_t i) {
       EntryTraits<R>::fields()[i].member);
 }
 
-// The places of the fields a screen shows, in its order.
+// The places in the kind's table of the fields a screen shows, in its order.
 template <class R, class At> std::vector<size_t> placed(At at) {
-  const auto &fields = EntryTraits<R>::fields();
   std::vector<size_t> out;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (at(fields[i].shows) > 0)
-      out.push_back(i);
-  std::stable_sort(out.begin(), out.end(),
-                   [&](size_t x, size_t y) { return at(fields[x].shows) < at(fields[y].shows); });
+  for (const FieldDef<R> *f : fieldsOnScreen<R>(at))
+    out.push_back(static_cast<size_t>(f - EntryTraits<R>::fields().data()));
   return out;
 }
 

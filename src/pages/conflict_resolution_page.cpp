@@ -48,13 +48,7 @@ struct FieldSpec {
 // The rows of a one-sided tile per kind, from the kind's table in the page's
 // order; a conflict tile shows the same rows without the creation time.
 template <class R> std::vector<FieldSpec> specsOf() {
-  std::vector<const FieldDef<R> *> shown;
-  for (const FieldDef<R> &f : EntryTraits<R>::fields())
-    if (f.shows.conflict.at > 0)
-      shown.push_back(&f);
-  std::stable_sort(shown.begin(), shown.end(), [](const FieldDef<R> *x, const FieldDef<R> *y) {
-    return x->shows.conflict.at < y->shows.conflict.at;
-  });
+  const auto shown = fieldsOnScreen<R>([](const FieldShows &s) { return s.conflict.at; });
   std::vector<FieldSpec> out;
   for (const FieldDef<R> *f : shown) {
     Shown how = f->shows.secret ? Shown::Secret : f->shows.conflict.date ? Shown::Date : Shown::Text;

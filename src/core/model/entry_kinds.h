@@ -6,9 +6,11 @@
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 template <class... R> struct KindList {};
 
@@ -42,4 +44,16 @@ template <class F> void withEntryKind(size_t k, F &&f) {
 // Calls f.template operator()<R>() for the record of `kind`.
 template <class F> void withEntryKind(EntityKind kind, F &&f) {
   withEntryKind(static_cast<size_t>(kind), std::forward<F>(f));
+}
+
+// The fields of R that one screen shows, in that screen's order: `at` reads
+// a field's place on the screen from its FieldShows (0: not shown there).
+template <class R, class At> std::vector<const FieldDef<R> *> fieldsOnScreen(At at) {
+  std::vector<const FieldDef<R> *> shown;
+  for (const FieldDef<R> &f : EntryTraits<R>::fields())
+    if (at(f.shows) > 0)
+      shown.push_back(&f);
+  std::stable_sort(shown.begin(), shown.end(),
+                   [&](const FieldDef<R> *x, const FieldDef<R> *y) { return at(x->shows) < at(y->shows); });
+  return shown;
 }
