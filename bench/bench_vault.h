@@ -123,7 +123,8 @@ inline double median(std::vector<double> v) {
 // A vault of `perKind` entries per kind in one transaction, two tags each,
 // all under the master password below; `entries`, if given, gets their ids.
 inline const std::string kMasterPassword = "bench master password";
-inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10) {
+inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int favoriteEvery = 10,
+                      std::vector<SeededEntry> *entries = nullptr) {
   EncryptionHelper(defaultSecureStore()).storeMasterPassword(kMasterPassword);
   const std::vector<std::string> tagIds = insertTags(db);
   std::vector<SeededEntry> own;

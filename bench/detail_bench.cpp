@@ -2,7 +2,7 @@
 // kind, two tags each), offscreen, the way a card tap does: from the tap
 // until the page shows its rows, for the last entry of each kind.
 #include "app/main_app.h"
-#include "app/page_routes.h"
+#include "pages/page_routes.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"

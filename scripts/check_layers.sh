@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Every file under src/ includes only from its own layer or the layers below
-# it, and no two parts include each other (through any chain). A part is a
-# header with its source.
+# it, and no file comes back to itself through its includes.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -31,15 +30,15 @@ while IFS=: read -r file line; do
     echo "$file includes $target: $tdir is above $dir" >&2
     status=1
   fi
-  [ "${file%.*}" = "${target%.*}" ] || echo "${file%.*} ${target%.*}" >>"$edges"
+  echo "$file $target" >>"$edges"
 done < <(grep -rE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' --include='*.def' . |
   sed 's|^\./||' | sort)
 
 if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
-  echo "parts that include each other:" >&2
+  echo "files that come back to themselves through their includes:" >&2
   grep -v 'input contains a loop' "$edges.loop" | sed 's/^tsort: /  /' >&2
   status=1
 fi
 rm -f "$edges.loop"
-[ "$status" -eq 0 ] && echo "layers: every include goes down, no loop"
+[ "$status" -eq 0 ] && echo "layers: every include goes down, no include loop"
 exit "$status"

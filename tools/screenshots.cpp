@@ -12,7 +12,7 @@
 #include "pages/password_biometric_dialog.h"
 #include "widgets/sync_status_message.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/database/credentials_db_helper.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "app/main_app.h"
 #include "pages/add_edit_page.h"
@@ -61,8 +61,8 @@ void openConflictPage(QWidget *page) {
   static std::vector<Credential> credentials;
   static std::vector<Note> notes;
   static std::unique_ptr<ImportConflictResult> result;
-  DBHelper &db = DBHelper::instance();
-  credentials = db.getCredentials();
+  VaultDatabase &db = VaultDatabase::instance();
+  credentials = db.entries<Credential>().getAll();
   if (!credentials.empty()) {
     credentials[0].password = "n3w-pa55word";
     credentials[0].modifiedAt = "2024-06-02T18:45:00.000";
@@ -77,7 +77,7 @@ void openConflictPage(QWidget *page) {
   fresh.modifiedAt = "2024-05-20T09:30:00.000";
   fresh.modificationCount = 0;
   notes = {fresh};
-  result = std::make_unique<ImportConflictResult>(db.detectConflicts(credentials, {}, notes, {}, {}));
+  result = std::make_unique<ImportConflictResult>(db.merge().detectConflicts(credentials, {}, notes, {}, {}));
   auto *conflicts = new ConflictResolutionPage(*result);
   Navigator::of(page)->push(conflicts);
   conflicts->expandFirstOfEachSection();
@@ -166,16 +166,16 @@ std::map<EntityKind, std::string> gFirstId;
 
 // A small vault that shows every kind, favourites and tags.
 void seedVault() {
-  DBHelper &db = DBHelper::instance();
-  db.encryptionHelper.storeMasterPassword("screenshots");
+  VaultDatabase &db = VaultDatabase::instance();
+  EncryptionHelper(defaultSecureStore()).storeMasterPassword("screenshots");
   for (const char *tag : {"trabajo", "personal", "infra", "clientes"})
-    db.insertTag(tag);
+    db.tags().insertTag(tag);
   std::map<std::string, std::string> tagId;
-  for (const ColumnMap &t : db.getAllTags())
+  for (const ColumnMap &t : db.tags().getAllTags())
     tagId[t["name"]] = t["id"];
   auto link = [&](const ColumnMap &row, const char *type, std::initializer_list<const char *> tags) {
     for (const char *t : tags)
-      db.addTagToEntity(row["id"], tagId[t], type);
+      db.tags().addTagToEntity(row["id"], tagId[t], type);
   };
   const std::string d = "2024-03-01T10:15:30.123";
   struct C {
@@ -191,7 +191,7 @@ void seedVault() {
                      C{"Figma", "ana.design", "ana@example.com", false, {}}}) {
     ColumnMap row =
         Credential(std::nullopt, c.service, c.user, c.mail, "s3cret!", "", c.fav, d, d, 0).toMap();
-    db.insertCredential(row);
+    db.entries<Credential>().insert(row);
     gFirstId.emplace(EntityKind::Credential, row["id"]);
     link(row, "credential", c.tags);
   }
@@ -202,34 +202,34 @@ void seedVault() {
            "Repetidor en el pasillo\nContrato: fibra 600 Mb\nSoporte: 1004\nÚltimo cambio: marzo",
            "", true, d, d, 0)
           .toMap();
-  db.insertNote(note);
+  db.entries<Note>().insert(note);
   gFirstId.emplace(EntityKind::Note, note["id"]);
   link(note, "note", {"personal"});
   ColumnMap note2 =
       Note(std::nullopt, "Recovery codes", "8F2K-19QX-77AB-0PLM\nguardar offline", "", false, d, d, 0)
           .toMap();
-  db.insertNote(note2);
+  db.entries<Note>().insert(note2);
   ColumnMap server = ServerAccess(std::nullopt, "bastion.example.com", "deploy", "ssh-ed25519 AAAA", "22",
                                   "Hetzner", "Salto a la red interna", "", true, d, d, 0)
                          .toMap();
-  db.insertServer(server);
+  db.entries<ServerAccess>().insert(server);
   gFirstId.emplace(EntityKind::Server, server["id"]);
   link(server, "server", {"infra"});
   ColumnMap server2 =
       ServerAccess(std::nullopt, "10.0.0.12", "root", "hunter2", "2222", "OVH", "", "", false, d, d, 0)
           .toMap();
-  db.insertServer(server2);
+  db.entries<ServerAccess>().insert(server2);
   link(server2, "server", {"infra", "clientes"});
   ColumnMap dbRow = DatabaseAccess(std::nullopt, "db.internal", "5432", "postgres", "pg", "orders",
                                    "PostgreSQL", "Réplica de lectura en db-ro.internal", "", false, d, d, 0)
                         .toMap();
-  db.insertDatabase(dbRow);
+  db.entries<DatabaseAccess>().insert(dbRow);
   gFirstId.emplace(EntityKind::Database, dbRow["id"]);
   link(dbRow, "database", {"infra"});
   ColumnMap token = Token(std::nullopt, "OpenAI", "API key", "sk-test-4f9a2c", "2025-12-31T00:00:00.000",
                           "Solo para CI", "", true, d, d, 0)
                         .toMap();
-  db.insertToken(token);
+  db.entries<Token>().insert(token);
   gFirstId.emplace(EntityKind::Token, token["id"]);
   link(token, "token", {"trabajo"});
 }
@@ -322,7 +322,7 @@ int main(int argc, char **argv) {
   auto seedKeys = std::make_unique<MemorySecureStore>();
   MemorySecureStore *seeded = seedKeys.get();
   setDefaultSecureStoreBackend(std::move(seedKeys));
-  DBHelper::instance().setDirectory(home.path());
+  VaultDatabase::instance().setDirectory(home.path());
   seedVault();
   gSeededKeys = seeded->entries;
   TestRelay relay;

@@ -35,7 +35,7 @@ QWidget *homePage(VaultPreload *preload) {
 QWidget *entryDetailPage(EntityKind kind, const QString &id) {
   switch (kind) {
   case EntityKind::Credential:
-    return new DetailPage(id);
+    return new DetailCredentialPage(id);
   case EntityKind::Database:
     return new DetailDatabasePage(id);
   case EntityKind::Server:

@@ -7,9 +7,10 @@
 #include "core/i18n/own_texts.h"
 #include "core/providers/app_stores.h"
 #include "ui/app_style.h"
+#include "core/crypto/password_generator.h"
+#include "core/model/entry_kinds.h"
 #include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"
-#include "core/crypto/password_generator.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -40,6 +42,41 @@ void storeEntry(AppStores &stores, const ColumnMap &value, bool adding,
     store.add(record, alsoWrite);
   else
     store.update(record, alsoWrite);
+}
+
+// The form's fields, from the kind's table in its form order. A secret is
+// always the hidden field with the generator.
+template <class R> std::vector<FormFieldDef> formFields() {
+  const auto shown = fieldsOnScreen<R>([](const FieldShows &s) { return s.form.at; });
+  std::vector<FormFieldDef> out;
+  for (const FieldDef<R> *f : shown) {
+    const FieldShows::Form &form = f->shows.form;
+    K kind = K::Text;
+    switch (form.widget) {
+    case FieldWidget::Text:
+    case FieldWidget::Email:
+      kind = K::Text;
+      break;
+    case FieldWidget::TypeList:
+      kind = K::TypeList;
+      break;
+    case FieldWidget::Date:
+      kind = K::Date;
+      break;
+    case FieldWidget::PlainLine:
+      kind = K::PlainLine;
+      break;
+    case FieldWidget::PlainText:
+      kind = K::PlainText;
+      break;
+    }
+    if (f->shows.secret)
+      kind = K::Secret;
+    out.push_back({f->column, form.label, kind, form.required,
+                   form.emptyMessage ? form.emptyMessage : &S::campoRequerido,
+                   form.widget == FieldWidget::Email ? KeyboardType::EmailAddress : KeyboardType::Text});
+  }
+  return out;
 }
 
 QString minChars() {
@@ -66,10 +103,7 @@ const std::array<EntryFormDef, 5> &defs() {
   static const std::array<EntryFormDef, 5> all = {
       EntryFormDef{
           .kind = EntityKind::Credential,
-          .fields = {{"service_name", &S::servicio},
-                     {"username", &S::usuario, K::Text, false},
-                     {"email", &S::email, K::Text, false, &S::campoRequerido, KeyboardType::EmailAddress},
-                     {"password", &S::password, K::Secret}},
+          .fields = formFields<Credential>(),
           .sliderMin = minChars,
           .sliderMax = maxChars,
           .addTitle = &S::nuevaCredencial,
@@ -79,13 +113,7 @@ const std::array<EntryFormDef, 5> &defs() {
       },
       EntryFormDef{
           .kind = EntityKind::Database,
-          .fields = {{"db_type", &S::tipoBaseDeDatos, K::TypeList},
-                     {"db_name", &S::nombreBaseDeDatos},
-                     {"host", &S::host},
-                     {"port", &S::puerto},
-                     {"username", &S::usuario},
-                     {"password", &S::password, K::Secret, true, &S::debeRellenarCampo},
-                     {"notes", &S::notas, K::Text, false}},
+          .fields = formFields<DatabaseAccess>(),
           .typeItems = {"MySQL", "PostgreSQL", "SQLite", "MongoDB", "SQL Server", "Oracle", "MariaDB",
                         "Otro"},
           .customTypeMissing = &S::especifiqueTipoBase,
@@ -98,7 +126,7 @@ const std::array<EntryFormDef, 5> &defs() {
       },
       EntryFormDef{
           .kind = EntityKind::Note,
-          .fields = {{"title", &S::titulo, K::PlainLine}, {"content", &S::contenido, K::PlainText}},
+          .fields = formFields<Note>(),
           .addTitle = &S::nuevaNota,
           .editTitle = &S::editarNota,
           .addButton = &S::guardar,
@@ -106,12 +134,7 @@ const std::array<EntryFormDef, 5> &defs() {
       },
       EntryFormDef{
           .kind = EntityKind::Server,
-          .fields = {{"provider", &S::proveedor},
-                     {"host", &S::host},
-                     {"port", &S::puerto},
-                     {"username", &S::usuario},
-                     {"password_or_key", &S::password, K::Secret, true, &S::debeRellenarCampo},
-                     {"notes", &S::notas, K::Text, false}},
+          .fields = formFields<ServerAccess>(),
           .sliderMin = minSlider,
           .sliderMax = maxSlider,
           .addTitle = &S::nuevoServidor,
@@ -121,11 +144,7 @@ const std::array<EntryFormDef, 5> &defs() {
       },
       EntryFormDef{
           .kind = EntityKind::Token,
-          .fields = {{"service_name", &S::servicio},
-                     {"key_type", &S::tipoToken, K::TypeList},
-                     {"expiration_date", &S::fechaExpiracion, K::Date},
-                     {"token_value", &S::valorToken, K::Secret, true, &S::debeRellenarCampo},
-                     {"notes", &S::notas, K::Text, false}},
+          .fields = formFields<Token>(),
           .typeItems = {"API Key", "Bearer", "OAuth", "JWT", "Personal Access Token", "SSH Key", "Otro"},
           .customTypeMissing = &S::especifiqueTipoToken,
           .sliderMin = fixedMin,

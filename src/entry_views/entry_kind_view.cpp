@@ -9,6 +9,7 @@
 #include "core/i18n/own_texts.h"
 #include "core/providers/app_stores.h"
 #include "ui/copy_to_clipboard.h"
+#include "core/model/entry_kinds.h"
 #include "core/util/local_time.h"
 
 #include <QDate>
@@ -30,24 +31,154 @@ template <auto M> QString text(const EntryCommon &e) {
   return QString::fromStdString(static_cast<const R &>(e).*M);
 }
 
-// An optional text field; empty when absent.
-template <auto M> QString optText(const EntryCommon &e) {
+template <auto M> const std::string &field(const EntryCommon &e) {
   using R = typename MemberOf<decltype(M)>::type;
-  return QString::fromStdString((static_cast<const R &>(e).*M).value_or(std::string()));
+  return static_cast<const R &>(e).*M;
 }
 
-// The token's key-type label: `tipo`, " de ", `clave`.
-QString keyTypeLabel() {
-  return S::of().tipo() + OwnTexts::of().conectorDe() + S::of().clave() + QStringLiteral(":");
+// The i-th field of the kind's table, as text; an absent optional text is empty.
+template <class R> QString fieldText(const EntryCommon &e, size_t i) {
+  const R &r = static_cast<const R &>(e);
+  return std::visit(
+      [&](auto member) -> QString {
+        using T = std::remove_cvref_t<decltype(r.*member)>;
+        if constexpr (std::is_same_v<T, std::string>)
+          return QString::fromStdString(r.*member);
+        else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+          return QString::fromStdString((r.*member).value_or(std::string()));
+        else
+          return QString(); // screens show only the text fields
+      },
+      EntryTraits<R>::fields()[i].member);
+}
+
+// The places in the kind's table of the fields a screen shows, in its order.
+template <class R, class At> std::vector<size_t> placed(At at) {
+  std::vector<size_t> out;
+  for (const FieldDef<R> *f : fieldsOnScreen<R>(at))
+    out.push_back(static_cast<size_t>(f - EntryTraits<R>::fields().data()));
+  return out;
+}
+
+// The members the search looks in, in column order.
+template <class R> const std::string &searchedField(const EntryCommon &e, size_t k) {
+  static const std::vector<std::string R::*> members = [] {
+    std::vector<std::string R::*> m;
+    for (const FieldDef<R> &f : EntryTraits<R>::fields())
+      if (f.shows.searched)
+        m.push_back(std::get<std::string R::*>(f.member));
+    return m;
+  }();
+  return static_cast<const R &>(e).*members[k];
+}
+
+template <class R> size_t searchedCount() {
+  size_t n = 0;
+  for (const FieldDef<R> &f : EntryTraits<R>::fields())
+    n += f.shows.searched ? 1 : 0;
+  return n;
+}
+
+// The card's subtitle: the field the table names, as it is or as a preview.
+template <class R> QString subtitleOf(const EntryCommon &e) {
+  struct Part {
+    std::string R::*member;
+    CardPart part;
+  };
+  static const Part part = [] {
+    for (const FieldDef<R> &f : EntryTraits<R>::fields())
+      if (f.shows.card != CardPart::None)
+        return Part{std::get<std::string R::*>(f.member), f.shows.card};
+    return Part{EntryTraits<R>::title, CardPart::None};
+  }();
+  const std::string &value = static_cast<const R &>(e).*part.member;
+  if (part.part == CardPart::Preview)
+    return truncateLine(QString::fromStdString(value.substr(0, value.find('\n'))));
+  if (part.part == CardPart::None)
+    return QString();
+  return QString::fromStdString(value);
+}
+
+Icon iconOf(CopyIcon icon) {
+  switch (icon) {
+  case CopyIcon::Copy:
+    return Icon::Copy;
+  case CopyIcon::Lock:
+    return Icon::Lock;
+  case CopyIcon::Person:
+    return Icon::Person;
+  case CopyIcon::Email:
+    return Icon::Email;
+  case CopyIcon::Database:
+    return Icon::Database;
+  case CopyIcon::Computer:
+    return Icon::Computer;
+  case CopyIcon::Key:
+    return Icon::Key;
+  case CopyIcon::Numbers:
+    return Icon::Numbers;
+  case CopyIcon::Title:
+    return Icon::Title;
+  case CopyIcon::Snippet:
+    return Icon::TextSnippet;
+  case CopyIcon::Cloud:
+    break;
+  }
+  return Icon::Cloud;
+}
+
+// The detail page's rows, from the kind's table.
+template <class R> std::vector<DetailRowDef> detailRows() {
+  const auto &fields = EntryTraits<R>::fields();
+  std::vector<DetailRowDef> rows;
+  for (size_t i : placed<R>([](const FieldShows &s) { return s.detail.at; })) {
+    const FieldShows &s = fields[i].shows;
+    rows.push_back({.labelKey = s.detail.label,
+                    .labelText = s.detail.labelText,
+                    .value = {fieldText<R>, i},
+                    .copiedKey = s.detail.copied,
+                    .copiedFixed = s.detail.copiedFixed,
+                    .secret = s.secret,
+                    .onlyWhenFilled = s.detail.onlyWhenFilled,
+                    .boxed = s.detail.boxed,
+                    .column = fields[i].column});
+  }
+  return rows;
+}
+
+template <class R> CopyDef copyOf(size_t i, bool quick) {
+  const FieldShows &s = EntryTraits<R>::fields()[i].shows;
+  const FieldShows::Menu &m = s.menu;
+  CopyDef def{.id = m.id,
+              .icon = iconOf(m.icon),
+              .labelKey = m.label,
+              .fixedLabel = m.fixedLabel,
+              .fieldName = m.fieldName,
+              .fixedMessage = m.fixedMessage,
+              .secret = s.secret || s.copyClears,
+              .value = {fieldText<R>, i},
+              .column = EntryTraits<R>::fields()[i].column};
+  if (quick) {
+    def.id = "";
+    def.icon = Icon::Copy;
+    def.labelKey = nullptr;
+    def.fixedLabel = nullptr;
+  }
+  return def;
+}
+
+// The card's menu and quick copy, from the kind's table.
+template <class R> EntryKindView withCopies(EntryKindView v) {
+  for (size_t i : placed<R>([](const FieldShows &s) { return s.menu.at; })) {
+    v.menu.push_back(copyOf<R>(i, false));
+    if (EntryTraits<R>::fields()[i].shows.menu.quick)
+      v.quickCopy = copyOf<R>(i, true);
+  }
+  return v;
 }
 
 QString noteNotFound() {
   return S::of().notaNoEncontrada();
-}
-
-template <auto M> const std::string &field(const EntryCommon &e) {
-  using R = typename MemberOf<decltype(M)>::type;
-  return static_cast<const R &>(e).*M;
 }
 
 bool isAscii(std::string_view s) {
@@ -123,11 +254,6 @@ AsciiMatch findAscii(std::string_view hay, std::string_view needle) {
   return bits < 0x80 ? AsciiMatch::Absent : AsciiMatch::NotAscii;
 }
 
-QString noteSubtitle(const EntryCommon &e) {
-  const std::string &content = static_cast<const Note &>(e).content;
-  return truncateLine(QString::fromStdString(content.substr(0, content.find('\n'))));
-}
-
 template <class R> EntryProvider<R> &storeOf(AppStores &s) {
   if constexpr (std::is_same_v<R, Credential>)
     return s.credentials;
@@ -150,13 +276,6 @@ template <> DetailPageDef detailOf<Credential>() {
   return {
       .fallbackTitle = &S::servicio,
       .loadingTitle = &S::cargando,
-      .rows =
-          {{.labelKey = &S::usuario, .value = text<&Credential::username>, .copiedKey = &S::usuarioCopiado},
-           {.labelKey = &S::email, .value = text<&Credential::email>, .copiedFixed = &OwnTexts::emailCopiado},
-           {.labelKey = &S::password,
-            .value = text<&Credential::password>,
-            .copiedKey = &S::contrasenaCopiada,
-            .secret = true}},
       .allCopiesAutoClear = true,
       .copiedSuffix = &OwnTexts::seLimpiaraEn30s,
       .copiedMs = 2000,
@@ -171,23 +290,6 @@ template <> DetailPageDef detailOf<DatabaseAccess>() {
   return {
       .fallbackTitle = &S::nombre,
       .loadingTitle = &S::cargando,
-      .rows = {{.labelKey = &S::host, .value = text<&DatabaseAccess::host>, .copiedKey = &S::hostCopiado},
-               {.labelKey = &S::puerto, .value = text<&DatabaseAccess::port>, .copiedKey = &S::puertoCopiado},
-               {.labelKey = &S::usuario,
-                .value = text<&DatabaseAccess::username>,
-                .copiedKey = &S::usuarioCopiado},
-               {.labelKey = &S::password,
-                .value = text<&DatabaseAccess::password>,
-                .copiedKey = &S::contrasenaCopiada,
-                .secret = true},
-               {.labelKey = &S::nombre,
-                .value = text<&DatabaseAccess::dbName>,
-                .copiedKey = &S::nombreCopiado},
-               {.labelKey = &S::tipo, .value = text<&DatabaseAccess::dbType>, .copiedKey = &S::tipoCopiado},
-               {.labelKey = &S::notas,
-                .value = optText<&DatabaseAccess::notes>,
-                .copiedKey = &S::notasCopiadas,
-                .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarBaseDeDatos,
       .notFoundText = [] { return OwnTexts::of().baseDeDatosNoEncontrada(); },
@@ -198,8 +300,6 @@ template <> DetailPageDef detailOf<Note>() {
       .fallbackTitle = &S::nota,
       .loadingTitle = &S::nota,
       .loadingText = true,
-      .rows = {{.labelKey = &S::titulo, .value = text<&Note::title>},
-               {.labelKey = &S::contenido, .value = text<&Note::content>, .boxed = true}},
       .deleteFlow = DeleteFlow::Confirm, // as the card's menu asks, never at once
       .reloadsStoreAfterEdit = true,
       .loadingWhileRefreshing = true,
@@ -211,22 +311,6 @@ template <> DetailPageDef detailOf<ServerAccess>() {
   return {
       .fallbackTitle = &S::servidor,
       .loadingTitle = &S::cargando,
-      .rows = {{.labelKey = &S::host, .value = text<&ServerAccess::host>, .copiedKey = &S::hostCopiado},
-               {.labelKey = &S::usuario,
-                .value = text<&ServerAccess::username>,
-                .copiedKey = &S::usuarioCopiado},
-               {.labelKey = &S::contrasenaClave,
-                .value = text<&ServerAccess::passwordOrKey>,
-                .copiedKey = &S::contrasenaClaveCopiada,
-                .secret = true},
-               {.labelKey = &S::puerto, .value = text<&ServerAccess::port>, .copiedKey = &S::puertoCopiado},
-               {.labelKey = &S::proveedor,
-                .value = text<&ServerAccess::provider>,
-                .copiedKey = &S::proveedorCopiado},
-               {.labelKey = &S::notas,
-                .value = optText<&ServerAccess::notes>,
-                .copiedKey = &S::notasCopiadas,
-                .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarServidor,
       .notFoundText = [] { return OwnTexts::of().servidorNoEncontrado(); },
@@ -236,22 +320,6 @@ template <> DetailPageDef detailOf<Token>() {
   return {
       .fallbackTitle = &S::servicio,
       .loadingTitle = &S::cargando,
-      .rows = {{.labelKey = &S::servicio,
-                .value = text<&Token::serviceName>,
-                .copiedKey = &S::servicioCopiado},
-               {.labelText = keyTypeLabel, .value = text<&Token::keyType>, .copiedKey = &S::tipoClaveCopiado},
-               {.labelKey = &S::valor,
-                .value = text<&Token::tokenValue>,
-                .copiedKey = &S::valorCopiado,
-                .secret = true},
-               {.labelKey = &S::expiracion,
-                .value = optText<&Token::expirationDate>,
-                .copiedKey = &S::expiracionCopiada,
-                .onlyWhenFilled = true},
-               {.labelKey = &S::notas,
-                .value = optText<&Token::notes>,
-                .copiedKey = &S::notasCopiadas,
-                .onlyWhenFilled = true}},
       .deleteFlow = DeleteFlow::Alert,
       .deleteQuestion = &S::eliminarToken,
       .notFoundText = [] { return OwnTexts::of().tokenNoEncontrado(); },
@@ -285,157 +353,24 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   }
   v.toMap = [](const EntryCommon &e) { return static_cast<const R &>(e).toMap(); };
   v.detail = detailOf<R>();
-  return v;
+  v.detail.rows = detailRows<R>();
+  v.title = text<EntryTraits<R>::title>;
+  v.subtitle = subtitleOf<R>;
+  v.sortKey = text<EntryTraits<R>::title>;
+  v.sortField = field<EntryTraits<R>::title>;
+  v.searchCount = searchedCount<R>();
+  v.searchField = searchedField<R>;
+  return withCopies<R>(std::move(v));
 }
 
+// In EntityKind's order.
 const std::array<EntryKindView, 5> &views() {
   static const std::array<EntryKindView, 5> all = {
-      withStore<Credential>({
-          .icon = Icon::Lock,
-          .heading = &S::tabSesiones,
-          .title = text<&Credential::serviceName>,
-          .subtitle = text<&Credential::username>,
-          .sortKey = text<&Credential::serviceName>,
-          .sortField = field<&Credential::serviceName>,
-          .searchFields = {field<&Credential::serviceName>, field<&Credential::username>,
-                           field<&Credential::email>},
-          .quickCopy = CopyDef{.id = "",
-                               .icon = Icon::Copy,
-                               .fieldName = &OwnTexts::campoContrasena,
-                               .secret = true,
-                               .value = text<&Credential::password>},
-          .menu = {{.id = "copy_pass",
-                    .icon = Icon::Lock,
-                    .labelKey = &S::copiarContrasena,
-                    .fieldName = &OwnTexts::campoContrasena,
-                    .secret = true,
-                    .value = text<&Credential::password>},
-                   {.id = "copy_user",
-                    .icon = Icon::Person,
-                    .labelKey = &S::copiarUsuario,
-                    .fieldName = &OwnTexts::campoUsuario,
-                    .value = text<&Credential::username>},
-                   {.id = "copy_email",
-                    .icon = Icon::Email,
-                    .labelKey = &S::copiarEmail,
-                    .fieldName = &OwnTexts::campoEmail,
-                    .value = text<&Credential::email>}},
-      }),
-      withStore<DatabaseAccess>({
-          .icon = Icon::Database,
-          .heading = &S::baseDatos,
-          .title = text<&DatabaseAccess::dbName>,
-          .subtitle = text<&DatabaseAccess::host>,
-          .sortKey = text<&DatabaseAccess::dbName>,
-          .sortField = field<&DatabaseAccess::dbName>,
-          .searchFields = {field<&DatabaseAccess::dbName>, field<&DatabaseAccess::host>,
-                           field<&DatabaseAccess::username>},
-          .quickCopy = std::nullopt,
-          .menu = {{.id = "copy_name",
-                    .icon = Icon::Database,
-                    .fixedLabel = &OwnTexts::menuCopiarNombre,
-                    .fixedMessage = &OwnTexts::menuNombreCopiado,
-                    .value = text<&DatabaseAccess::dbName>},
-                   {.id = "copy_host",
-                    .icon = Icon::Computer,
-                    .fixedLabel = &OwnTexts::menuCopiarHost,
-                    .fixedMessage = &OwnTexts::menuHostCopiado,
-                    .value = text<&DatabaseAccess::host>},
-                   {.id = "copy_user",
-                    .icon = Icon::Person,
-                    .fixedLabel = &OwnTexts::menuCopiarUsuario,
-                    .fixedMessage = &OwnTexts::menuUsuarioCopiado,
-                    .value = text<&DatabaseAccess::username>},
-                   {.id = "copy_pass",
-                    .icon = Icon::Key,
-                    .fixedLabel = &OwnTexts::menuCopiarContrasena,
-                    .fixedMessage = &OwnTexts::menuContrasenaCopiada,
-                    .secret = true,
-                    .value = text<&DatabaseAccess::password>},
-                   {.id = "copy_port",
-                    .icon = Icon::Numbers,
-                    .fixedLabel = &OwnTexts::menuCopiarPuerto,
-                    .fixedMessage = &OwnTexts::menuPuertoCopiado,
-                    .value = text<&DatabaseAccess::port>}},
-      }),
-      withStore<Note>({
-          .icon = Icon::StickyNote,
-          .heading = &S::tabNotas,
-          .title = text<&Note::title>,
-          .subtitle = noteSubtitle,
-          .sortKey = text<&Note::title>,
-          .sortField = field<&Note::title>,
-          .searchFields = {field<&Note::title>, field<&Note::content>},
-          .quickCopy = CopyDef{.id = "",
-                               .icon = Icon::Copy,
-                               .fieldName = &OwnTexts::campoContenido,
-                               .secret = true,
-                               .value = text<&Note::content>},
-          .menu = {{.id = "copy_title",
-                    .icon = Icon::Title,
-                    .labelKey = &S::copiarTitulo,
-                    .fieldName = &OwnTexts::campoTitulo,
-                    .value = text<&Note::title>},
-                   {.id = "copy_content",
-                    .icon = Icon::TextSnippet,
-                    .labelKey = &S::copiarContenido,
-                    .fieldName = &OwnTexts::campoContenido,
-                    // Notes hold recovery codes and keys: cleared like the other secrets.
-                    .secret = true,
-                    .value = text<&Note::content>}},
-      }),
-      withStore<ServerAccess>({
-          .icon = Icon::Server,
-          .heading = &S::servidor,
-          .title = text<&ServerAccess::host>,
-          .subtitle = text<&ServerAccess::username>,
-          .sortKey = text<&ServerAccess::host>,
-          .sortField = field<&ServerAccess::host>,
-          .searchFields = {field<&ServerAccess::host>, field<&ServerAccess::username>},
-          .quickCopy = std::nullopt,
-          .menu = {{.id = "copy_host",
-                    .icon = Icon::Computer,
-                    .fixedLabel = &OwnTexts::menuCopiarHost,
-                    .fixedMessage = &OwnTexts::menuHostCopiado,
-                    .value = text<&ServerAccess::host>},
-                   {.id = "copy_user",
-                    .icon = Icon::Person,
-                    .fixedLabel = &OwnTexts::menuCopiarUsuario,
-                    .fixedMessage = &OwnTexts::menuUsuarioCopiado,
-                    .value = text<&ServerAccess::username>},
-                   {.id = "copy_pass",
-                    .icon = Icon::Key,
-                    .fixedLabel = &OwnTexts::menuCopiarContrasenaLlave,
-                    .fixedMessage = &OwnTexts::menuContrasenaLlaveCopiada,
-                    .secret = true,
-                    .value = text<&ServerAccess::passwordOrKey>},
-                   {.id = "copy_port",
-                    .icon = Icon::Numbers,
-                    .fixedLabel = &OwnTexts::menuCopiarPuerto,
-                    .fixedMessage = &OwnTexts::menuPuertoCopiado,
-                    .value = text<&ServerAccess::port>}},
-      }),
-      withStore<Token>({
-          .icon = Icon::Key,
-          .heading = &S::token,
-          .title = text<&Token::serviceName>,
-          .subtitle = text<&Token::keyType>,
-          .sortKey = text<&Token::serviceName>,
-          .sortField = field<&Token::serviceName>,
-          .searchFields = {field<&Token::serviceName>, field<&Token::keyType>},
-          .quickCopy = std::nullopt,
-          .menu = {{.id = "copy_service",
-                    .icon = Icon::Cloud,
-                    .fixedLabel = &OwnTexts::menuCopiarServicio,
-                    .fixedMessage = &OwnTexts::menuServicioCopiado,
-                    .value = text<&Token::serviceName>},
-                   {.id = "copy_token",
-                    .icon = Icon::Key,
-                    .fixedLabel = &OwnTexts::menuCopiarValorToken,
-                    .fixedMessage = &OwnTexts::menuTokenCopiado,
-                    .secret = true,
-                    .value = text<&Token::tokenValue>}},
-      }),
+      withStore<Credential>({.icon = Icon::Lock, .heading = &S::tabSesiones}),
+      withStore<DatabaseAccess>({.icon = Icon::Database, .heading = &S::baseDatos}),
+      withStore<Note>({.icon = Icon::StickyNote, .heading = &S::tabNotas}),
+      withStore<Token>({.icon = Icon::Key, .heading = &S::token}),
+      withStore<ServerAccess>({.icon = Icon::Server, .heading = &S::servidor}),
   };
   return all;
 }
@@ -467,8 +402,8 @@ SearchQuery::SearchQuery(const QString &text) : lowered(text.toLower()) {
 bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) const {
   if (query.isEmpty())
     return true;
-  for (auto fieldOf : searchFields) {
-    const std::string &value = fieldOf(entry);
+  for (size_t k = 0; k < searchCount; ++k) {
+    const std::string &value = searchField(entry, k);
     if (query.ascii) {
       // ASCII lower-cases to ASCII, so plain bytes give the same answer as
       // long as no other character comes before the end of the match.
@@ -486,8 +421,8 @@ bool EntryKindView::matches(const EntryCommon &entry, const SearchQuery &query) 
 
 void EntryKindView::prefetchSearchFields(const EntryCommon &entry, bool texts) const {
 #if defined(__GNUC__)
-  for (auto fieldOf : searchFields) {
-    const std::string &field = fieldOf(entry);
+  for (size_t k = 0; k < searchCount; ++k) {
+    const std::string &field = searchField(entry, k);
     __builtin_prefetch(texts ? static_cast<const void *>(field.data()) : &field);
   }
 #else
@@ -507,10 +442,7 @@ const EntryCommon *EntryKindView::find(const AppStores &stores, const std::strin
 }
 
 const EntryKindView &entryKindView(EntityKind kind) {
-  for (const EntryKindView &v : views())
-    if (v.kind == kind)
-      return v;
-  return views()[0];
+  return views()[static_cast<size_t>(kind)];
 }
 
 const EntryKindView *entryKindView(const std::string &entityType) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/app_icons.h"
-#include "core/model/entry_model.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/model/entry_model.h"
+#include "widgets/app_icons.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,6 +13,16 @@
 #include <vector>
 
 struct AppStores;
+
+// One text field of a kind's record, read without knowing the record type:
+// the field's place in its kind's table and the kind's reader.
+struct FieldText {
+  QString (*read)(const EntryCommon &, size_t field) = nullptr;
+  size_t field = 0;
+  QString operator()(const EntryCommon &e) const { return read(e, field); }
+  explicit operator bool() const { return read != nullptr; }
+};
+
 struct VaultLoad;
 class NotifyingStore;
 
@@ -26,9 +36,10 @@ struct CopyDef {
   // name is given, else the fixed message for 4 s.
   QString (OwnTexts::*fieldName)() const = nullptr;
   QString (OwnTexts::*fixedMessage)() const = nullptr;
-  // Passwords, keys and token values: copied through the auto-clear.
+  // Secrets, and the note's content: copied through the auto-clear.
   bool secret = false;
-  QString (*value)(const EntryCommon &) = nullptr;
+  FieldText value = {};
+  const char *column = nullptr; // the field's column
 
   QString label() const;
   QString confirmation() const;
@@ -40,7 +51,7 @@ struct CopyDef {
 struct DetailRowDef {
   QString (S::*labelKey)() const = nullptr; // the label: the key's text followed by ":"
   QString (*labelText)() = nullptr;         // or a label of its own, colon included
-  QString (*value)(const EntryCommon &) = nullptr;
+  FieldText value = {};
   // The copy confirmation: the key's text or the fixed text, followed by the
   // page's suffix. A row with neither has no copy button.
   QString (S::*copiedKey)() const = nullptr;
@@ -48,8 +59,9 @@ struct DetailRowDef {
   // Passwords, keys and token values: masked until revealed, copied
   // through the auto-clear.
   bool secret = false;
-  bool onlyWhenFilled = false; // left out when the value is empty
-  bool boxed = false;          // in a bounded box that scrolls (long texts)
+  bool onlyWhenFilled = false;  // left out when the value is empty
+  bool boxed = false;           // in a bounded box that scrolls (long texts)
+  const char *column = nullptr; // the field's column
 
   QString label() const;
   bool copyable() const { return copiedKey || copiedFixed; }
@@ -62,7 +74,8 @@ enum class DeleteFlow {
   AtOnce,  // no question
 };
 
-// A kind's detail page, described once; one page design reads it.
+// A kind's detail page, described once; one page design reads it. The rows
+// come from the kind's field table.
 struct DetailPageDef {
   QString (S::*fallbackTitle)() const = nullptr; // when no entry is held
   QString (S::*loadingTitle)() const = nullptr;
@@ -96,7 +109,9 @@ struct SearchQuery {
 };
 
 // What the entry screens need of a kind, described once: the home tabs, the
-// cards, their menus and the group sheet all read it.
+// cards, their menus and the group sheet all read it. Everything about a
+// field (title, subtitle, search, copies, detail rows) comes from the kind's
+// field table in core/model.
 struct EntryKindView {
   EntityKind kind = EntityKind::Credential;
   const char *entityType = nullptr;           // the key in tag links: "credential"
@@ -106,7 +121,9 @@ struct EntryKindView {
   QString (*subtitle)(const EntryCommon &) = nullptr;
   QString (*sortKey)(const EntryCommon &) = nullptr;
   const std::string &(*sortField)(const EntryCommon &) = nullptr; // the sort key as stored
-  std::vector<const std::string &(*)(const EntryCommon &)> searchFields = {};
+  // The fields the search looks in: searchField(e, k) for k < searchCount.
+  size_t searchCount = 0;
+  const std::string &(*searchField)(const EntryCommon &, size_t k) = nullptr;
   std::optional<CopyDef> quickCopy = std::nullopt;
   std::vector<CopyDef> menu = {};
   DetailPageDef detail = {};

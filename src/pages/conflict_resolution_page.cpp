@@ -1,17 +1,17 @@
 #include "pages/conflict_resolution_page.h"
 
+#include "core/i18n/l10n.h"
+#include "core/model/entry_kinds.h"
+#include "core/util/local_time.h"
+#include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
+#include "ui/navigator.h"
+#include "ui/shown_text.h"
 #include "widgets/app_icons.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/custom_button.h"
-#include "widgets/popup_menu.h"
 #include "widgets/icon_button.h"
-#include "ui/keyboard_focus.h"
-#include "core/model/entry_kinds.h"
-#include "core/i18n/l10n.h"
-#include "ui/app_style.h"
-#include "core/util/local_time.h"
-#include "ui/navigator.h"
-#include "ui/shown_text.h"
+#include "widgets/popup_menu.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -28,6 +28,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -44,60 +45,30 @@ struct FieldSpec {
   Shown shown;
 };
 
-// The rows of a one-sided tile per kind, in order; a conflict tile shows the
-// same rows without the creation time.
-const std::vector<FieldSpec> &fieldSpecs(EntityKind kind) {
-  static const std::vector<FieldSpec> common = {{"is_favorite", &S::fieldFavorite, Shown::Favorite},
-                                                {"created_at", &S::fieldCreated, Shown::Date},
-                                                {"modified_at", &S::fieldModified, Shown::Date},
-                                                {"modification_count", &S::fieldModifications, Shown::Count}};
-  auto make = [](std::vector<FieldSpec> own, std::vector<FieldSpec> after) {
-    own.insert(own.end(), common.begin(), common.end());
-    own.insert(own.end(), after.begin(), after.end());
-    return own;
-  };
-  static const std::vector<FieldSpec> credential = make({{"username", &S::fieldUser, Shown::Text},
-                                                         {"email", &S::fieldEmail, Shown::Text},
-                                                         {"service_name", &S::fieldService, Shown::Text},
-                                                         {"password", &S::fieldPassword, Shown::Secret}},
-                                                        {{"tags", &S::fieldTags, Shown::Text}});
-  static const std::vector<FieldSpec> server =
-      make({{"host", &S::fieldHost, Shown::Text},
-            {"username", &S::fieldUser, Shown::Text},
-            {"password_or_key", &S::fieldPasswordKey, Shown::Secret},
-            {"port", &S::fieldPort, Shown::Text},
-            {"provider", &S::fieldProvider, Shown::Text}},
-           {{"notes", &S::fieldNotes, Shown::Text}, {"tags", &S::fieldTags, Shown::Text}});
-  static const std::vector<FieldSpec> database =
-      make({{"host", &S::fieldHost, Shown::Text},
-            {"port", &S::fieldPort, Shown::Text},
-            {"username", &S::fieldUser, Shown::Text},
-            {"password", &S::fieldPassword, Shown::Secret},
-            {"db_name", &S::fieldDbName, Shown::Text},
-            {"db_type", &S::fieldDbType, Shown::Text}},
-           {{"notes", &S::fieldNotes, Shown::Text}, {"tags", &S::fieldTags, Shown::Text}});
-  static const std::vector<FieldSpec> token =
-      make({{"service_name", &S::fieldService, Shown::Text},
-            {"key_type", &S::fieldKeyType, Shown::Text},
-            {"token_value", &S::fieldValue, Shown::Secret},
-            {"expiration_date", &S::fieldExpires, Shown::Text}},
-           {{"notes", &S::fieldNotes, Shown::Text}, {"tags", &S::fieldTags, Shown::Text}});
-  static const std::vector<FieldSpec> note =
-      make({{"title", &S::fieldTitle, Shown::Text}, {"content", &S::fieldContent, Shown::Text}},
-           {{"tags", &S::fieldTags, Shown::Text}});
-  switch (kind) {
-  case EntityKind::Credential:
-    return credential;
-  case EntityKind::Server:
-    return server;
-  case EntityKind::Database:
-    return database;
-  case EntityKind::Token:
-    return token;
-  case EntityKind::Note:
-    break;
+// The rows of a one-sided tile per kind, from the kind's table in the page's
+// order; a conflict tile shows the same rows without the creation time.
+template <class R> std::vector<FieldSpec> specsOf() {
+  const auto shown = fieldsOnScreen<R>([](const FieldShows &s) { return s.conflict.at; });
+  std::vector<FieldSpec> out;
+  for (const FieldDef<R> *f : shown) {
+    Shown how = f->shows.secret ? Shown::Secret : f->shows.conflict.date ? Shown::Date : Shown::Text;
+    if (std::holds_alternative<bool R::*>(f->member))
+      how = Shown::Favorite;
+    else if (std::holds_alternative<std::optional<int64_t> R::*>(f->member))
+      how = Shown::Count;
+    out.push_back({f->column, f->shows.conflict.label, how});
   }
-  return note;
+  return out;
+}
+
+const std::vector<FieldSpec> &fieldSpecs(EntityKind kind) {
+  static const auto all = [] {
+    std::array<std::vector<FieldSpec>, std::size(kAllKinds)> specs;
+    for (EntityKind k : kAllKinds)
+      withEntryKind(k, [&]<class R>() { specs[size_t(k)] = specsOf<R>(); });
+    return specs;
+  }();
+  return all[size_t(kind)];
 }
 
 // A field's compared text: texts as they are (absent as ""), the favourite
@@ -139,37 +110,14 @@ QString formatDateAs(const QString &text, const QString &pattern) {
   return out.isEmpty() ? text : out;
 }
 
-template <class R> QString titleOf(const R &e);
-template <> QString titleOf(const Credential &e) {
-  return QString::fromStdString(e.serviceName + " (" + e.username + ")");
-}
-template <> QString titleOf(const ServerAccess &e) {
-  return QString::fromStdString(e.host + " (" + e.username + ")");
-}
-template <> QString titleOf(const DatabaseAccess &e) {
-  return QString::fromStdString(e.dbName + " (" + e.host + ")");
-}
-template <> QString titleOf(const Token &e) {
-  return QString::fromStdString(e.serviceName + " (" + e.keyType + ")");
-}
-template <> QString titleOf(const Note &e) {
-  return QString::fromStdString(e.title);
-}
-
-// Calls f.template operator()<R>() for the record type of `kind`.
-template <class F> void withKind(EntityKind kind, F &&f) {
-  switch (kind) {
-  case EntityKind::Credential:
-    return f.template operator()<Credential>();
-  case EntityKind::Database:
-    return f.template operator()<DatabaseAccess>();
-  case EntityKind::Note:
-    return f.template operator()<Note>();
-  case EntityKind::Token:
-    return f.template operator()<Token>();
-  case EntityKind::Server:
-    return f.template operator()<ServerAccess>();
-  }
+// A tile's title: the entry's title, with the card's subtitle in brackets
+// when the card shows one as it is.
+template <class R> QString titleOf(const R &e) {
+  std::string out = e.*EntryTraits<R>::title;
+  for (const FieldDef<R> &f : EntryTraits<R>::fields())
+    if (f.shows.card == CardPart::Subtitle)
+      out += " (" + e.*std::get<std::string R::*>(f.member) + ")";
+  return QString::fromStdString(out);
 }
 
 // Sections show the kinds in this order.
@@ -243,7 +191,7 @@ ConflictListModel::ConflictListModel(const ImportConflictResult &result, QObject
        {ConflictSection::Conflicts, ConflictSection::LocalOnly, ConflictSection::ImportedOnly}) {
     bool any = false;
     for (EntityKind kind : kShownOrder) {
-      withKind(kind, [&]<class R>() {
+      withEntryKind(kind, [&]<class R>() {
         const KindConflicts<R> &k = result.of<R>();
         auto addKindHeader = [&](size_t count) {
           if (count == 0)
@@ -309,7 +257,7 @@ Qt::ItemFlags ConflictListModel::flags(const QModelIndex &index) const {
 
 QString ConflictListModel::title(const Item &item) const {
   QString out;
-  withKind(item.kind, [&]<class R>() { out = titleOf(*static_cast<const R *>(item.local)); });
+  withEntryKind(item.kind, [&]<class R>() { out = titleOf(*static_cast<const R *>(item.local)); });
   return shownText(out);
 }
 
@@ -336,7 +284,7 @@ int ConflictListModel::fieldRowCount(const Item &item) const {
 
 std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) const {
   std::vector<ConflictFieldRow> out;
-  withKind(item.kind, [&]<class R>() {
+  withEntryKind(item.kind, [&]<class R>() {
     const R &local = *static_cast<const R *>(item.local);
     const R *imported = static_cast<const R *>(item.imported);
     for (const FieldSpec &field : fieldSpecs(item.kind)) {
@@ -430,7 +378,7 @@ std::shared_ptr<ImportDecisions> ConflictListModel::decisions() const {
     for (const Item &item : items_) {
       if (item.decision < 0 || (item.section == ConflictSection::Conflicts) != conflicts)
         continue;
-      withKind(item.kind, [&]<class R>() {
+      withEntryKind(item.kind, [&]<class R>() {
         if (conflicts)
           out->set(*static_cast<const ConflictRecord<R> *>(item.key),
                    static_cast<ConflictResolutionAction>(item.decision));

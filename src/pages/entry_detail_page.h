@@ -155,10 +155,10 @@ private:
 };
 
 // The page of each kind under its own name.
-class DetailPage : public EntryDetailPage {
+class DetailCredentialPage : public EntryDetailPage {
   Q_OBJECT
 public:
-  explicit DetailPage(const QString &id, QWidget *parent = nullptr)
+  explicit DetailCredentialPage(const QString &id, QWidget *parent = nullptr)
       : EntryDetailPage(EntityKind::Credential, id, parent) {}
 };
 class DetailDatabasePage : public EntryDetailPage {

@@ -1,7 +1,7 @@
 #include "core/crypto/encryption_helper.h"
 
 #include "core/crypto/errors.h"
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/database/import_sequence.h"
 
 #include "core/database/vault_database.h"
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 #include "core/model/entry_kinds.h"
 #include "core/database/vault_preload.h"
 #include "core/platform/heap_pages.h"

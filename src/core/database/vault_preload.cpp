@@ -4,7 +4,7 @@
 #include "core/platform/secure_store.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 
 #include <QMetaObject>
 #include <openssl/crypto.h>

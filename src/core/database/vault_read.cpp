@@ -3,7 +3,7 @@
 #include "core/database/entry_rows.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/heap_pages.h"
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 
 #include <algorithm>
 #include <array>

@@ -6,15 +6,30 @@
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
 
-// Calls f.template operator()<R>() for the five entry records in the order
-// of the vault file and the merge: credentials, databases, notes, tokens,
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+template <class... R> struct KindList {};
+
+// The five entry records in EntityKind's order, which is also the order of
+// the vault file and the merge: credentials, databases, notes, tokens,
 // servers.
+using EntryRecords = KindList<Credential, DatabaseAccess, Note, Token, ServerAccess>;
+
+namespace entry_detail {
+template <class... R> constexpr bool inKindOrder(KindList<R...>) {
+  size_t i = 0;
+  return ((static_cast<size_t>(EntryTraits<R>::kind) == i++) && ...) && sizeof...(R) == std::size(kAllKinds);
+}
+} // namespace entry_detail
+static_assert(entry_detail::inKindOrder(EntryRecords{}), "EntryRecords follows EntityKind");
+
+// Calls f.template operator()<R>() for the five entry records in their order.
 template <class F> void forEachEntryKind(F &&f) {
-  f.template operator()<Credential>();
-  f.template operator()<DatabaseAccess>();
-  f.template operator()<Note>();
-  f.template operator()<Token>();
-  f.template operator()<ServerAccess>();
+  [&]<class... R>(KindList<R...>) { (f.template operator()<R>(), ...); }(EntryRecords{});
 }
 
 // Calls f.template operator()<R>() for the k-th kind of forEachEntryKind.
@@ -24,4 +39,21 @@ template <class F> void withEntryKind(size_t k, F &&f) {
     if (i++ == k)
       f.template operator()<R>();
   });
+}
+
+// Calls f.template operator()<R>() for the record of `kind`.
+template <class F> void withEntryKind(EntityKind kind, F &&f) {
+  withEntryKind(static_cast<size_t>(kind), std::forward<F>(f));
+}
+
+// The fields of R that one screen shows, in that screen's order: `at` reads
+// a field's place on the screen from its FieldShows (0: not shown there).
+template <class R, class At> std::vector<const FieldDef<R> *> fieldsOnScreen(At at) {
+  std::vector<const FieldDef<R> *> shown;
+  for (const FieldDef<R> &f : EntryTraits<R>::fields())
+    if (at(f.shows) > 0)
+      shown.push_back(&f);
+  std::stable_sort(shown.begin(), shown.end(),
+                   [&](const FieldDef<R> *x, const FieldDef<R> *y) { return at(x->shows) < at(y->shows); });
+  return shown;
 }

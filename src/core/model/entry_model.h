@@ -64,19 +64,117 @@ struct EntryChanges {
   std::optional<int64_t> modificationCount = std::nullopt;
 };
 
-enum class EntityKind { Credential, Database, Note, Server, Token };
+// The one order of the kinds: the vault file's lists, the merge, the full
+// load and every table indexed by kind follow it (entry_kinds.h names the
+// record of each).
+enum class EntityKind { Credential, Database, Note, Token, Server };
 inline constexpr EntityKind kAllKinds[] = {EntityKind::Credential, EntityKind::Database, EntityKind::Note,
-                                           EntityKind::Server, EntityKind::Token};
+                                           EntityKind::Token, EntityKind::Server};
 
 template <class R>
 using FieldMember =
     std::variant<std::optional<std::string> R::*, std::string R::*, bool R::*, std::optional<int64_t> R::*>;
+
+class QString;
+class S;
+class OwnTexts;
+using CatalogueText = QString (S::*)() const; // a key of the catalogue
+using OwnText = QString (OwnTexts::*)() const;
+
+// How the entry form edits a field. A secret field is always the hidden one
+// with the eye toggle and the generator, whatever is named here.
+enum class FieldWidget : uint8_t {
+  Text,
+  Email,     // a text field with the e-mail keyboard
+  TypeList,  // a drop-down of the kind's types whose last item "Otro" opens a free field
+  Date,      // a read-only field that opens a date picker
+  PlainLine, // a plain one-line field (the note's title)
+  PlainText, // a plain multi-line field (the note's content)
+};
+
+// What a card shows of a field besides the title (EntryTraits<R>::title).
+enum class CardPart : uint8_t {
+  None,
+  Subtitle, // the text as it is
+  Preview,  // its first line, shortened (truncateLine)
+};
+
+// The icon of a card menu row, named here below the widgets that draw it.
+enum class CopyIcon : uint8_t {
+  Copy,
+  Lock,
+  Person,
+  Email,
+  Database,
+  Computer,
+  Key,
+  Numbers,
+  Title,
+  Snippet,
+  Cloud
+};
+
+// Where and how the screens show one field. `at` is the field's place on a
+// screen (smaller first; 0 leaves it off that screen), since each screen has
+// its own order.
+struct FieldShows {
+  // Masked on every screen until revealed, and copied through the
+  // clipboard's auto-clear: passwords, keys, token values.
+  bool secret = false;
+  // Shown in clear, but its copy from a card is cleared like a secret's.
+  bool copyClears = false;
+  bool searched = false; // the home search looks in it (a text that is always present)
+  CardPart card = CardPart::None;
+
+  struct Form {
+    uint8_t at = 0;
+    CatalogueText label = nullptr;
+    FieldWidget widget = FieldWidget::Text;
+    // Required: empty fails with `emptyMessage` (the generic one when null).
+    // Optional: empty is stored as "---".
+    bool required = true;
+    CatalogueText emptyMessage = nullptr;
+  } form = {};
+
+  struct Detail {
+    uint8_t at = 0;
+    CatalogueText label = nullptr;    // followed by ":"
+    QString (*labelText)() = nullptr; // or a label of its own, colon included
+    // The copy confirmation; with neither the row has no copy button.
+    CatalogueText copied = nullptr;
+    OwnText copiedFixed = nullptr;
+    bool onlyWhenFilled = false; // left out when empty
+    bool boxed = false;          // a long text in a bounded box that scrolls
+  } detail = {};
+
+  // A row of the card's menu; `quick` also makes it the card's quick copy.
+  struct Menu {
+    uint8_t at = 0;
+    const char *id = ""; // the menu value ("copy_pass")
+    CopyIcon icon = CopyIcon::Copy;
+    CatalogueText label = nullptr; // the row's label, or
+    OwnText fixedLabel = nullptr;  // a fixed one
+    // copiedConfirmation(fieldName) for 2 s, or the fixed message for 4 s.
+    OwnText fieldName = nullptr;
+    OwnText fixedMessage = nullptr;
+    bool quick = false;
+  } menu = {};
+  // Only the quick copy, without a menu row.
+  bool quickOnly = false;
+
+  struct Conflict {
+    uint8_t at = 0;
+    CatalogueText label = nullptr;
+    bool date = false; // shown as a local date and time
+  } conflict = {};
+};
 
 template <class R> struct FieldDef {
   const char *column;
   FieldMember<R> member;
   Cipher cipher;
   Presence presence;
+  FieldShows shows = {};
 };
 
 // A kind described as data, without its record type: what SQL, the cipher

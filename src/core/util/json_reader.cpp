@@ -2,7 +2,7 @@
 
 #include "core/crypto/crypto.h"
 #include "core/platform/heap_pages.h"
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 
 #include <algorithm>
 #include <array>

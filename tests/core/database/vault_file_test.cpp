@@ -1,5 +1,5 @@
 #include "core/database/vault_database.h"
-#include "core/database/vault_file_choice.h"
+#include "support/vault_file_choice.h"
 #include "core/database/vault_file.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"

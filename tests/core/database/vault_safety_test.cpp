@@ -1,7 +1,7 @@
 // What protects the vault from other processes, other users, full disks,
 // hostile files and key trouble: each case against real files and processes.
 #include "core/database/vault_database.h"
-#include "core/database/vault_file_choice.h"
+#include "support/vault_file_choice.h"
 #include "core/database/import_sequence.h"
 #include "core/database/vault_file.h"
 #include "core/providers/credential_provider.h"

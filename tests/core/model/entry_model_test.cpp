@@ -1,3 +1,4 @@
+#include "core/model/entry_kinds.h"
 #include "support/entry_samples.h"
 
 #include <gtest/gtest.h>
@@ -149,11 +150,60 @@ TEST(EntryModel, KindsNameTheirTablesAndLinkKeys) {
   const std::pair<const char *, const char *> expected[] = {{"credentials", "credential"},
                                                             {"databases", "database"},
                                                             {"notes", "note"},
-                                                            {"servers", "server"},
-                                                            {"tokens", "token"}};
+                                                            {"tokens", "token"},
+                                                            {"servers", "server"}};
   for (EntityKind k : kAllKinds) {
     const KindInfo &info = kindInfo(k);
     EXPECT_STREQ(info.table, expected[static_cast<int>(k)].first);
     EXPECT_STREQ(info.entityType, expected[static_cast<int>(k)].second);
   }
+}
+
+// Every screen is built from the field tables: a field a screen shows must
+// say everything that screen needs, each screen's places must not clash, and
+// a secret must be on every screen that masks it.
+TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
+  forEachEntryKind([]<class R>() {
+    SCOPED_TRACE(R::info().table);
+    std::set<int> form, detail, menu, conflict;
+    int quick = 0;
+    for (const FieldDef<R> &f : EntryTraits<R>::fields()) {
+      SCOPED_TRACE(f.column);
+      const FieldShows &s = f.shows;
+      const bool text = std::holds_alternative<std::string R::*>(f.member);
+      if (s.form.at) {
+        EXPECT_TRUE(form.insert(s.form.at).second);
+        EXPECT_NE(s.form.label, nullptr);
+      }
+      if (s.detail.at) {
+        EXPECT_TRUE(detail.insert(s.detail.at).second);
+        EXPECT_TRUE(s.detail.label || s.detail.labelText);
+      }
+      if (s.menu.at) {
+        EXPECT_TRUE(menu.insert(s.menu.at).second);
+        EXPECT_STRNE(s.menu.id, "");
+        EXPECT_TRUE(s.menu.label || s.menu.fixedLabel);
+        EXPECT_TRUE(s.menu.fieldName || s.menu.fixedMessage);
+        quick += s.menu.quick ? 1 : 0;
+      }
+      if (s.conflict.at) {
+        EXPECT_TRUE(conflict.insert(s.conflict.at).second);
+        EXPECT_NE(s.conflict.label, nullptr);
+      }
+      // The search and the card read these as texts that are always there.
+      if (s.searched || s.card != CardPart::None) {
+        EXPECT_TRUE(text);
+      }
+      if (s.secret) {
+        EXPECT_TRUE(text);
+        EXPECT_FALSE(s.searched) << "a secret is never searched";
+        EXPECT_EQ(s.card, CardPart::None) << "nor shown on a card";
+        EXPECT_TRUE(s.form.at && s.detail.at && s.conflict.at) << "masked on every screen";
+        EXPECT_TRUE(s.menu.at && (s.detail.copied || s.detail.copiedFixed))
+            << "copied from the card and page";
+        EXPECT_NE(f.cipher, Cipher::Plain);
+      }
+    }
+    EXPECT_LE(quick, 1);
+  });
 }

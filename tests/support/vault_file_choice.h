@@ -1,11 +1,19 @@
-#include "core/database/vault_file_choice.h"
+#pragma once
 
+// The export and the import with the file asked for through the installed
+// file dialogs, as the home screen does them, for the vault tests that drive
+// the file dialogs without a window.
+#include "core/database/vault_file.h"
+#include "core/database/vault_transfer.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/file_dialogs.h"
 
+#include <optional>
+#include <string>
+
 namespace vault_file_choice {
 
-bool exportToChosenFile(VaultTransfer transfer, const std::string &password) {
+inline bool exportToChosenFile(VaultTransfer transfer, const std::string &password) {
   auto bytes = transfer.exportDatabaseToBytes(password);
   if (!bytes)
     return false;
@@ -21,7 +29,7 @@ bool exportToChosenFile(VaultTransfer transfer, const std::string &password) {
   }
 }
 
-std::optional<std::string> chooseImportFile() {
+inline std::optional<std::string> chooseImportFile() {
   try {
     auto path = fileDialogs().askOpenFile("json");
     if (!path || path->isEmpty())
@@ -32,7 +40,7 @@ std::optional<std::string> chooseImportFile() {
   }
 }
 
-std::optional<OpenedVaultFile> importChosenFile(const std::string &password) {
+inline std::optional<OpenedVaultFile> importChosenFile(const std::string &password) {
   auto bytes = chooseImportFile();
   if (!bytes)
     return std::nullopt;

@@ -1,4 +1,4 @@
-#include "core/util/side_thread.h"
+#include "core/platform/side_thread.h"
 
 #include <gtest/gtest.h>
 
