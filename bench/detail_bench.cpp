@@ -2,13 +2,13 @@
 // kind, two tags each), offscreen, the way a card tap does: from the tap
 // until the page shows its rows, for the last entry of each kind.
 #include "app/main_app.h"
-#include "pages/page_routes.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "entry_views/entry_kind_view.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_view_page.h"
+#include "pages/page_routes.h"
 #include "ui/navigator.h"
 
 #include <QApplication>

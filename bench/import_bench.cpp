@@ -4,13 +4,13 @@
 // every entry differs up to the conflict page painted, and applying 10,000
 // decisions. The last line is the ratio of the first to the load.
 #include "bench_vault.h"
-#include "core/database/vault_database.h"
-#include "core/model/entry_kinds.h"
 #include "core/database/import_sequence.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
-#include "pages/conflict_resolution_page.h"
+#include "core/model/entry_kinds.h"
 #include "core/platform/default_secure_store.h"
+#include "pages/conflict_resolution_page.h"
 #include "ui/app_style.h"
 
 #include <QApplication>

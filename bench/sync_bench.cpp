@@ -3,12 +3,12 @@
 // receiving (download, decrypt, compare, import) beside the import of the
 // same file when nothing differs.
 #include "bench_vault.h"
-#include "core/database/vault_database.h"
 #include "core/database/import_sequence.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_file.h"
 #include "core/platform/default_secure_store.h"
-#include "support/test_relay.h"
 #include "platform/relay_client.h"
+#include "support/test_relay.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

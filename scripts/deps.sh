@@ -7,7 +7,7 @@ PKGS=(
   qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
   libqrcodegencpp-dev libzbar-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   gnome-keyring dbus libsecret-tools
   xvfb openbox
   fonts-dejavu-core fontconfig

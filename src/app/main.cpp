@@ -1,5 +1,5 @@
-#include "core/providers/vault_service.h"
 #include "app/main_app.h"
+#include "core/providers/vault_service.h"
 #include "platform/autostart.h"
 #include "platform/native_file_dialogs.h"
 #include "platform/single_instance.h"

@@ -3,8 +3,8 @@
 #include "core/providers/app_stores.h"
 #include "ui/app_shell.h"
 
-#include "ui/activity_detector.h"
 #include "core/session/app_settings.h"
+#include "ui/activity_detector.h"
 #include "ui/app_style.h"
 
 #include <QColor>

@@ -4,8 +4,8 @@
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "pages/splash_screen.h"
 #include "pages/settings_page.h"
+#include "pages/splash_screen.h"
 #include "pages/tag_management_page.h"
 
 #include "pages/add_edit_page.h"

@@ -2,13 +2,13 @@
 
 #include "core/i18n/own_texts.h"
 
-#include "widgets/app_icons.h"
-#include "widgets/custom_form_field.h"
-#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
+#include "core/providers/vault_service.h"
 #include "ui/app_style.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/app_icons.h"
+#include "widgets/custom_form_field.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 #include "entry_views/entity_card.h"
 
-#include "widgets/custom_card.h"
-#include "widgets/popup_menu.h"
+#include "core/i18n/l10n.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "entry_views/entity_list_model.h"
 #include "entry_views/entry_kind_view.h"
-#include "ui/keyboard_focus.h"
-#include "core/i18n/l10n.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 #include "ui/shown_text.h"
+#include "widgets/custom_card.h"
+#include "widgets/popup_menu.h"
 
 #include <QAccessible>
 #include <QHelpEvent>
@@ -203,10 +203,11 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
               isolated(tm.elidedText(withVisibleControls(title), Qt::ElideRight, width)));
   p->setFont(subFont);
   p->setPen(alpha(th.onSurface, 0.62));
-  p->drawText(QRect(textLeft, top + tm.height() + 2, width, sm.height()),
-              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              isolated(sm.elidedText(withVisibleControls(index.data(EntityListModel::SubtitleRole).toString()),
-                                     Qt::ElideRight, width)));
+  p->drawText(
+      QRect(textLeft, top + tm.height() + 2, width, sm.height()),
+      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+      isolated(sm.elidedText(withVisibleControls(index.data(EntityListModel::SubtitleRole).toString()),
+                             Qt::ElideRight, width)));
   p->restore();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/app_icons.h"
 #include "entry_views/entity_menu_helpers.h"
+#include "widgets/app_icons.h"
 
 #include <QListView>
 #include <QPersistentModelIndex>

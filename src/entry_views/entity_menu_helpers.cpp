@@ -1,8 +1,8 @@
 #include "entry_views/entity_menu_helpers.h"
 
-#include "entry_views/entry_kind_view.h"
 #include "core/model/credential_model.h"
 #include "core/model/note_model.h"
+#include "entry_views/entry_kind_view.h"
 #include "ui/clipboard_service.h"
 #include "ui/copy_to_clipboard.h"
 #include "ui/snack_bar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/app_icons.h"
 #include "core/model/entry_model.h"
+#include "widgets/app_icons.h"
 
 #include <QString>
 #include <functional>

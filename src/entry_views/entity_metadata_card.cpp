@@ -1,12 +1,12 @@
 #include "entry_views/entity_metadata_card.h"
 
+#include "core/i18n/l10n.h"
+#include "ui/app_style.h"
+#include "ui/shown_text.h"
 #include "widgets/app_icons.h"
 #include "widgets/detail_label_value.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
-#include "core/i18n/l10n.h"
-#include "ui/app_style.h"
-#include "ui/shown_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,16 +1,16 @@
 #include "entry_views/entry_form.h"
 
-#include "widgets/app_dialog.h"
-#include "widgets/detail_label_value.h"
-#include "entry_views/entry_kind_view.h"
-#include "widgets/icon_button.h"
-#include "core/i18n/own_texts.h"
-#include "core/providers/app_stores.h"
-#include "ui/app_style.h"
 #include "core/crypto/password_generator.h"
+#include "core/i18n/own_texts.h"
 #include "core/model/entry_kinds.h"
+#include "core/providers/app_stores.h"
 #include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"
+#include "entry_views/entry_kind_view.h"
+#include "ui/app_style.h"
+#include "widgets/app_dialog.h"
+#include "widgets/detail_label_value.h"
+#include "widgets/icon_button.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

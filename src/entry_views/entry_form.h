@@ -1,8 +1,8 @@
 #pragma once
 
-#include "widgets/custom_form_field.h"
-#include "core/model/entry_model.h"
 #include "core/i18n/l10n.h"
+#include "core/model/entry_model.h"
+#include "widgets/custom_form_field.h"
 
 #include <QDate>
 #include <QPointer>

@@ -1,16 +1,16 @@
 #include "entry_views/entry_kind_view.h"
 
+#include "core/i18n/own_texts.h"
 #include "core/model/credential_model.h"
-#include "core/providers/vault_service.h"
 #include "core/model/database_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/model/note_model.h"
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
-#include "core/i18n/own_texts.h"
 #include "core/providers/app_stores.h"
-#include "ui/copy_to_clipboard.h"
-#include "core/model/entry_kinds.h"
+#include "core/providers/vault_service.h"
 #include "core/util/local_time.h"
+#include "ui/copy_to_clipboard.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "entry_views/tag_favorite_selector.h"
 
-#include "entry_views/tag_input_field.h"
 #include "core/i18n/l10n.h"
+#include "entry_views/tag_input_field.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "entry_views/tag_group_grid.h"
 
-#include "widgets/custom_card.h"
-#include "entry_views/entry_kind_view.h"
 #include "core/i18n/l10n.h"
+#include "entry_views/entry_kind_view.h"
 #include "ui/app_style.h"
 #include "ui/shown_text.h"
+#include "widgets/custom_card.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>

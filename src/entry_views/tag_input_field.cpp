@@ -1,15 +1,15 @@
 #include "entry_views/tag_input_field.h"
 
-#include "widgets/custom_form_field.h"
-#include "widgets/elided_label.h"
-#include "widgets/flow_layout.h"
-#include "widgets/icon_button.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/providers/tag_provider.h"
 #include "ui/app_style.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_button.h"
 
 #include <QEvent>
 #include <QFrame>

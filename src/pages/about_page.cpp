@@ -1,13 +1,13 @@
 #include "pages/about_page.h"
 
-#include "widgets/custom_app_bar.h"
-#include "widgets/list_tile.h"
-#include "widgets/page_scaffold.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/custom_app_bar.h"
+#include "widgets/list_tile.h"
+#include "widgets/page_scaffold.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "widgets/app_icons.h"
-#include "platform/link_opener.h"
 #include "core/session/app_settings.h"
+#include "platform/link_opener.h"
+#include "widgets/app_icons.h"
 
 #include <QHash>
 #include <QUrl>

@@ -1,11 +1,11 @@
 #include "pages/app_drawer.h"
 
-#include "widgets/icon_button.h"
-#include "ui/keyboard_focus.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
+#include "widgets/icon_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>

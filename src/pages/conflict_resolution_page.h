@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/model/entry_model.h"
 #include "core/database/import_merge.h"
+#include "core/model/entry_model.h"
 
 #include <QAbstractListModel>
 #include <QListView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/database/vault_file.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/database/vault_file.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "pages/home_tabs.h"
 
+#include "core/model/id_index.h"
+#include "core/providers/vault_service.h"
+#include "core/util/local_time.h"
 #include "entry_views/entry_kind_view.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/providers/vault_service.h"
-#include "core/model/id_index.h"
-#include "ui/app_shell.h"
 #include "pages/page_routes.h"
+#include "ui/app_shell.h"
 #include "ui/app_style.h"
-#include "core/util/local_time.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
 

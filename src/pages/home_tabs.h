@@ -1,10 +1,10 @@
 #pragma once
 
-#include "widgets/app_icons.h"
+#include "core/i18n/l10n.h"
 #include "entry_views/entity_card.h"
 #include "entry_views/entity_list_model.h"
 #include "entry_views/tag_group_grid.h"
-#include "core/i18n/l10n.h"
+#include "widgets/app_icons.h"
 
 #include <QString>
 #include <QWidget>

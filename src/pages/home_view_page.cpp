@@ -1,35 +1,35 @@
 #include "pages/home_view_page.h"
 
-#include "widgets/app_dialog.h"
-#include "pages/app_drawer.h"
-#include "widgets/bottom_nav_bar.h"
-#include "widgets/custom_app_bar.h"
-#include "widgets/popup_menu.h"
-#include "entry_views/entity_card.h"
-#include "entry_views/entry_kind_view.h"
-#include "widgets/icon_button.h"
-#include "widgets/logout_dialog.h"
-#include "widgets/page_view.h"
-#include "pages/password_biometric_dialog.h"
-#include "entry_views/tag_group_grid.h"
-#include "core/providers/vault_service.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "ui/app_shell.h"
-#include "pages/home_tabs.h"
-#include "pages/import_flow.h"
-#include "pages/page_routes.h"
-#include "pages/vault_work.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/preferences.h"
+#include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
-#include "ui/app_style.h"
 #include "core/session/auth_service.h"
+#include "entry_views/entity_card.h"
+#include "entry_views/entry_kind_view.h"
+#include "entry_views/tag_group_grid.h"
+#include "pages/app_drawer.h"
+#include "pages/home_tabs.h"
+#include "pages/import_flow.h"
+#include "pages/page_routes.h"
+#include "pages/password_biometric_dialog.h"
+#include "pages/vault_work.h"
+#include "ui/app_shell.h"
+#include "ui/app_style.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/app_dialog.h"
+#include "widgets/bottom_nav_bar.h"
+#include "widgets/custom_app_bar.h"
+#include "widgets/icon_button.h"
+#include "widgets/logout_dialog.h"
+#include "widgets/page_view.h"
+#include "widgets/popup_menu.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -180,19 +180,19 @@ HomeViewPage::HomeViewPage(VaultPreload *preload, QWidget *parent) : QWidget(par
   column->addWidget(navBar_);
 
   // The drawer of the page frame.
-  auto *drawer = new AppDrawer({.onImport = [this] { importDatabase(); },
-                                .onExport = [this] { exportDatabase(); },
-                                .onLogout = [this] { handleLogout(); },
-                                .onSync = [this] { openSync(); },
-                                .onSettings =
-                                    [this] {
-                                      PageRoutes::open(this, PageRoutes::settingsPage(
-                                                                 this->drawer()->rememberPassword(),
-                                                                 [this](bool v) { toggleCheckbox(v); }));
-                                    },
-                                .onTagManagement = [this] { PageRoutes::open(this, PageRoutes::tagManagementPage()); },
-                                .onAbout = [this] { PageRoutes::open(this, PageRoutes::aboutPage()); },
-                                .rememberPassword = rememberPassword_});
+  auto *drawer = new AppDrawer(
+      {.onImport = [this] { importDatabase(); },
+       .onExport = [this] { exportDatabase(); },
+       .onLogout = [this] { handleLogout(); },
+       .onSync = [this] { openSync(); },
+       .onSettings =
+           [this] {
+             PageRoutes::open(this, PageRoutes::settingsPage(this->drawer()->rememberPassword(),
+                                                             [this](bool v) { toggleCheckbox(v); }));
+           },
+       .onTagManagement = [this] { PageRoutes::open(this, PageRoutes::tagManagementPage()); },
+       .onAbout = [this] { PageRoutes::open(this, PageRoutes::aboutPage()); },
+       .rememberPassword = rememberPassword_});
   drawerHost_ = new DrawerHost(drawer, this);
 
   // Set-up: load the five entry stores after the first frame, read the

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/database/vault_file.h"
-#include "pages/home_tabs.h"
 #include "core/session/auth_service.h"
+#include "pages/home_tabs.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "pages/import_flow.h"
 
-#include "entry_views/entry_kind_view.h"
-#include "core/providers/vault_service.h"
 #include "core/database/vault_preload.h"
-#include "ui/app_shell.h"
+#include "core/platform/heap_pages.h"
+#include "core/providers/vault_service.h"
+#include "entry_views/entry_kind_view.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
-#include "core/platform/heap_pages.h"
+#include "ui/app_shell.h"
 #include "ui/navigator.h"
 #include "ui/user_error.h"
 

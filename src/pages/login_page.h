@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/session/auth_service.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/session/auth_service.h"
 
 #include <QWidget>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "pages/password_biometric_dialog.h"
 #include "core/platform/default_secure_store.h"
 
-#include "widgets/circular_progress.h"
-#include "ui/keyboard_focus.h"
+#include "core/crypto/encryption_helper.h"
 #include "core/i18n/own_texts.h"
 #include "platform/biometrics.h"
 #include "ui/app_style.h"
-#include "core/crypto/encryption_helper.h"
+#include "ui/keyboard_focus.h"
 #include "ui/user_error.h"
+#include "widgets/circular_progress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/app_dialog.h"
 #include "core/platform/secure_store.h"
+#include "widgets/app_dialog.h"
 
 #include <functional>
 #include <optional>

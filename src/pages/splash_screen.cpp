@@ -1,16 +1,16 @@
 #include "pages/splash_screen.h"
-#include "pages/page_routes.h"
 #include "core/platform/default_secure_store.h"
+#include "pages/page_routes.h"
 
-#include "widgets/app_icons.h"
-#include "widgets/circular_progress.h"
-#include "core/providers/vault_service.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/providers/vault_service.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/app_icons.h"
+#include "widgets/circular_progress.h"
 
 #include <QEvent>
 #include <QLabel>

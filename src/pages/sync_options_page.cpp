@@ -1,18 +1,18 @@
 #include "pages/sync_options_page.h"
 #include "pages/sync_dialog_parts.h"
 
-#include "widgets/custom_app_bar.h"
-#include "widgets/icon_button.h"
-#include "pages/password_biometric_dialog.h"
-#include "widgets/qr_code_view.h"
-#include "widgets/sync_status_message.h"
-#include "core/providers/vault_service.h"
+#include "core/crypto/crypto.h"
 #include "core/i18n/l10n.h"
+#include "core/providers/vault_service.h"
+#include "core/util/background_task.h"
+#include "pages/password_biometric_dialog.h"
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
-#include "core/util/background_task.h"
-#include "core/crypto/crypto.h"
 #include "ui/snack_bar.h"
+#include "widgets/custom_app_bar.h"
+#include "widgets/icon_button.h"
+#include "widgets/qr_code_view.h"
+#include "widgets/sync_status_message.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

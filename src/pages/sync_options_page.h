@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/app_dialog.h"
 #include "platform/relay_client.h"
+#include "widgets/app_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +34,6 @@ private:
   QAbstractButton *send_;
   QAbstractButton *receive_;
 };
-
 
 // Sending: asks for the password after the first frame, exports, uploads,
 // then shows the code as text and as a QR code.

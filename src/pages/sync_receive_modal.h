@@ -1,10 +1,10 @@
 #pragma once
 
-#include "widgets/app_dialog.h"
-#include "core/model/entry_model.h"
-#include "core/database/vault_file.h"
 #include "core/crypto/crypto.h"
+#include "core/database/vault_file.h"
+#include "core/model/entry_model.h"
 #include "platform/relay_client.h"
+#include "widgets/app_dialog.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,5 +1,13 @@
 #include "pages/tag_management_page.h"
 
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
+#include "ui/app_shell.h"
+#include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/user_error.h"
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
 #include "widgets/custom_app_bar.h"
@@ -7,14 +15,6 @@
 #include "widgets/custom_form_field.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
-#include "ui/keyboard_focus.h"
-#include "core/i18n/l10n.h"
-#include "core/i18n/own_texts.h"
-#include "ui/app_shell.h"
-#include "ui/app_style.h"
-#include "ui/navigator.h"
-#include "ui/snack_bar.h"
-#include "ui/user_error.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

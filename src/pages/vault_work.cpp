@@ -1,10 +1,10 @@
 #include "pages/vault_work.h"
 
+#include "core/platform/app_thread_calls.h"
+#include "core/providers/vault_service.h"
+#include "core/session/app_lock_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
-#include "core/providers/vault_service.h"
-#include "core/platform/app_thread_calls.h"
-#include "core/session/app_lock_service.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -25,7 +25,8 @@ QString AutoStart::execValue(const QString &executable) {
   // place in an Exec value.
   for (QChar c : executable)
     if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-      throw std::runtime_error("The program's path holds a control character; launch at start-up is not set.");
+      throw std::runtime_error(
+          "The program's path holds a control character; launch at start-up is not set.");
   // Inside a quoted argument `"`, backquote, `$` and backslash take a
   // backslash; "%" is written "%%" (it starts a field code). The string
   // escapes come on top: every backslash is written twice.

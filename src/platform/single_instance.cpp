@@ -22,7 +22,8 @@ constexpr int kRelistenMs = 1000;
 bool peerIsThisUser(qintptr descriptor) {
   struct ucred cred {};
   socklen_t size = sizeof cred;
-  if (descriptor < 0 || ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+  if (descriptor < 0 ||
+      ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
     return false;
   return cred.uid == ::getuid();
 }

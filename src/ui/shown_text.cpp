@@ -15,7 +15,8 @@ QString withVisibleControls(const QString &text) {
   for (qsizetype i = first; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
     if (isBidiControl(c))
-      out += QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+      out +=
+          QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     else
       out += text[i];
   }

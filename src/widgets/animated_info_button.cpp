@@ -2,8 +2,8 @@
 
 #include "ui/keyboard_focus.h"
 
-#include "widgets/app_icons.h"
 #include "ui/app_sizes.h"
+#include "widgets/app_icons.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

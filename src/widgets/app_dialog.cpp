@@ -1,9 +1,9 @@
 #include "widgets/app_dialog.h"
 
-#include "widgets/custom_card.h"
-#include "ui/keyboard_focus.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
+#include "widgets/custom_card.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "widgets/bottom_nav_bar.h"
 
-#include "ui/keyboard_focus.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

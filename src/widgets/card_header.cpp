@@ -1,8 +1,8 @@
 #include "widgets/card_header.h"
 
+#include "ui/app_style.h"
 #include "widgets/circle_icon_button.h"
 #include "widgets/custom_card.h"
-#include "ui/app_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

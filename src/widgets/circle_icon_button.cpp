@@ -1,9 +1,9 @@
 #include "widgets/circle_icon_button.h"
 
-#include "widgets/custom_card.h"
-#include "ui/keyboard_focus.h"
 #include "ui/app_sizes.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
+#include "widgets/custom_card.h"
 
 #include <QPainter>
 

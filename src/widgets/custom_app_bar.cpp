@@ -1,10 +1,10 @@
 #include "widgets/custom_app_bar.h"
 
-#include "widgets/icon_button.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
+#include "widgets/icon_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

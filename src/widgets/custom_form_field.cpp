@@ -1,11 +1,11 @@
 #include "widgets/custom_form_field.h"
 
-#include "widgets/app_icons.h"
-#include "ui/keyboard_focus.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "ui/app_sizes.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
+#include "widgets/app_icons.h"
 
 #include <QApplication>
 #include <QEvent>

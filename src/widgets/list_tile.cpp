@@ -1,7 +1,7 @@
 #include "widgets/list_tile.h"
 
-#include "ui/keyboard_focus.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "widgets/page_scaffold.h"
 
-#include "widgets/custom_app_bar.h"
 #include "ui/app_style.h"
+#include "widgets/custom_app_bar.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "widgets/switch_button.h"
 
-#include "ui/keyboard_focus.h"
 #include "ui/app_style.h"
+#include "ui/keyboard_focus.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "widgets/sync_status_message.h"
 
-#include "widgets/circular_progress.h"
 #include "ui/app_style.h"
+#include "widgets/circular_progress.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

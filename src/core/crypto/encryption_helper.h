@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/default_secure_store.h"
 #include "core/crypto/crypto.h"
+#include "core/platform/default_secure_store.h"
 
 #include <condition_variable>
 #include <exception>

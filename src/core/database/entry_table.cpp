@@ -1,9 +1,9 @@
 #include "core/database/entry_table.h"
 
+#include "core/crypto/errors.h"
 #include "core/database/entry_rows.h"
 #include "core/database/tag_table.h"
 #include "core/database/vault_database.h"
-#include "core/crypto/errors.h"
 #include "core/util/json_reader.h"
 #include "core/util/ulid.h"
 

@@ -1,9 +1,9 @@
 #include "core/database/import_merge.h"
 
-#include "core/database/vault_database.h"
-#include "core/model/id_index.h"
 #include "core/crypto/crypto.h"
 #include "core/crypto/errors.h"
+#include "core/database/vault_database.h"
+#include "core/model/id_index.h"
 #include "core/util/ulid.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/model/entry_kinds.h"
 #include "core/database/vault_read.h"
+#include "core/model/entry_kinds.h"
 
 #include <optional>
 #include <string>

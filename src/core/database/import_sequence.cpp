@@ -1,11 +1,11 @@
 #include "core/database/import_sequence.h"
 
-#include "core/database/vault_database.h"
-#include "core/platform/side_thread.h"
-#include "core/model/entry_kinds.h"
-#include "core/database/vault_preload.h"
-#include "core/platform/heap_pages.h"
 #include "core/crypto/errors.h"
+#include "core/database/vault_database.h"
+#include "core/database/vault_preload.h"
+#include "core/model/entry_kinds.h"
+#include "core/platform/heap_pages.h"
+#include "core/platform/side_thread.h"
 
 #include <openssl/crypto.h>
 

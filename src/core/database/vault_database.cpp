@@ -1,9 +1,9 @@
 #include "core/database/vault_database.h"
 
+#include "core/crypto/errors.h"
 #include "core/database/entry_rows.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/app_paths.h"
-#include "core/crypto/errors.h"
 
 #include <QDateTime>
 #include <QDir>

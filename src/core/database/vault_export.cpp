@@ -1,10 +1,10 @@
 #include "core/database/vault_export.h"
 
+#include "core/crypto/crypto.h"
+#include "core/database/vault_file.h"
 #include "core/database/vault_read.h"
 #include "core/model/entry_kinds.h"
-#include "core/database/vault_file.h"
 #include "core/platform/heap_pages.h"
-#include "core/crypto/crypto.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "core/database/vault_file.h"
 
-#include "core/platform/heap_pages.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/platform/heap_pages.h"
 #include "core/util/json_reader.h"
 
 #include <QFile>

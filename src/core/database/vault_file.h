@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/model/entry_model.h"
 #include "core/crypto/crypto.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/model/entry_model.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "core/database/vault_preload.h"
 
-#include "core/platform/heap_pages.h"
-#include "core/platform/secure_store.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
+#include "core/platform/heap_pages.h"
+#include "core/platform/secure_store.h"
 #include "core/platform/side_thread.h"
 
 #include <QMetaObject>

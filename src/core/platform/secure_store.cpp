@@ -1,6 +1,5 @@
 #include "core/platform/secure_store.h"
 
-
 #include <openssl/crypto.h>
 
 std::optional<std::string> MemorySecureStore::read(const std::string &key) {

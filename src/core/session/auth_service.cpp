@@ -1,7 +1,7 @@
 #include "core/session/auth_service.h"
 
-#include "core/platform/preferences.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/platform/preferences.h"
 
 AuthService::AuthService(SecureStore &storage) : storage_(storage) {}
 
