@@ -61,6 +61,5 @@ done
 dbus-run-session -- bash -c '
   set -euo pipefail
   eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  export QUORV_KEEP_HOME=1
   ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
 ' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)
