@@ -1,30 +1,30 @@
 // The desktop conventions of the built pages: focus on open, Enter, the home
 // screen's keys, the focus ring, accessible names, short screens.
-#include "widgets/app_dialog.h"
-#include "pages/app_drawer.h"
-#include "widgets/bottom_nav_bar.h"
-#include "widgets/circle_icon_button.h"
-#include "widgets/custom_button.h"
-#include "widgets/custom_form_field.h"
-#include "entry_views/delete_dialog_confirm.h"
-#include "entry_views/entity_card.h"
-#include "entry_views/entry_form.h"
-#include "widgets/icon_button.h"
-#include "ui/keyboard_focus.h"
-#include "widgets/logout_dialog.h"
-#include "pages/password_biometric_dialog.h"
+#include "app/page_routes.h"
+#include "core/crypto/encryption_helper.h"
 #include "core/database/credentials_db_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "entry_views/delete_dialog_confirm.h"
+#include "entry_views/entity_card.h"
+#include "entry_views/entry_form.h"
 #include "pages/add_edit_page.h"
+#include "pages/app_drawer.h"
 #include "pages/create_key_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "app/page_routes.h"
+#include "pages/password_biometric_dialog.h"
 #include "support/app_fixture.h"
 #include "ui/app_style.h"
-#include "core/crypto/encryption_helper.h"
+#include "ui/keyboard_focus.h"
+#include "widgets/app_dialog.h"
+#include "widgets/bottom_nav_bar.h"
+#include "widgets/circle_icon_button.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/icon_button.h"
+#include "widgets/logout_dialog.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -36,11 +36,6 @@
 #include <QToolButton>
 
 namespace {
-
-void settle() {
-  for (int i = 0; i < 6; ++i)
-    QApplication::processEvents();
-}
 
 void activate(QWidget *window) {
   window->activateWindow();
