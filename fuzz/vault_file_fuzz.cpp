@@ -1,16 +1,16 @@
 // The vault file's parser: the outer envelope as read from disk, the
 // envelope's decryption once its HMAC checks out, and the inner object with
-// the conversion of its entry and tag lists.
+// the conversion of its entry and tag lists. The JSON reader against
+// nlohmann's has a target of its own, on small inputs.
+#include "core/crypto/encryption_helper.h"
+#include "core/database/vault_file.h"
 #include "core/model/credential_model.h"
 #include "core/model/database_model.h"
 #include "core/model/note_model.h"
 #include "core/model/server_model.h"
 #include "core/model/tag_model.h"
 #include "core/model/token_model.h"
-#include "core/database/vault_file.h"
 #include "fuzz_seeds.h"
-#include "core/crypto/encryption_helper.h"
-#include "core/util/json_reader.h"
 
 #include <cstdint>
 
@@ -102,25 +102,6 @@ std::string sampleInner() {
   return vault_file::dump(inner);
 }
 
-constexpr int kReaderDepth = 16;
-
-// The same kinds of value all the way down (dump() writes a signed and an
-// unsigned 5 alike).
-bool sameKinds(const ColumnMap &a, const ColumnMap &b) {
-  if (a.type() != b.type() || a.size() != b.size())
-    return false;
-  if (a.is_object()) {
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
-      if (ia.key() != ib.key() || !sameKinds(*ia, *ib))
-        return false;
-  } else if (a.is_array()) {
-    for (size_t i = 0; i < a.size(); ++i)
-      if (!sameKinds(a[i], b[i]))
-        return false;
-  }
-  return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -140,15 +121,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-
-  // The file reader's JSON parser makes exactly the tree nlohmann's makes.
-  if (vault_file::nestingWithin(bytes, kReaderDepth)) {
-    const std::optional<ColumnMap> mine = json_reader::parse(bytes, kReaderDepth);
-    const ColumnMap theirs = ColumnMap::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (theirs.is_discarded() != !mine ||
-        (mine && (mine->dump() != theirs.dump() || !sameKinds(*mine, theirs))))
-      __builtin_trap();
-  }
 
   // As a file from disk: only files made under the key get past the HMAC.
   if (auto envelope = vault_file::parseEnvelope(bytes)) {

@@ -24,31 +24,46 @@ export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The vault-file parser and the field decryption under libFuzzer, briefly:
-# a crash or any sanitizer report fails the run.
+# The vault-file parser, the JSON reader against nlohmann's and the field
+# decryption under libFuzzer, briefly: a crash or any sanitizer report fails
+# the run.
 fuzz=build/fuzz
 CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORV_FUZZ=ON \
   -DQUORV_TESTS=OFF -DQUORV_BENCH=OFF >/dev/null
-cmake --build "$fuzz" --target quorv_fuzz_vault_file quorv_fuzz_decrypt_text
-for target in vault_file decrypt_text; do
+cmake --build "$fuzz" --target quorv_fuzz_vault_file quorv_fuzz_json_reader quorv_fuzz_decrypt_text
+# Each target's longest input. Large inputs cost the runs: seeds longer than
+# that (the vault file's deep ones, about 240 KB, some 320 KB once sealed) run
+# once each, whole, and the fuzzing goes on from the others.
+for spec in vault_file:16384 json_reader:4096 decrypt_text:524288; do
+  target=${spec%%:*}
+  max_len=${spec#*:}
   corpus="$tmp/corpus_$target"
   mkdir -p "$corpus"
   QUORV_FUZZ_SEEDS="$corpus" "$fuzz/fuzz/quorv_fuzz_$target"
+  mapfile -t large < <(find "$corpus" -type f -size +"$max_len"c)
+  if [ ${#large[@]} -gt 0 ]; then
+    echo "running $target on its ${#large[@]} large seeds"
+    if ! "$fuzz/fuzz/quorv_fuzz_$target" -timeout=10 -rss_limit_mb=2048 "${large[@]}" \
+      >"$tmp/large_$target.log" 2>&1; then
+      tail -n 60 "$tmp/large_$target.log"
+      echo "fuzz target $target failed on a large seed" >&2
+      exit 1
+    fi
+    rm -f "${large[@]}"
+  fi
   echo "fuzzing $target for 20 s"
-  # Long enough for the deep seeds (about 240 KB, some 320 KB once sealed).
-  if ! "$fuzz/fuzz/quorv_fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=524288 \
+  if ! "$fuzz/fuzz/quorv_fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$fuzz/" "$corpus" >"$tmp/fuzz_$target.log" 2>&1; then
     tail -n 60 "$tmp/fuzz_$target.log"
     echo "fuzz target $target failed; the input is in $fuzz/" >&2
     exit 1
   fi
-  grep -E "^Done " "$tmp/fuzz_$target.log"
+  echo "fuzz $target: $(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 runs in \2 s/p' "$tmp/fuzz_$target.log")"
 done
 
 # A private session bus with gnome-keyring unlocked from a throwaway password.
 dbus-run-session -- bash -c '
   set -euo pipefail
   eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  export QUORV_KEEP_HOME=1
   ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
 ' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)

@@ -26,9 +26,12 @@ protected:
     env_.insert("XDG_CONFIG_HOME", home_.path() + "/config");
     env_.insert("QT_QPA_PLATFORM", "offscreen");
     // The test process and the app must see the same socket folder.
+    runtimeBefore_ = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", (home_.path() + "/runtime").toUtf8());
   }
   void TearDown() override {
+    // Later tests in this process must not find a folder that is gone.
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore_);
     if (first_.state() != QProcess::NotRunning) {
       first_.kill();
       first_.waitForFinished(5000);
@@ -63,6 +66,7 @@ protected:
   }
 
   QTemporaryDir home_;
+  QByteArray runtimeBefore_;
   QProcessEnvironment env_;
   QProcess first_;
 };
@@ -130,7 +134,8 @@ TEST_F(StartupTest, TheSocketLivesInTheUsersRuntimeFolder) {
   const QString path = home_.path() + "/runtime/quorv_single_instance_mutex";
   EXPECT_EQ(SingleInstance::socketPath("quorv_single_instance_mutex"), path);
   EXPECT_TRUE(QFileInfo(path).exists());
-  EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/quorv_single_instance_mutex")) << "never in the shared /tmp";
+  EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/quorv_single_instance_mutex"))
+      << "never in the shared /tmp";
 }
 
 // A start that cannot hand over (here: another runtime folder) and cannot

@@ -1,28 +1,29 @@
+#include "app/main_app.h"
+#include "pages/page_routes.h"
+#include "core/crypto/encryption_helper.h"
+#include "core/database/vault_database.h"
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
+#include "core/model/entry_kinds.h"
+#include "core/session/app_lock_service.h"
+#include "entry_views/entry_form.h"
+#include "entry_views/entry_kind_view.h"
+#include "entry_views/tag_favorite_selector.h"
+#include "entry_views/tag_input_field.h"
+#include "pages/add_edit_page.h"
+#include "pages/home_view_page.h"
+#include "support/app_fixture.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
 #include "widgets/elided_label.h"
-#include "entry_views/entry_form.h"
-#include "entry_views/entry_kind_view.h"
 #include "widgets/icon_button.h"
-#include "entry_views/tag_favorite_selector.h"
-#include "entry_views/tag_input_field.h"
-#include "core/database/vault_database.h"
-#include "core/model/entry_kinds.h"
-#include "core/i18n/l10n.h"
-#include "core/i18n/own_texts.h"
-#include "app/main_app.h"
-#include "pages/add_edit_page.h"
-#include "pages/home_view_page.h"
-#include "pages/page_routes.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"
-#include "core/session/app_lock_service.h"
-#include "core/crypto/encryption_helper.h"
-#include "ui/navigator.h"
-#include "ui/snack_bar.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <cctype>
@@ -158,36 +160,15 @@ QString fieldText(EntryForm *form, const std::string &column) {
   return {};
 }
 
-class AddEditPageTest : public VaultFixture {
+class AddEditPageTest : public AppFixture {
 protected:
   void SetUp() override {
-    VaultFixture::SetUp();
+    AppFixture::SetUp();
     createMasterKey();
-    Navigator::setAnimationsEnabled(false);
     S::load(AppLocale{"es", {}, std::nullopt});
-    AppLockService::instance().setTimer(lockTime.makeTimer());
-    window = std::make_unique<QWidget>();
-    prepareMainWindow(*window);
-    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
-                                                             .exitProcess = [](int) {},
-                                                             .clock = lockTime.clock(),
-                                                             .firstPage = [] { return new HomeViewPage; }});
-    root->start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    start([] { return new HomeViewPage; });
     settle();
   }
-  void TearDown() override {
-    root.reset();
-    window.reset();
-    AppLockService::instance().dispose();
-    AppLockService::instance().setTimer(nullptr);
-    VaultFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 6; ++i)
-      QApplication::processEvents();
-  }
-  Navigator &nav() { return *root->state()->navigator(); }
   AppStores &stores() { return root->state()->stores(); }
   HomeViewPage *home() const { return window->findChild<HomeViewPage *>(); }
   AddEditPage *open(K kind, std::optional<ColumnMap> entry = std::nullopt) {
@@ -197,21 +178,15 @@ protected:
   }
   QString message() const { return SnackBar::instance()->isShowing() ? SnackBar::instance()->text() : ""; }
   // Leaves the page, answering "discard" when it asks about unsaved changes.
+  // A page that leaves without asking is gone once the wait is over.
   void leaveDiscarding(AddEditPage *page) {
+    QPointer<AddEditPage> open(page);
     page->leave();
     settle();
-    if (AppDialog *ask = page->discardDialog()) {
+    if (AppDialog *ask = open ? open->discardDialog() : nullptr) {
       ask->actions().last()->click();
       settle();
     }
-  }
-  std::string tagId(const std::string &name) {
-    for (const ColumnMap &t : VaultDatabase::instance().tags().getAllTags())
-      if (t["name"] == name)
-        return t["id"];
-    VaultDatabase::instance().tags().insertTag(name);
-    stores().tags.loadTags();
-    return tagId(name);
   }
   Tag tag(const std::string &name) { return Tag{tagId(name), name}; }
   QStringList linkedNames(K kind, const std::string &id) {
@@ -258,10 +233,6 @@ protected:
       out << QString::fromStdString(q.getColumn(0).getString() + " " + names[q.getColumn(1).getString()]);
     return out;
   }
-
-  ManualTime lockTime;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<MainApp> root;
 };
 
 TEST_F(AddEditPageTest, AnEmptyConfirmShowsEachFieldsMessageStoresNothingAndFocusesTheFirst) {

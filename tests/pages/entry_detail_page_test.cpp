@@ -6,15 +6,15 @@
 #include "entry_views/entry_kind_view.h"
 #include "widgets/icon_button.h"
 #include "core/database/vault_database.h"
+#include "app/main_app.h"
+#include "pages/page_routes.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "core/session/app_lock_service.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
-#include "pages/page_routes.h"
+#include "support/app_fixture.h"
 #include "support/manual_time.h"
-#include "support/test_env.h"
-#include "core/session/app_lock_service.h"
 #include "ui/clipboard_service.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -170,51 +170,25 @@ const std::vector<KindCase> &cases() {
 
 // The root view over a real vault with the five stores loaded; pages are
 // pushed onto its stack as the home screen does.
-class DetailPageTest : public VaultFixture, public ::testing::WithParamInterface<KindCase> {
+class DetailPageTest : public AppFixture, public ::testing::WithParamInterface<KindCase> {
 protected:
   void SetUp() override {
-    VaultFixture::SetUp();
+    AppFixture::SetUp();
     createMasterKey();
-    Navigator::setAnimationsEnabled(false);
     S::load(AppLocale{"es", {}, std::nullopt});
-    AppLockService::instance().setTimer(lockTime.makeTimer());
     ClipboardService::instance().setTimer(clipTime.makeTimer());
     QGuiApplication::clipboard()->clear();
-    window = std::make_unique<QWidget>();
-    prepareMainWindow(*window);
-    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
-                                                             .exitProcess = [](int) {},
-                                                             .clock = lockTime.clock(),
-                                                             .firstPage = [] { return new QWidget; }});
-    root->start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    start([] { return new QWidget; });
   }
   void TearDown() override {
-    root.reset();
-    window.reset();
-    AppLockService::instance().dispose();
-    AppLockService::instance().setTimer(nullptr);
+    AppFixture::TearDown();
     ClipboardService::instance().setTimer(nullptr);
     S::load(AppLocale{"es", {}, std::nullopt});
-    VaultFixture::TearDown();
   }
 
   AppStores &stores() { return root->state()->stores(); }
-  Navigator &nav() { return *root->state()->navigator(); }
   const EntryKindView &view() const { return entryKindView(GetParam().kind); }
-  static void settle() {
-    for (int i = 0; i < 4; ++i)
-      QApplication::processEvents();
-  }
 
-  std::string tagId(const std::string &name) {
-    VaultDatabase &db = VaultDatabase::instance();
-    for (const ColumnMap &t : db.tags().getAllTags())
-      if (t["name"] == name)
-        return t["id"];
-    db.tags().insertTag(name);
-    return tagId(name);
-  }
   // Inserts the entry of the case's kind, links its tags and reloads the stores.
   std::string add(ColumnMap map, std::initializer_list<const char *> tags = {}) {
     VaultDatabase &db = VaultDatabase::instance();
@@ -287,9 +261,7 @@ protected:
                                               " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
   }
 
-  ManualTime lockTime, clipTime;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<MainApp> root;
+  ManualTime clipTime;
 };
 
 std::string caseName(const ::testing::TestParamInfo<KindCase> &info) {

@@ -9,17 +9,17 @@
 #include "pages/password_biometric_dialog.h"
 #include "entry_views/tag_group_grid.h"
 #include "core/database/vault_database.h"
+#include "app/main_app.h"
+#include "pages/page_routes.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "app/main_app.h"
+#include "core/platform/preferences.h"
+#include "core/session/app_lock_service.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
-#include "pages/page_routes.h"
 #include "pages/sync_options_page.h"
-#include "core/platform/preferences.h"
+#include "support/app_fixture.h"
 #include "support/manual_time.h"
-#include "support/test_env.h"
-#include "core/session/app_lock_service.h"
 #include "ui/clipboard_service.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -38,33 +39,19 @@ namespace {
 using Part = EntityCardDelegate::Part;
 
 // A seeded vault and the root view showing the home screen.
-class HomeTest : public VaultFixture {
+class HomeTest : public AppFixture {
 protected:
   void SetUp() override {
-    VaultFixture::SetUp();
+    AppFixture::SetUp();
     createMasterKey();
-    Navigator::setAnimationsEnabled(false);
     S::load(AppLocale{"es", {}, std::nullopt});
-    AppLockService::instance().setTimer(lockTime.makeTimer());
     ClipboardService::instance().setTimer(clipTime.makeTimer());
   }
   void TearDown() override {
-    root.reset();
-    window.reset();
-    AppLockService::instance().dispose();
-    AppLockService::instance().setTimer(nullptr);
+    AppFixture::TearDown();
     ClipboardService::instance().setTimer(nullptr);
-    VaultFixture::TearDown();
   }
 
-  std::string tagId(const std::string &name) {
-    VaultDatabase &db = VaultDatabase::instance();
-    for (const ColumnMap &t : db.tags().getAllTags())
-      if (t["name"] == name)
-        return t["id"];
-    db.tags().insertTag(name);
-    return tagId(name);
-  }
   // Inserts the record and links its tags; returns its id.
   template <class R> std::string add(R record, std::initializer_list<const char *> tags = {}) {
     ColumnMap map = record.toMap();
@@ -96,23 +83,12 @@ protected:
   }
 
   HomeViewPage *start() {
-    window = std::make_unique<QWidget>();
-    prepareMainWindow(*window);
-    root = std::make_unique<MainApp>(*window, MainAppOptions{.trayAvailable = false,
-                                                             .exitProcess = [](int) {},
-                                                             .clock = lockTime.clock(),
-                                                             .firstPage = [] { return new HomeViewPage; }});
-    root->start();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    AppFixture::start([] { return new HomeViewPage; });
     settle();
     return home();
   }
   HomeViewPage *home() const { return window->findChild<HomeViewPage *>(); }
   AppStores &stores() { return root->state()->stores(); }
-  static void settle() {
-    for (int i = 0; i < 6; ++i)
-      QApplication::processEvents();
-  }
   // The titles of the tab's rows; headings and empty texts in brackets.
   static QStringList rows(HomeTabView *tab) {
     QStringList out;
@@ -159,9 +135,7 @@ protected:
     return SnackBar::instance()->isShowing() ? SnackBar::instance()->text() : QString();
   }
 
-  ManualTime lockTime, clipTime;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<MainApp> root;
+  ManualTime clipTime;
 };
 
 } // namespace
@@ -231,10 +205,11 @@ TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->titleLabel()->text(), deleteRecordQuestion());
     EXPECT_EQ(stores().credentials.entries().size(), 2u) << "nothing goes before the answer";
+    QPointer<ConfirmDialog> shown(dialog); // an answered dialog is gone once the wait is over
     a.give(dialog);
     settle();
-    if (!dialog->isClosed())
-      dialog->done(AppDialog::kNoAnswer);
+    if (shown && !shown->isClosed())
+      shown->done(AppDialog::kNoAnswer);
     settle();
     EXPECT_EQ(page->headerText(), a.deletes ? "Todos (6)" : "Todos (7)");
     EXPECT_EQ(stores().credentials.entries().size(), a.deletes ? 1u : 2u);

@@ -15,6 +15,8 @@
 #include "widgets/logout_dialog.h"
 #include "pages/password_biometric_dialog.h"
 #include "core/database/vault_database.h"
+#include "pages/page_routes.h"
+#include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/add_edit_page.h"
@@ -22,10 +24,8 @@
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "pages/page_routes.h"
 #include "support/app_fixture.h"
 #include "ui/app_style.h"
-#include "core/crypto/encryption_helper.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -37,11 +37,6 @@
 #include <QToolButton>
 
 namespace {
-
-void settle() {
-  for (int i = 0; i < 6; ++i)
-    QApplication::processEvents();
-}
 
 void activate(QWidget *window) {
   window->activateWindow();

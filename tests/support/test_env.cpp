@@ -10,12 +10,15 @@
 
 namespace test_env {
 void isolate() {
-  char tmpl[] = "/tmp/quorv-test-XXXXXX";
-  const char *root = mkdtemp(tmpl);
+  // Under the caller's temporary folder, so that the script that made it
+  // removes what every case process leaves.
+  const char *tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorv-test-XXXXXX";
+  const char *root = mkdtemp(tmpl.data());
   if (!root)
     std::abort();
   std::string r = root;
-  for (const char *sub : {"/home", "/data", "/config", "/cache", "/runtime"})
+  for (const char *sub : {"/home", "/data", "/config", "/cache", "/runtime", "/tmp"})
     QDir().mkpath(QString::fromStdString(r + sub));
   // The key store test needs the session bus of the script, so HOME and the
   // runtime dir stay where the script put them when it asked for that.
@@ -26,6 +29,8 @@ void isolate() {
   setenv("XDG_DATA_HOME", (r + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (r + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (r + "/cache").c_str(), 1);
+  // Cases run as processes side by side: temporary files stay apart too.
+  setenv("TMPDIR", (r + "/tmp").c_str(), 1);
   chmod((r + "/runtime").c_str(), 0700);
 }
 } // namespace test_env
