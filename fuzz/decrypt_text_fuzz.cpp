@@ -1,6 +1,6 @@
 // The field cipher's decryption of a stored column value.
-#include "fuzz_seeds.h"
 #include "core/crypto/encryption_helper.h"
+#include "fuzz_seeds.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "pages/app_drawer.h"
 #include "app/main_app.h"
+#include "core/platform/preferences.h"
+#include "core/session/app_lock_service.h"
+#include "pages/app_drawer.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
-#include "core/session/app_lock_service.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 

@@ -1,21 +1,21 @@
 // The places that showed fixed Spanish texts whatever the language: in
 // Spanish they keep those texts, in English none of them is left.
-#include "widgets/app_dialog.h"
+#include "core/i18n/l10n.h"
+#include "core/model/entry_kinds.h"
+#include "core/platform/preferences.h"
+#include "core/session/app_settings.h"
 #include "entry_views/entity_menu_helpers.h"
 #include "entry_views/entry_kind_view.h"
-#include "widgets/list_tile.h"
-#include "pages/password_biometric_dialog.h"
-#include "widgets/switch_button.h"
-#include "core/model/entry_kinds.h"
-#include "core/i18n/l10n.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
+#include "pages/password_biometric_dialog.h"
 #include "pages/settings_page.h"
 #include "platform/autostart.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
-#include "core/session/app_settings.h"
+#include "widgets/app_dialog.h"
+#include "widgets/list_tile.h"
+#include "widgets/switch_button.h"
 
 #include <QAbstractButton>
 #include <QDir>

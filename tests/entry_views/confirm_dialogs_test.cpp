@@ -1,10 +1,10 @@
-#include "widgets/custom_form_field.h"
-#include "entry_views/delete_dialog_confirm.h"
-#include "widgets/logout_dialog.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
+#include "entry_views/delete_dialog_confirm.h"
 #include "support/dialog_host_fixture.h"
 #include "support/entry_samples.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/logout_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

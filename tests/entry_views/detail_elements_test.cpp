@@ -1,12 +1,12 @@
+#include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
+#include "entry_views/entity_metadata_card.h"
+#include "entry_views/tag_group_grid.h"
+#include "ui/navigator.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/detail_label_value.h"
 #include "widgets/elided_label.h"
-#include "entry_views/entity_metadata_card.h"
 #include "widgets/icon_button.h"
-#include "entry_views/tag_group_grid.h"
-#include "core/i18n/l10n.h"
-#include "core/i18n/own_texts.h"
-#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QLabel>

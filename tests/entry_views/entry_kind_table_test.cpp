@@ -1,6 +1,5 @@
 // Each kind's field table says once which fields are secret; every screen
 // built from it must mask exactly those and clear exactly their copies.
-#include "pages/page_routes.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
@@ -9,6 +8,7 @@
 #include "entry_views/entry_kind_view.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/entry_detail_page.h"
+#include "pages/page_routes.h"
 #include "support/app_fixture.h"
 #include "ui/clipboard_service.h"
 #include "widgets/icon_button.h"
@@ -117,9 +117,9 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
     // The same entry changed in every field, for the conflict page.
     VaultLoad imported;
     imported.part<R>().entries.push_back(sample<R>("2", nullptr));
-    conflicts = VaultDatabase::instance().merge().detectConflicts(imported.credentials.entries, imported.databases.entries,
-                                                     imported.notes.entries, imported.servers.entries,
-                                                     imported.tokens.entries);
+    conflicts = VaultDatabase::instance().merge().detectConflicts(
+        imported.credentials.entries, imported.databases.entries, imported.notes.entries,
+        imported.servers.entries, imported.tokens.entries);
   });
   ASSERT_FALSE(facts.secret.empty() && kind != EntityKind::Note) << "every kind but the note has a secret";
   view.load(stores);

@@ -1,11 +1,11 @@
-#include "entry_views/entry_kind_view.h"
 #include "core/model/credential_model.h"
 #include "core/model/database_model.h"
 #include "core/model/note_model.h"
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
-#include "pages/home_tabs.h"
 #include "core/util/local_time.h"
+#include "entry_views/entry_kind_view.h"
+#include "pages/home_tabs.h"
 
 #include <gtest/gtest.h>
 

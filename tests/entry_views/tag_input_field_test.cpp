@@ -1,12 +1,12 @@
-#include "widgets/custom_form_field.h"
-#include "entry_views/tag_favorite_selector.h"
-#include "entry_views/tag_input_field.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/providers/tag_provider.h"
+#include "entry_views/tag_favorite_selector.h"
+#include "entry_views/tag_input_field.h"
 #include "support/test_env.h"
 #include "ui/snack_bar.h"
+#include "widgets/custom_form_field.h"
 
 #include <QApplication>
 #include <QCheckBox>

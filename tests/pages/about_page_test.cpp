@@ -1,7 +1,7 @@
-#include "pages/about_page.h"
-#include "widgets/list_tile.h"
 #include "core/i18n/l10n.h"
+#include "pages/about_page.h"
 #include "support/app_fixture.h"
+#include "widgets/list_tile.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,5 +1,4 @@
 #include "app/main_app.h"
-#include "pages/page_routes.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
@@ -12,7 +11,10 @@
 #include "entry_views/tag_input_field.h"
 #include "pages/add_edit_page.h"
 #include "pages/home_view_page.h"
+#include "pages/page_routes.h"
 #include "support/app_fixture.h"
+#include "support/manual_time.h"
+#include "support/test_env.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/app_dialog.h"
@@ -22,8 +24,6 @@
 #include "widgets/custom_form_field.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
-#include "support/manual_time.h"
-#include "support/test_env.h"
 
 #include <QAccessible>
 #include <QApplication>

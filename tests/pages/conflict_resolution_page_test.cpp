@@ -1,13 +1,13 @@
 // The conflict page as a user meets it at the window's 400 px: whole values,
 // what was decided, the keyboard, texts shown safely, dates.
-#include "widgets/custom_button.h"
-#include "widgets/icon_button.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
 #include "support/local_zone.h"
+#include "widgets/custom_button.h"
+#include "widgets/icon_button.h"
 
 #include <QScrollBar>
 #include <QTest>

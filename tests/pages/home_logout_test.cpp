@@ -1,12 +1,12 @@
 // Logout from the home screen: the confirmation, then the start decision again.
-#include "widgets/app_dialog.h"
 #include "core/platform/default_secure_store.h"
-#include "widgets/logout_dialog.h"
+#include "core/platform/preferences.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
+#include "widgets/app_dialog.h"
+#include "widgets/logout_dialog.h"
 
 #include "ui/clipboard_service.h"
 

@@ -1,5 +1,5 @@
-#include "entry_views/entry_kind_view.h"
 #include "core/model/credential_model.h"
+#include "entry_views/entry_kind_view.h"
 #include "pages/home_tabs.h"
 #include "support/local_zone.h"
 

@@ -1,28 +1,28 @@
-#include "widgets/app_dialog.h"
-#include "pages/app_drawer.h"
-#include "widgets/bottom_nav_bar.h"
-#include "entry_views/delete_dialog_confirm.h"
-#include "entry_views/entity_card.h"
-#include "entry_views/entry_kind_view.h"
-#include "widgets/icon_button.h"
-#include "widgets/page_view.h"
-#include "pages/password_biometric_dialog.h"
-#include "entry_views/tag_group_grid.h"
-#include "core/database/vault_database.h"
 #include "app/main_app.h"
-#include "pages/page_routes.h"
+#include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
+#include "entry_views/delete_dialog_confirm.h"
+#include "entry_views/entity_card.h"
+#include "entry_views/entry_kind_view.h"
+#include "entry_views/tag_group_grid.h"
+#include "pages/app_drawer.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
+#include "pages/page_routes.h"
+#include "pages/password_biometric_dialog.h"
 #include "pages/sync_options_page.h"
 #include "support/app_fixture.h"
 #include "support/manual_time.h"
 #include "ui/clipboard_service.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "widgets/app_dialog.h"
+#include "widgets/bottom_nav_bar.h"
+#include "widgets/icon_button.h"
+#include "widgets/page_view.h"
 #include <QPushButton>
 
 #include <QApplication>
@@ -597,8 +597,8 @@ TEST(AppDrawerTest, EachRowRunsItsActionOncePerTap) {
                     .onTagManagement = [&] { ++calls["tags"]; },
                     .onAbout = [&] { ++calls["about"]; },
                     .rememberPassword = false});
-  for (const char *key :
-       {"importarBD", "exportarBD", "syncTitle", "ajustes", "gestionarEtiquetas", "aboutTitle", "cerrarSesion"})
+  for (const char *key : {"importarBD", "exportarBD", "syncTitle", "ajustes", "gestionarEtiquetas",
+                          "aboutTitle", "cerrarSesion"})
     drawer.row(key)->click();
   EXPECT_EQ(calls, (std::map<std::string, int>{{"about", 1},
                                                {"export", 1},

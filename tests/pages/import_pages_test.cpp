@@ -1,17 +1,17 @@
-#include "core/platform/default_secure_store.h"
-#include "widgets/custom_button.h"
-#include "pages/password_biometric_dialog.h"
-#include "core/model/entry_kinds.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
+#include "core/model/entry_kinds.h"
+#include "core/platform/default_secure_store.h"
+#include "core/platform/preferences.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
-#include "core/platform/preferences.h"
+#include "pages/password_biometric_dialog.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"
+#include "widgets/custom_button.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,16 +1,16 @@
-#include "widgets/app_dialog.h"
-#include "core/platform/default_secure_store.h"
-#include "widgets/circle_icon_button.h"
-#include "widgets/custom_button.h"
-#include "widgets/custom_form_field.h"
+#include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
+#include "core/platform/default_secure_store.h"
+#include "core/platform/preferences.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
-#include "core/crypto/encryption_helper.h"
+#include "widgets/app_dialog.h"
+#include "widgets/circle_icon_button.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
 
 #include <QLabel>
 #include <QPushButton>

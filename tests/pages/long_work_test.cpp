@@ -1,16 +1,16 @@
 // Export and import run their long work off the UI thread: what each end
 // shows, what a cancel, a failure or the inactivity lock leaves in the vault,
 // and that a result for a page that is gone is dropped.
-#include "pages/password_biometric_dialog.h"
-#include "core/platform/default_secure_store.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
+#include "core/platform/default_secure_store.h"
+#include "core/platform/preferences.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
+#include "pages/password_biometric_dialog.h"
 #include "pages/vault_work.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"

@@ -1,7 +1,7 @@
+#include "core/crypto/encryption_helper.h"
 #include "pages/password_biometric_dialog.h"
 #include "platform/biometrics.h"
 #include "support/dialog_host_fixture.h"
-#include "core/crypto/encryption_helper.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,3 @@
-#include "widgets/custom_button.h"
-#include "widgets/custom_form_field.h"
 #include "core/database/vault_database.h"
 #include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
@@ -8,6 +6,8 @@
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
 
 #include <QStringList>
 

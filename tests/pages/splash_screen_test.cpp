@@ -1,12 +1,12 @@
+#include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/preferences.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
-#include "core/crypto/encryption_helper.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

@@ -1,4 +1,3 @@
-#include "widgets/icon_button.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "pages/conflict_resolution_page.h"
@@ -9,6 +8,7 @@
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
 #include "support/vault_samples.h"
+#include "widgets/icon_button.h"
 
 #include <gtest/gtest.h>
 #include <optional>

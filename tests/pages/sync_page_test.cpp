@@ -1,15 +1,15 @@
-#include "widgets/icon_button.h"
-#include "widgets/qr_code_view.h"
 #include "core/database/vault_database.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "pages/sync_dialog_parts.h"
 #include "support/dialog_host_fixture.h"
 #include "support/peak_memory.h"
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
-#include "pages/sync_dialog_parts.h"
 #include "support/vault_samples.h"
+#include "widgets/icon_button.h"
+#include "widgets/qr_code_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

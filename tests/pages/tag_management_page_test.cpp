@@ -1,12 +1,12 @@
-#include "widgets/app_dialog.h"
-#include "widgets/custom_form_field.h"
-#include "widgets/elided_label.h"
-#include "widgets/icon_button.h"
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "pages/tag_management_page.h"
 #include "support/app_fixture.h"
+#include "widgets/app_dialog.h"
+#include "widgets/custom_form_field.h"
+#include "widgets/elided_label.h"
+#include "widgets/icon_button.h"
 
 #include <QLabel>
 #include <QPushButton>

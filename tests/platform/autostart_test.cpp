@@ -33,7 +33,11 @@ QString readExec(const QString &value) {
   for (qsizetype i = 0; i < value.size(); ++i) {
     if (value[i] == '\\' && i + 1 < value.size()) {
       const QChar n = value[++i];
-      unescaped += n == 's' ? QChar(' ') : n == 'n' ? QChar('\n') : n == 't' ? QChar('\t') : n == 'r' ? QChar('\r') : n;
+      unescaped += n == 's'   ? QChar(' ')
+                   : n == 'n' ? QChar('\n')
+                   : n == 't' ? QChar('\t')
+                   : n == 'r' ? QChar('\r')
+                              : n;
       if (n != '\\' && n != 's' && n != 'n' && n != 't' && n != 'r')
         unescaped.insert(unescaped.size() - 1, '\\'); // not a string escape: left for the quoting
     } else {
@@ -62,9 +66,10 @@ QString readExec(const QString &value) {
 } // namespace
 
 TEST(AutoStart, ExecQuotesEveryReservedCharacterAndRefusesControlCharacters) {
-  for (const QString &path : {QString("/opt/quorv"), QString("/opt/my apps/quorv"), QString("/home/a/100%/quorv"),
-                             QString("/home/$USER/`id`/quorv"), QString("/opt/q\\\"x\\\"/quorv"),
-                             QString("/opt/a\\b/quorv"), QString::fromUtf8("/opt/ñandú/quorv")}) {
+  for (const QString &path :
+       {QString("/opt/quorv"), QString("/opt/my apps/quorv"), QString("/home/a/100%/quorv"),
+        QString("/home/$USER/`id`/quorv"), QString("/opt/q\\\"x\\\"/quorv"), QString("/opt/a\\b/quorv"),
+        QString::fromUtf8("/opt/ñandú/quorv")}) {
     const QString exec = AutoStart::execValue(path);
     EXPECT_EQ(readExec(exec), path) << exec.toStdString();
   }

@@ -1,6 +1,6 @@
+#include "platform/relay_client.h"
 #include "support/peak_memory.h"
 #include "support/test_relay.h"
-#include "platform/relay_client.h"
 
 #include <QStringEncoder>
 #include <QTest>

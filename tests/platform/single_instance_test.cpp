@@ -86,8 +86,10 @@ constexpr uid_t kNobody = 65534;
 
 TEST(SingleInstance, ThePlainNameLivesInTheRuntimeFolder) {
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  EXPECT_EQ(SingleInstance::socketPath("quorv_single_instance_mutex"), runtime + "/quorv_single_instance_mutex");
-  EXPECT_EQ(runtime, QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"))) << "the user's own, not the shared /tmp";
+  EXPECT_EQ(SingleInstance::socketPath("quorv_single_instance_mutex"),
+            runtime + "/quorv_single_instance_mutex");
+  EXPECT_EQ(runtime, QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")))
+      << "the user's own, not the shared /tmp";
 }
 
 TEST(SingleInstance, AFloodOfConnectionsLeavesTheListenerWorking) {

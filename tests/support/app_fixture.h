@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/main_app.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
-#include "app/main_app.h"
 #include "core/session/app_lock_service.h"
 #include "support/manual_time.h"
 #include "support/test_env.h"

@@ -2,8 +2,8 @@
 
 // What the test children that import share: the vault folder under a given
 // key store, the file read whole, and everything in it taken in.
-#include "core/database/vault_database.h"
 #include "core/database/import_sequence.h"
+#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "support/import_decisions.h"
 
@@ -34,7 +34,8 @@ inline std::optional<QByteArray> readWholeFile(const char *path) {
 // The vault file's bytes opened with `password`, as an import opens them.
 inline std::optional<OpenedVaultFile> openVaultFile(VaultDatabase &db, const QByteArray &bytes,
                                                     const char *password) {
-  return db.transfer().importDatabaseFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())), password);
+  return db.transfer().importDatabaseFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                               password);
 }
 
 // Merges the opened file in with every difference decided (keepAndAddAll);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/model/entry_kinds.h"
 #include "core/database/import_merge.h"
+#include "core/model/entry_kinds.h"
 
 // Every difference decided as taking the file in: conflicts overwritten,
 // local-only entries kept, imported-only ones added.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "widgets/app_dialog.h"
 #include "pages/password_biometric_dialog.h"
-#include "widgets/sync_status_message.h"
 #include "pages/sync_options_page.h"
 #include "pages/sync_receive_modal.h"
+#include "widgets/app_dialog.h"
+#include "widgets/sync_status_message.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -14,7 +14,8 @@ TEST(ShownText, DirectionControlsBecomeVisibleAndRightToLeftFieldsAreIsolated) {
       {QString(QChar(0x200F)) + QChar(0x061C) + QChar(0x202A), "[U+200F][U+061C][U+202A]"},
       {QString::fromUtf8("ñandú 日本"), QString::fromUtf8("ñandú 日本")},
       {QString::fromUtf8("שלום 1"), fsi + QString::fromUtf8("שלום 1") + pdi},
-      {QString(QChar(0x202B)) + QString::fromUtf8("سلام"), QString(fsi) + "[U+202B]" + QString::fromUtf8("سلام") + pdi},
+      {QString(QChar(0x202B)) + QString::fromUtf8("سلام"),
+       QString(fsi) + "[U+202B]" + QString::fromUtf8("سلام") + pdi},
       {"", ""},
   };
   for (const Case &c : cases)

@@ -1,13 +1,13 @@
 // The wheel over a control that does not have the keyboard focus scrolls the
 // page and leaves the control alone; with the focus, the control takes it.
-#include "widgets/app_dialog.h"
+#include "core/platform/preferences.h"
 #include "entry_views/entry_form.h"
 #include "pages/add_edit_page.h"
 #include "pages/settings_page.h"
-#include "core/platform/preferences.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
 #include "ui/wheel_guard.h"
+#include "widgets/app_dialog.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "widgets/animated_info_button.h"
-#include "widgets/custom_form_field.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "widgets/animated_info_button.h"
+#include "widgets/custom_form_field.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The token form's expiry picker: its month and year readable on their bar,
 // and its names in the interface language.
-#include "widgets/app_dialog.h"
-#include "entry_views/entry_form.h"
 #include "core/i18n/l10n.h"
-#include "pages/add_edit_page.h"
 #include "core/platform/preferences.h"
+#include "entry_views/entry_form.h"
+#include "pages/add_edit_page.h"
 #include "support/app_fixture.h"
 #include "ui/app_style.h"
+#include "widgets/app_dialog.h"
 
 #include <QCalendarWidget>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "core/platform/preferences.h"
-#include "support/test_env.h"
-#include "core/session/auth_service.h"
 #include "core/crypto/encryption_helper.h"
+#include "core/platform/preferences.h"
+#include "core/session/auth_service.h"
+#include "support/test_env.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

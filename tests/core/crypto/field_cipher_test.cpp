@@ -1,7 +1,7 @@
-#include "core/platform/secure_store.h"
 #include "core/crypto/crypto.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/crypto/errors.h"
+#include "core/platform/secure_store.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
-#include "core/database/vault_database.h"
-#include "core/platform/default_secure_store.h"
-#include "core/model/entry_kinds.h"
 #include "core/crypto/errors.h"
+#include "core/database/vault_database.h"
+#include "core/model/entry_kinds.h"
+#include "core/platform/default_secure_store.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
-#include "core/crypto/errors.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // loads a vault through the stores, imports a vault file, loads again and
 // locks; the test then reads the child's whole writable memory
 // (/proc/<pid>/mem) for texts that only decryption can have put there.
+#include "core/crypto/crypto.h"
 #include "core/database/vault_database.h"
 #include "support/test_env.h"
-#include "core/crypto/crypto.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
+#include "core/crypto/errors.h"
 #include "core/database/vault_database.h"
 #include "support/test_env.h"
-#include "core/crypto/errors.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "core/database/vault_database.h"
-#include "support/vault_file_choice.h"
 #include "core/database/vault_file.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
+#include "support/vault_file_choice.h"
 #include "support/vault_samples.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // What protects the vault from other processes, other users, full disks,
 // hostile files and key trouble: each case against real files and processes.
-#include "core/database/vault_database.h"
-#include "support/vault_file_choice.h"
+#include "core/crypto/errors.h"
 #include "core/database/import_sequence.h"
+#include "core/database/vault_database.h"
 #include "core/database/vault_file.h"
 #include "core/providers/credential_provider.h"
 #include "core/providers/note_provider.h"
@@ -10,7 +10,7 @@
 #include "support/entry_samples.h"
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
-#include "core/crypto/errors.h"
+#include "support/vault_file_choice.h"
 
 #include <QCryptographicHash>
 #include <QDir>

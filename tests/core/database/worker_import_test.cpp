@@ -2,12 +2,12 @@
 // window keeps its thread): with the real Secret Service behind the key
 // store, the key switch they make there is stored, and read back on the UI
 // thread.
+#include "core/database/import_sequence.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
-#include "core/database/import_sequence.h"
 #include "core/platform/keychain_store.h"
-#include "support/vault_samples.h"
 #include "core/util/background_task.h"
+#include "support/vault_samples.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
+#include "core/i18n/l10n.h"
 #include "core/i18n/message_lookup.h"
 #include "core/i18n/messages_all.h"
-#include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 // Against a real Secret Service (gnome-keyring on a private session bus).
+#include "core/crypto/encryption_helper.h"
 #include "core/platform/keychain_store.h"
 #include "core/session/auth_service.h"
-#include "core/crypto/encryption_helper.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -68,13 +68,12 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, ServiceSecret &s) {
 
 namespace {
 
-
 const QString kService = QStringLiteral("org.freedesktop.secrets");
 const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
 
 QDBusObjectPath defaultCollection() {
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kServicePath, "org.freedesktop.Secret.Service",
-                                                     "ReadAlias");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kServicePath, "org.freedesktop.Secret.Service", "ReadAlias");
   call << QStringLiteral("default");
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
   if (reply.type() != QDBusMessage::ReplyMessage)
@@ -95,18 +94,20 @@ bool lockCollection(const QDBusObjectPath &collection) {
 bool unlockCollection(const QDBusObjectPath &collection) {
   qDBusRegisterMetaType<ServiceSecret>();
   QDBusConnection bus = QDBusConnection::sessionBus();
-  QDBusMessage open = QDBusMessage::createMethodCall(kService, kServicePath, "org.freedesktop.Secret.Service",
-                                                     "OpenSession");
+  QDBusMessage open =
+      QDBusMessage::createMethodCall(kService, kServicePath, "org.freedesktop.Secret.Service", "OpenSession");
   open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
   const QDBusMessage session = bus.call(open);
   if (session.type() != QDBusMessage::ReplyMessage)
     return false;
   const char *password = std::getenv("QUORV_TEST_KEYRING_PASSWORD");
-  ServiceSecret secret{qvariant_cast<QDBusObjectPath>(session.arguments().value(1)), {},
-                       QByteArray(password ? password : "throwaway"), QStringLiteral("text/plain")};
-  QDBusMessage unlock =
-      QDBusMessage::createMethodCall(kService, kServicePath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                                     "UnlockWithMasterPassword");
+  ServiceSecret secret{qvariant_cast<QDBusObjectPath>(session.arguments().value(1)),
+                       {},
+                       QByteArray(password ? password : "throwaway"),
+                       QStringLiteral("text/plain")};
+  QDBusMessage unlock = QDBusMessage::createMethodCall(
+      kService, kServicePath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+      "UnlockWithMasterPassword");
   unlock << QVariant::fromValue(collection) << QVariant::fromValue(secret);
   return bus.call(unlock).type() == QDBusMessage::ReplyMessage;
 }

@@ -33,7 +33,6 @@ TEST(CachedSecureStore, ReadsOnceWritesThroughAndNeverCachesFailures) {
   EXPECT_EQ(store.read("k"), std::nullopt) << "the failure was not cached";
 }
 
-
 TEST(DefaultSecureStore, SwappingTheBackendKeepsTheHandleAndDropsTheCache) {
   auto first = std::make_unique<MemorySecureStore>();
   first->entries["k"] = "old";

@@ -1,3 +1,4 @@
+#include "core/crypto/errors.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/providers/credential_provider.h"
@@ -7,7 +8,6 @@
 #include "core/providers/token_provider.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
-#include "core/crypto/errors.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

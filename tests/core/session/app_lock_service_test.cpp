@@ -1,6 +1,6 @@
 #include "core/platform/preferences.h"
-#include "support/manual_time.h"
 #include "core/session/app_lock_service.h"
+#include "support/manual_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/local_zone.h"
 #include "core/util/local_time.h"
+#include "support/local_zone.h"
 
 #include <gtest/gtest.h>
 
