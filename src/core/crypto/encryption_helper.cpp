@@ -327,7 +327,7 @@ void EnvelopeSealer::appendBase64(const unsigned char *data, size_t size) {
     produced_ = macked_ = before;
     base_ = out.data();
     macThread_ = std::make_unique<SideThread>([this] { macLoop(); });
-    if (!macThread_->onItsOwnThread()) {
+    if (!macThread_->started()) {
       // No second thread: the HMAC takes the text here as it comes. The
       // loop, run at the drop, finds it ending with nothing to take.
       ending_ = true;

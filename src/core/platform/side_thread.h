@@ -29,7 +29,9 @@ public:
   // Waits; a failure nobody asked for is dropped.
   ~SideThread() { join(); }
 
-  // Whether the work has a thread of its own; without one it runs at join.
+  // Whether the work has a thread of its own (until the join); without one it
+  // runs at `join`, which matters to a caller whose own progress depends on
+  // the work going on meanwhile.
   bool started() const { return thread_.joinable(); }
 
   // Waits for the work and gives what it threw, or null.
@@ -41,9 +43,6 @@ public:
     work_ = nullptr;
     return error_;
   }
-  // False when no thread could be started and the work waits for `join`:
-  // for a caller whose own progress depends on the work going on meanwhile.
-  bool onItsOwnThread() const { return thread_.joinable(); }
   // Waits for the work and rethrows what it threw.
   void wait() {
     if (std::exception_ptr error = join())
