@@ -34,9 +34,9 @@ cmake --build "$fuzz" --target quorv_fuzz_vault_file quorv_fuzz_json_reader quor
 # Each target's longest input. Large inputs cost the runs: seeds longer than
 # that (the vault file's deep ones, about 240 KB, some 320 KB once sealed) run
 # once each, whole, and the fuzzing goes on from the others.
-for spec in vault_file:16384 json_reader:4096 decrypt_text:524288; do
-  target=${spec%%:*}
-  max_len=${spec#*:}
+for target_len in vault_file:16384 json_reader:4096 decrypt_text:524288; do
+  target=${target_len%%:*}
+  max_len=${target_len#*:}
   corpus="$tmp/corpus_$target"
   mkdir -p "$corpus"
   QUORV_FUZZ_SEEDS="$corpus" "$fuzz/fuzz/quorv_fuzz_$target"

@@ -63,10 +63,10 @@ template <class R> std::vector<FieldSpec> specsOf() {
 
 const std::vector<FieldSpec> &fieldSpecs(EntityKind kind) {
   static const auto all = [] {
-    std::array<std::vector<FieldSpec>, std::size(kAllKinds)> specs;
+    std::array<std::vector<FieldSpec>, std::size(kAllKinds)> byKind;
     for (EntityKind k : kAllKinds)
-      withEntryKind(k, [&]<class R>() { specs[size_t(k)] = specsOf<R>(); });
-    return specs;
+      withEntryKind(k, [&]<class R>() { byKind[size_t(k)] = specsOf<R>(); });
+    return byKind;
   }();
   return all[size_t(kind)];
 }
