@@ -164,7 +164,7 @@ class AddEditPageTest : public AppFixture {
 protected:
   void SetUp() override {
     AppFixture::SetUp();
-    createMasterKey();
+    createFixedMasterKey(); // with the fixed foreign text below: the same outcome in every run
     S::load(AppLocale{"es", {}, std::nullopt});
     start([] { return new HomeViewPage; });
     settle();
@@ -348,7 +348,7 @@ TEST_F(AddEditPageTest, AnEditKeepsTheStoredTextOfFieldsThatDidNotDecrypt) {
       {K::Server, {"notes"}, "host", "notes"},
       {K::Token, {"notes"}, "service_name", "notes"},
   };
-  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "sealed elsewhere");
+  const std::string foreign = test_env::sealedElsewhere("sealed elsewhere");
   auto raw = [](const char *table, const std::string &column, const std::string &id) {
     SQLite::Statement q(VaultDatabase::instance().database(),
                         "SELECT " + column + " FROM " + table + " WHERE id = ?");

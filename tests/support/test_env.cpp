@@ -1,6 +1,8 @@
 #include "support/test_env.h"
 #include "core/platform/default_secure_store.h"
 
+#include "core/crypto/crypto.h"
+#include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
 #include "core/platform/preferences.h"
 
@@ -9,6 +11,26 @@
 #include <string>
 
 namespace test_env {
+
+namespace {
+std::string sealWith(const crypto::Bytes &key, unsigned char ivByte, crypto::Bytes padded) {
+  const crypto::Bytes iv(16, ivByte);
+  crypto::Aes256CtrKey(key).apply(iv.data(), padded.data(), padded.size(), padded.data());
+  return crypto::base64Encode(iv) + crypto::base64Encode(padded);
+}
+} // namespace
+
+std::string sealedElsewhere(const std::string &text, unsigned char keyByte, unsigned char ivByte) {
+  return sealWith(crypto::Bytes(32, keyByte), ivByte, crypto::pkcs7Pad(crypto::Bytes(text.begin(), text.end())));
+}
+
+std::string notUtf8Under(const std::vector<unsigned char> &key) {
+  // Fifteen bytes that no UTF-8 text holds, then one byte of padding.
+  crypto::Bytes block(15, 0xFF);
+  block.push_back(0x01);
+  return sealWith(key, 3, block);
+}
+
 void isolate() {
   // Under the caller's temporary folder, so that the script that made it
   // removes what every case process leaves.
@@ -52,4 +74,10 @@ void VaultFixture::TearDown() {
 
 void VaultFixture::createMasterKey(const std::string &password) {
   EncryptionHelper(defaultSecureStore()).storeMasterPassword(password);
+}
+
+void VaultFixture::createFixedMasterKey(const std::string &password) {
+  const std::string salt = crypto::base64Encode(crypto::Bytes(16, 0x5A));
+  defaultSecureStore().write(kSaltKey, salt);
+  defaultSecureStore().write(kDerivedKey, crypto::base64Encode(EncryptionHelper::deriveKey(password, salt)));
 }

@@ -396,6 +396,31 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
   return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+bool isValidUtf8(std::string_view s) {
+  const size_t n = s.size();
+  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  auto cont = [&](size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const unsigned char c1 = i + 1 < n ? at(i + 1) : 0;
+    if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
+      i += 2;
+    else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
+             !(c == 0xED && c1 > 0x9F))
+      i += 3;
+    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) && !(c == 0xF0 && c1 < 0x90) &&
+             !(c == 0xF4 && c1 > 0x8F))
+      i += 4;
+    else
+      return false;
+  }
+  return true;
+}
+
 std::string sanitizeUtf8(std::string_view s) {
   static const char kReplacement[] = "\xEF\xBF\xBD";
   if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

@@ -106,6 +106,10 @@ std::optional<Bytes> pkcs7Unpad(const Bytes &data, size_t block = 16);
 // Equality that takes the same time wherever the first difference lies.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 // UTF-8 decoding that puts U+FFFD in place of every malformed sequence.
 // Grows its result without leaving copies of the text in freed memory.
 std::string sanitizeUtf8(std::string_view bytes);

@@ -76,18 +76,17 @@ std::string EncryptionHelper::encryptWithKey(const crypto::Bytes &key, const std
 }
 
 namespace {
-// The plain text of `plain` into `out`: as it is when ASCII, the common case.
+// The plain text of `plain` into `out`. Every field text was written as
+// UTF-8: bytes that are not (a wrong key whose last block happened to pass
+// the padding check) are a field that does not decrypt, and give false.
 // A room that has to grow is wiped before it goes.
-void assignText(std::string_view plain, std::string &out) {
-  if (std::all_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    if (plain.size() > out.capacity())
-      crypto::wipe(out);
-    out.assign(plain);
-  } else {
-    std::string clean = crypto::sanitizeUtf8(plain);
-    out.swap(clean);
-    crypto::wipe(clean);
-  }
+bool assignText(std::string_view plain, std::string &out) {
+  if (!crypto::isValidUtf8(plain))
+    return false;
+  if (plain.size() > out.capacity())
+    crypto::wipe(out);
+  out.assign(plain);
+  return true;
 }
 
 // `iv` and `buf` are scratch space the caller may reuse between fields.
@@ -119,7 +118,9 @@ std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std
   crypto::Aes256CtrKey aes(key);
   crypto::Bytes iv, buf;
   const auto plain = decryptBytes(aes, text, iv, buf);
-  std::string out = plain ? crypto::sanitizeUtf8(*plain) : "";
+  std::string out;
+  if (plain && !assignText(*plain, out))
+    out.clear();
   crypto::wipe(buf);
   return out;
 }
@@ -192,7 +193,10 @@ bool FieldDecryptor::decryptInto(std::string_view text, std::string &out) {
     out.clear();
     return false;
   }
-  assignText(*plain, out);
+  if (!assignText(*plain, out)) {
+    out.clear();
+    return false;
+  }
   return true;
 }
 
@@ -243,7 +247,9 @@ void FieldDecryptor::decryptEach(std::span<Field> fields) {
     f.ok = n >= 1 && n <= 16 &&
            std::all_of(bytes + size - n, bytes + size, [n](unsigned char b) { return b == n; });
     if (f.ok)
-      assignText(std::string_view(reinterpret_cast<const char *>(bytes), size - n), *f.out);
+      f.ok = assignText(std::string_view(reinterpret_cast<const char *>(bytes), size - n), *f.out);
+    if (!f.ok)
+      f.out->clear();
   }
 }
 

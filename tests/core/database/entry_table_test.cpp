@@ -425,12 +425,12 @@ template <class R> const VaultLoad::Part<R> &partOf(const VaultLoad &load) {
 // A field that does not decrypt is marked alone, wherever it stands in its
 // row and however long its neighbours are; the rest of the row reads as stored.
 TEST_F(EntryPersistence, AFullLoadMarksExactlyTheFieldsThatDoNotDecrypt) {
-  createMasterKey();
+  createFixedMasterKey(); // with the fixed foreign text: the same outcome in every run
   seedEveryKind(40);
   ServerAccess longOne = Sample<ServerAccess>::make("S-long");
   longOne.passwordOrKey = std::string(2500, 'k'); // more than one run of the cipher
   db().entries<ServerAccess>().insert(longOne.toMap());
-  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::randomBytes(32), "other key");
+  const std::string foreign = test_env::sealedElsewhere("other key");
   for (const char *column : {"host", "username", "password_or_key", "port", "provider", "notes", "tags"}) {
     const std::string stored = rawRow("servers", "S-long")[column].get<std::string>();
     db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + foreign +

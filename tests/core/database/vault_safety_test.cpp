@@ -106,12 +106,14 @@ class VaultSafetyTest : public VaultFixture {};
 
 // ---- fields that do not decrypt -------------------------------------------
 
+// The vault's key and the foreign texts are the same in every run: whether a
+// wrong key's last block passes the padding check is then never left to chance.
 TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptStayMarkedAndAreNeverWrittenBack) {
-  createMasterKey();
+  createFixedMasterKey();
   ColumnMap map = Sample<Credential>::make("01HAAAAAAAAAAAAAAAAAAAAAAA").toMap();
   db().entries<Credential>().insert(map);
   // A password sealed under some other key: well-formed, but not ours.
-  const std::string foreign = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "other-key secret");
+  const std::string foreign = test_env::sealedElsewhere("other-key secret");
   db().database().exec("UPDATE credentials SET password = '" + foreign + "'");
 
   std::vector<Credential> all = db().entries<Credential>().getAll();
@@ -220,15 +222,14 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
        },
        "GitHub"},
   };
-  const std::string foreignPassword = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "old secret");
-  const std::string foreignDate =
-      EncryptionHelper::encryptWithKey(crypto::Bytes(32, 7), "2020-01-01T00:00:00");
-  const std::string foreignNotes = EncryptionHelper::encryptWithKey(crypto::Bytes(32, 9), "old notes");
+  const std::string foreignPassword = test_env::sealedElsewhere("old secret");
+  const std::string foreignDate = test_env::sealedElsewhere("2020-01-01T00:00:00", 7, 2);
+  const std::string foreignNotes = test_env::sealedElsewhere("old notes", 9);
   for (const Road &road : roads) {
     SCOPED_TRACE(road.name);
     db().database().exec("DELETE FROM credentials; DELETE FROM servers; DELETE FROM tags; DELETE FROM "
                          "entity_tags");
-    createMasterKey();
+    createFixedMasterKey();
     db().entries<Credential>().insert(Sample<Credential>::make(cid).toMap());
     db().entries<ServerAccess>().insert(Sample<ServerAccess>::make(sid).toMap());
     db().database().exec("UPDATE credentials SET password = '" + foreignPassword + "', created_at = '" +
@@ -246,6 +247,45 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
     EXPECT_EQ(c->undecryptable, (std::vector<std::string>{"password", "created_at"}));
     EXPECT_EQ(db().entries<ServerAccess>().getAll()[0].undecryptable, std::vector<std::string>{"notes"});
   }
+}
+
+// A wrong key whose last block happens to end in valid padding gives bytes
+// that are no UTF-8 text: the field does not decrypt, on every road that
+// reads it (one field alone, a row's fields together, the full load).
+TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptIncludeBytesThatAreNotUtf8) {
+  createFixedMasterKey();
+  const crypto::Bytes key = *crypto::base64Decode(keys().entries.at(kDerivedKey));
+  const std::string garbage = test_env::notUtf8Under(key);
+  crypto::Bytes iv, plain;
+  ASSERT_TRUE(crypto::base64DecodeTo(garbage.substr(0, 24), iv));
+  ASSERT_TRUE(crypto::base64DecodeTo(garbage.substr(24), plain));
+  crypto::Aes256CtrKey(key).apply(iv.data(), plain.data(), plain.size(), plain.data());
+  ASSERT_TRUE(crypto::pkcs7Unpad(plain)) << "the padding checks out";
+
+  EncryptionHelper helper(defaultSecureStore());
+  EXPECT_EQ(helper.decryptText(garbage), "");
+  EXPECT_EQ(EncryptionHelper::decryptWithKey(key, garbage), "");
+  FieldDecryptor one = helper.decryptor();
+  EXPECT_EQ(one.tryDecrypt(garbage), std::nullopt);
+  const std::string good = helper.encryptText("readable");
+  std::string outs[3];
+  FieldDecryptor::Field fields[] = {{good, &outs[0]}, {garbage, &outs[1]}, {"", &outs[2]}};
+  helper.decryptor().decryptEach(fields);
+  EXPECT_TRUE(fields[0].ok);
+  EXPECT_EQ(outs[0], "readable");
+  EXPECT_FALSE(fields[1].ok);
+  EXPECT_EQ(outs[1], "");
+  EXPECT_TRUE(fields[2].ok);
+
+  db().entries<Credential>().insert(Sample<Credential>::make("01HAAAAAAAAAAAAAAAAAAAAAAA").toMap());
+  db().database().exec("UPDATE credentials SET password = '" + garbage + "'");
+  const std::vector<Credential> all = db().entries<Credential>().getAll();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].password, "");
+  EXPECT_EQ(all[0].undecryptable, std::vector<std::string>{"password"});
+  const VaultLoad load = db().loadAll();
+  ASSERT_EQ(load.credentials.entries.size(), 1u);
+  EXPECT_EQ(load.credentials.entries[0].undecryptable, std::vector<std::string>{"password"});
 }
 
 TEST_F(VaultSafetyTest, AFailedFavouriteToggleRestoresTheList) {
