@@ -167,6 +167,17 @@ QString textAt(const std::optional<ColumnMap> &entry, const char *column) {
   return QString::fromStdString(it->get<std::string>());
 }
 
+bool markedUnreadable(const std::optional<ColumnMap> &entry, const char *column) {
+  if (!entry)
+    return false;
+  auto marks = entry->find(kUndecryptableKey);
+  if (marks == entry->end() || !marks->is_array())
+    return false;
+  return std::any_of(marks->begin(), marks->end(), [column](const ColumnMap &m) {
+    return m.is_string() && m.get_ref<const std::string &>() == column;
+  });
+}
+
 QLabel *caption(const QString &text, QWidget *parent) {
   auto *label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -238,6 +249,9 @@ struct EntryForm::Slot {
   QLabel *caption = nullptr;
   QLabel *error = nullptr;
   std::optional<QString> message;
+  // The stored text did not decrypt: the field starts empty with a hint that
+  // says so, and left empty it keeps that stored text.
+  bool unreadable = false;
 };
 
 EntryForm::EntryForm(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent)
@@ -332,6 +346,18 @@ void EntryForm::addField(const FormFieldDef &f, QVBoxLayout *column) {
     }
     break;
   }
+  }
+  s.unreadable = markedUnreadable(entry_, f.column);
+  if (s.unreadable) {
+    const QString hint = OwnTexts::of().campoIlegible();
+    if (s.line)
+      s.line->setPlaceholderText(hint);
+    else if (s.plain)
+      s.plain->setPlaceholderText(hint);
+    else if (s.custom)
+      s.custom->editor()->setPlaceholderText(hint);
+    else if (typeCombo_ && !isCustomType_)
+      typeCombo_->setPlaceholderText(hint);
   }
   slots_.push_back(s);
   if (f.kind == K::Secret)
@@ -556,6 +582,9 @@ bool EntryForm::validateAndSave() {
   // Screen order, so the first failing field is the first on screen.
   bool ok = true;
   for (Slot &s : slots_) {
+    // Left empty, an unreadable field keeps its stored text: nothing to check.
+    if (s.unreadable && text(s).empty())
+      continue;
     switch (s.def->kind) {
     case K::TypeList: {
       const bool chosen = typeCombo_->currentIndex() >= 0;

@@ -334,7 +334,7 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
   v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
   v.revision = [](const AppStores &s) { return storeOf<R>(s).revision(); };
-  v.load = [](AppStores &s) { storeOf<R>(s).load(); };
+  v.load = [](AppStores &s) { return storeOf<R>(s).load(); };
   v.loadFrom = [](AppStores &s, VaultLoad &load) {
     auto &part = load.part<R>();
     storeOf<R>(s).loadFrom(std::move(part.entries), part.error);

@@ -133,8 +133,8 @@ struct EntryKindView {
   size_t (*count)(const AppStores &) = nullptr;
   const EntryCommon &(*at)(const AppStores &, size_t) = nullptr;
   uint64_t (*revision)(const AppStores &) = nullptr;
-  // Throw what the store throws.
-  void (*load)(AppStores &) = nullptr;
+  // Throw what the store throws; give the rows that could not be read.
+  size_t (*load)(AppStores &) = nullptr;
   // The store takes its kind's part of a full load (which it empties).
   void (*loadFrom)(AppStores &, VaultLoad &) = nullptr;
   void (*remove)(AppStores &, const std::string &id) = nullptr;

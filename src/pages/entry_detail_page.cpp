@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -116,8 +117,9 @@ QSize BoundedTextBox::minimumSizeHint() const {
 // ---- DetailFieldRow
 
 DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &page, const QString &value,
-                               QWidget *parent)
-    : QWidget(parent), def_(def), page_(page), value_(value) {
+                               QWidget *parent, bool unreadable)
+    : QWidget(parent), def_(def), page_(page), value_(unreadable ? QString() : value),
+      unreadable_(unreadable) {
   setObjectName("detailFieldRow");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setAccessibleName(label());
@@ -126,7 +128,7 @@ DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &pag
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(rowLabel(label(), this), 0, Qt::AlignLeft);
-    auto *box = new BoundedTextBox(value_, this);
+    auto *box = new BoundedTextBox(shownValue(), this);
     column->addWidget(box);
     value_label_ = box->textLabel();
   } else {
@@ -136,13 +138,13 @@ DetailFieldRow::DetailFieldRow(const DetailRowDef &def, const DetailPageDef &pag
     auto *pair = new DetailLabelValue(label(), shownValue(), this);
     value_label_ = pair->valueWidget();
     row->addWidget(pair, 1);
-    if (isSecret()) {
+    if (isSecret() && !unreadable_) {
       reveal_ = new IconButton(Icon::Eye, OwnTexts::of().mostrar(), this);
       reveal_->setObjectName("detailReveal");
       connect(reveal_, &QAbstractButton::clicked, this, [this] { setRevealed(!revealed_); });
       row->addWidget(reveal_, 0, Qt::AlignVCenter);
     }
-    if (def_.copyable()) {
+    if (def_.copyable() && !unreadable_) {
       copy_ = primaryButton(Icon::Copy, OwnTexts::of().copiar() + QStringLiteral(" ") + label(), this);
       copy_->setObjectName("detailCopy");
       connect(copy_, &QAbstractButton::clicked, this, [this] { copy(); });
@@ -169,11 +171,13 @@ bool DetailFieldRow::isSecret() const {
 }
 
 QString DetailFieldRow::shownValue() const {
+  if (unreadable_)
+    return OwnTexts::of().campoIlegible();
   return isSecret() && !revealed_ ? bullets(value_) : value_;
 }
 
 void DetailFieldRow::setRevealed(bool revealed) {
-  if (!isSecret())
+  if (!isSecret() || unreadable_)
     return;
   revealed_ = revealed;
   value_label_->setText(shownValue());
@@ -190,7 +194,7 @@ QString DetailFieldRow::copiedMessage() const {
 }
 
 void DetailFieldRow::copy() {
-  if (!def_.copyable())
+  if (!def_.copyable() || unreadable_)
     return;
   if (isSecret() || page_.allCopiesAutoClear) {
     ClipboardService::instance().copyWithAutoClear(value_, this, copiedMessage(), page_.copiedMs);
@@ -361,8 +365,9 @@ void EntryDetailPage::afterEdit() {
     showLoading();
   std::shared_ptr<const EntryCommon> fresh;
   try {
-    if (def().reloadsStoreAfterEdit)
-      kindView_.load(*stores); // the home lists see the change
+    // The home lists see the change; rows left out of them are said to be.
+    if (def().reloadsStoreAfterEdit && kindView_.load(*stores) > 0)
+      SnackBar::show(OwnTexts::of().entradasNoLeidas());
     fresh = read(*stores);
   } catch (const std::exception &e) {
     // The message, and the values the page had.
@@ -473,13 +478,18 @@ QWidget *EntryDetailPage::buildEntryView() {
   auto *fields = new CustomCard({}, content);
   fields->setObjectName("detailFieldsCard");
   rows_.clear();
+  auto unreadable = [&e](const char *column) {
+    return column &&
+           std::find(e.undecryptable.begin(), e.undecryptable.end(), column) != e.undecryptable.end();
+  };
   for (const DetailRowDef &rowDef : d.rows) {
     const QString value = rowDef.value(e);
-    if (rowDef.onlyWhenFilled && value.isEmpty())
+    const bool unread = unreadable(rowDef.column);
+    if (rowDef.onlyWhenFilled && value.isEmpty() && !unread)
       continue;
     if (!rows_.isEmpty())
       fields->addSpacing(12);
-    auto *row = new DetailFieldRow(rowDef, d, value, fields);
+    auto *row = new DetailFieldRow(rowDef, d, value, fields, unread);
     fields->addWidget(row);
     rows_ << row;
   }
@@ -501,6 +511,11 @@ QWidget *EntryDetailPage::buildEntryView() {
     meta.modifiedLabel = S::of().ultimaModificacion() + QStringLiteral(":");
     meta.modificationsLabel = S::of().modificaciones(); // ends in its own colon
   }
+  // Credentials keep their dates encrypted: one may not decrypt either.
+  if (unreadable("created_at"))
+    meta.createdAt = OwnTexts::of().campoIlegible();
+  if (unreadable("modified_at"))
+    meta.modifiedAt = OwnTexts::of().campoIlegible();
   metadata_ = new EntityMetadataCard(meta, content);
   column->addWidget(metadata_);
   column->addStretch(1);

@@ -47,8 +47,10 @@ private:
 class DetailFieldRow : public QWidget {
   Q_OBJECT
 public:
+  // `unreadable`: the stored field did not decrypt; the row says so in place
+  // of a value, and has nothing to reveal or copy.
   DetailFieldRow(const DetailRowDef &def, const DetailPageDef &page, const QString &value,
-                 QWidget *parent = nullptr);
+                 QWidget *parent = nullptr, bool unreadable = false);
 
   const DetailRowDef &def() const { return def_; }
   QString label() const;
@@ -56,6 +58,7 @@ public:
   // What the row shows: a bullet per character of a hidden secret.
   QString shownValue() const;
   bool isSecret() const;
+  bool isUnreadable() const { return unreadable_; }
   bool isRevealed() const { return revealed_; }
   void setRevealed(bool revealed);
   // Copies the real value and confirms it; secrets through the auto-clear.
@@ -74,6 +77,7 @@ private:
   const DetailRowDef &def_;
   const DetailPageDef &page_;
   QString value_;
+  bool unreadable_ = false;
   bool revealed_ = false;
   SelectableText *value_label_ = nullptr;
   IconButton *copy_ = nullptr;

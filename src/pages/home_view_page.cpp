@@ -343,6 +343,9 @@ void HomeViewPage::applyLoad(VaultLoad &load) {
       SnackBar::show(userErrorText(e));
     }
   }
+  // Rows left out of their kind's list stay in the file as they are.
+  if (load.unreadRows() > 0)
+    SnackBar::show(OwnTexts::of().entradasNoLeidas());
 }
 
 void HomeViewPage::initializeRememberPassword() {
@@ -537,38 +540,78 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
     return;
   }
   QPointer<HomeViewPage> self(this);
+  struct Built {
+    std::optional<std::string> bytes;
+    size_t unreadable = 0; // entries the file holds without all their fields
+  };
   VaultWork::run(
-      this, [password] { return VaultService::transfer().exportDatabaseToBytes(password); },
-      [self](BackgroundResult<std::optional<std::string>> &result) {
-        std::optional<std::string> bytes = result.valueOr(std::nullopt);
-        if (!bytes) {
+      this,
+      [password] {
+        Built out;
+        out.bytes = VaultService::transfer().exportDatabaseToBytes(password, &out.unreadable);
+        return out;
+      },
+      [self](BackgroundResult<Built> &result) {
+        Built built = result.valueOr(Built{});
+        if (!self)
+          return;
+        if (!built.bytes) {
           SnackBar::show(kExportFailed());
           return;
         }
-        std::optional<QString> path;
-        try {
-          path = fileDialogs().askSaveFile(kExportDialogTitle(), QStringLiteral("exported_data.json"));
-        } catch (const std::exception &) {
-          SnackBar::show(kExportFailed());
+        auto file = std::make_shared<std::string>(std::move(*built.bytes));
+        if (built.unreadable == 0) {
+          saveExport(self, file);
           return;
         }
-        // Cancelled, or the page went while the dialog was open: nothing to say.
-        if (!path || path->isEmpty() || !self)
-          return;
-        auto file = std::make_shared<std::string>(std::move(*bytes));
-        VaultWork::run(
-            self,
-            [file, target = *path] {
-              const bool written = vault_file::writeWhole(target, *file);
-              std::string().swap(*file); // let go of the copy at once
-              return written;
-            },
-            [](BackgroundResult<bool> &written) {
-              // The export's copies and texts are freed: their pages go back.
-              releaseFreedMemoryLater();
-              const bool ok = written.valueOr(false);
-              SnackBar::show(ok ? kExportDone() : kExportFailed());
-            });
+        // A field that does not decrypt goes into the file empty: the user
+        // decides, knowing it, whether such a file is worth writing.
+        auto *dialog = new AppDialog(self, /*dismissible=*/true);
+        dialog->setObjectName("exportUnreadableDialog");
+        dialog->setTitle(OwnTexts::of().exportarIlegiblesTitulo());
+        dialog->setText(OwnTexts::of().exportarIlegiblesTexto().arg(built.unreadable));
+        dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
+        dialog->addAction(OwnTexts::of().exportarIgualmente(), [dialog] { dialog->done(AppDialog::kYes); });
+        QObject::connect(dialog, &AppDialog::finished, self, [self, file](int answer) {
+          if (answer == AppDialog::kYes)
+            saveExport(self, file);
+          else
+            std::string().swap(*file);
+        });
+        dialog->open();
+      });
+}
+
+void HomeViewPage::saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) {
+  std::optional<QString> path;
+  try {
+    path = fileDialogs().askSaveFile(kExportDialogTitle(), QStringLiteral("exported_data.json"));
+  } catch (const std::exception &) {
+    SnackBar::show(kExportFailed());
+    return;
+  }
+  if (!path || path->isEmpty())
+    return; // cancelled: nothing to say
+  // Answered: the file is written and its end is told, even when the lock
+  // came meanwhile (then once the user has signed in again). The write
+  // touches no vault, so it needs no page.
+  VaultWork::runToEnd(
+      self,
+      [file, target = *path] {
+        const bool written = vault_file::writeWhole(target, *file);
+        std::string().swap(*file); // let go of the copy at once
+        return written;
+      },
+      [](BackgroundResult<bool> &written, bool lockCame) {
+        // The export's copies and texts are freed: their pages go back.
+        releaseFreedMemoryLater();
+        const QString message = written.valueOr(false) ? kExportDone() : kExportFailed();
+        auto show = [message] { SnackBar::show(message); };
+        AppLockService &lock = AppLockService::instance();
+        if (lockCame)
+          lock.holdUntilUnlock(show);
+        else
+          lock.afterUnlock(show);
       });
 }
 

@@ -192,6 +192,7 @@ bool Gate::close() {
     original = deferred->original;
     lock.onLock = original;
   }
+  lockCame_ = lockCame;
   if (lockCame && original)
     original();
   return shared_->stop.load();

@@ -48,6 +48,8 @@ public:
   // gives the lock back and runs it if it came meanwhile. True when the
   // result is to be dropped.
   bool close();
+  // Whether the lock came while the gate stood (known once it is closed).
+  bool lockCame() const { return lockCame_; }
 
 private:
   void stopAndWait();
@@ -56,32 +58,49 @@ private:
   QPointer<QWidget> layer_;
   void *connection_ = nullptr;
   bool closed_ = false;
+  bool lockCame_ = false;
 };
+
+template <class Work> auto guarded(std::shared_ptr<Shared> shared, Work work) {
+  return [shared, work = std::move(work)]() mutable {
+    struct Ended {
+      Shared &s;
+      ~Ended() {
+        std::lock_guard lock(s.mutex);
+        s.finished = true;
+        s.ended.notify_all();
+      }
+    } ended{*shared};
+    return work();
+  };
+}
 
 } // namespace detail
 
 template <class Work, class Done> void run(QWidget *page, Work work, Done done) {
   auto *gate = new detail::Gate(page);
-  std::shared_ptr<detail::Shared> shared = gate->shared();
-  runInBackground(
-      gate,
-      [shared, work = std::move(work)]() mutable {
-        struct Ended {
-          detail::Shared &s;
-          ~Ended() {
-            std::lock_guard lock(s.mutex);
-            s.finished = true;
-            s.ended.notify_all();
-          }
-        } ended{*shared};
-        return work();
-      },
-      [gate, done = std::move(done)](auto &result) mutable {
-        const bool drop = gate->close();
-        gate->deleteLater();
-        if (!drop)
-          done(result);
-      });
+  runInBackground(gate, detail::guarded(gate->shared(), std::move(work)),
+                  [gate, done = std::move(done)](auto &result) mutable {
+                    const bool drop = gate->close();
+                    gate->deleteLater();
+                    if (!drop)
+                      done(result);
+                  });
+}
+
+// The same for work the user has confirmed and must learn the end of (an
+// export's write): it touches no transaction, so it is never told to stop,
+// and `done(result, lockCame)` runs however it ended, after the lock's action
+// when the lock came meanwhile.
+template <class Work, class Done> void runToEnd(QWidget *page, Work work, Done done) {
+  auto *gate = new detail::Gate(page);
+  runInBackground(gate, detail::guarded(gate->shared(), std::move(work)),
+                  [gate, done = std::move(done)](auto &result) mutable {
+                    gate->close();
+                    const bool lockCame = gate->lockCame();
+                    gate->deleteLater();
+                    done(result, lockCame);
+                  });
 }
 
 } // namespace VaultWork

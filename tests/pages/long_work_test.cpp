@@ -14,6 +14,8 @@
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -288,6 +290,59 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
   EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
   EXPECT_FALSE(window->findChild<QWidget *>("vaultWorkLayer"));
+}
+
+// The lock comes while a confirmed export writes its file: the lock waits
+// for the write, the file is whole (or, on a write that fails, absent), and
+// the end is told once the user has signed in again, not on the sign-in page.
+TEST_F(LongWorkTest, AnExportTheLockInterruptsEndsAndSaysSoAfterTheNextSignIn) {
+  Preferences::setInt("lock_time", 1);
+  ASSERT_TRUE(openHome());
+  const struct {
+    const char *name;
+    QString target;
+    QString message;
+  } cases[] = {
+      {"written", dir_->filePath("export.json"), HomeViewPage::kExportDone()},
+      {"the write fails", dir_->filePath("missing/export.json"), HomeViewPage::kExportFailed()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeViewPage *home = top<HomeViewPage>();
+    ASSERT_TRUE(home);
+    dialogs->saveAnswer = c.target;
+    // The lock's minute runs out in the first turn of the event loop after
+    // the answer: the write's end can only come back in a later one, so the
+    // lock surely comes while the write's gate stands, however fast it is.
+    bool lockedDuringWrite = false;
+    dialogs->onSaveAnswered = [&] {
+      QMetaObject::invokeMethod(
+          qApp,
+          [&] {
+            lockedDuringWrite = VaultWork::running();
+            time.advance(60'000);
+          },
+          Qt::QueuedConnection);
+    };
+    SnackBar::show(kNoMessage);
+    home->exportWithPassword("master");
+    auto *login = waitFor<LoginPage>(10000);
+    ASSERT_TRUE(login);
+    settle();
+    EXPECT_TRUE(lockedDuringWrite);
+    EXPECT_EQ(QFile::exists(c.target), c.message == HomeViewPage::kExportDone());
+    EXPECT_EQ(message(), kNoMessage) << "nothing is said on the sign-in page";
+    dialogs->onSaveAnswered = nullptr;
+
+    QTest::keyClicks(login->passwordField()->editor(), "master");
+    login->loginButton()->click();
+    ASSERT_TRUE(waitFor<HomeViewPage>(10000));
+    QTRY_COMPARE(message(), c.message);
+    settle();
+  }
+  QFile f(cases[0].target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(vault_file::openWithPassword(f.readAll().toStdString(), "master")) << "a whole vault file";
 }
 
 // A file that fails the sequence: the import's message, nothing changed.

@@ -3,6 +3,7 @@
 #include "core/platform/file_dialogs.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Dialogs that answer with preset paths and remember what they were asked.
@@ -15,11 +16,15 @@ public:
   int saveAsked = 0;
   int openAsked = 0;
   QString lastTitle, lastProposedName, lastExtension;
+  // Runs as the save dialog is answered, just before the answer goes back.
+  std::function<void()> onSaveAnswered;
 
   std::optional<QString> askSaveFile(const QString &title, const QString &proposedName) override {
     ++saveAsked;
     lastTitle = title;
     lastProposedName = proposedName;
+    if (onSaveAnswered)
+      onSaveAnswered();
     return saveAnswer;
   }
   std::optional<QString> askOpenFile(const QString &extension) override {

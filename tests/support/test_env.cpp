@@ -21,7 +21,8 @@ std::string sealWith(const crypto::Bytes &key, unsigned char ivByte, crypto::Byt
 } // namespace
 
 std::string sealedElsewhere(const std::string &text, unsigned char keyByte, unsigned char ivByte) {
-  return sealWith(crypto::Bytes(32, keyByte), ivByte, crypto::pkcs7Pad(crypto::Bytes(text.begin(), text.end())));
+  return sealWith(crypto::Bytes(32, keyByte), ivByte,
+                  crypto::pkcs7Pad(crypto::Bytes(text.begin(), text.end())));
 }
 
 std::string notUtf8Under(const std::vector<unsigned char> &key) {

@@ -412,8 +412,8 @@ bool isValidUtf8(std::string_view s) {
     else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
              !(c == 0xED && c1 > 0x9F))
       i += 3;
-    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) && !(c == 0xF0 && c1 < 0x90) &&
-             !(c == 0xF4 && c1 > 0x8F))
+    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
+             !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F))
       i += 4;
     else
       return false;

@@ -137,7 +137,8 @@ template <class R> R readRow(sqlite3_stmt *row, FieldDecryptor &cipher, std::vec
 }
 
 template <class R>
-std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop) {
+std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop,
+                        UnreadRows *unread) {
   const KindInfo &info = R::info();
   std::vector<R> out;
   // Sized up front: growing a list of records costs more than counting.
@@ -149,7 +150,15 @@ std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std:
   while (q.step()) {
     if (stop && stop->load(std::memory_order_relaxed))
       throw LoadStopped();
-    out.push_back(readRow<R>(q.get(), cipher, values));
+    try {
+      out.push_back(readRow<R>(q.get(), cipher, values));
+    } catch (const ConversionError &) {
+      // A missing key or a failing statement still fails the whole read.
+      if (!unread)
+        throw;
+      if (unread->count++ == 0)
+        unread->first = std::current_exception();
+    }
   }
   return out;
 }
@@ -174,7 +183,8 @@ void joinLinks(SQLite::Database &db, KindLinks &kind) {
 
 #define QUORV_ROW_READS(R)                                                                                   \
   template R readRow<R>(sqlite3_stmt *, FieldDecryptor &, std::vector<ColumnMap> &);                         \
-  template std::vector<R> readKind<R>(SQLite::Database &, FieldDecryptor &, const std::atomic<bool> *);
+  template std::vector<R> readKind<R>(SQLite::Database &, FieldDecryptor &, const std::atomic<bool> *,       \
+                                      UnreadRows *);
 QUORV_ROW_READS(Credential)
 QUORV_ROW_READS(DatabaseAccess)
 QUORV_ROW_READS(Note)

@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
+#include <exception>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -110,10 +111,20 @@ struct WipeRowMaps {
 // the row's column map, reused from row to row.
 template <class R> R readRow(sqlite3_stmt *row, FieldDecryptor &cipher, std::vector<ColumnMap> &values);
 
+// Rows a read passed over because a value in them has the wrong type or
+// size for its column (a BLOB service name, a count beyond 64 bits): the
+// row stays in the file as it is, its neighbours are read.
+struct UnreadRows {
+  size_t count = 0;
+  std::exception_ptr first; // what the first of them threw
+};
+
 // Every row of the kind's table, in table order, without their tags; `stop`,
-// when set, ends it with LoadStopped.
+// when set, ends it with LoadStopped. With `unread`, a row that does not
+// convert is counted there and left out; without, it fails the read.
 template <class R>
-std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop);
+std::vector<R> readKind(SQLite::Database &db, FieldDecryptor &cipher, const std::atomic<bool> *stop,
+                        UnreadRows *unread = nullptr);
 
 // One kind's records as the links reach them: the first record with each id,
 // and the tag names joined so far.

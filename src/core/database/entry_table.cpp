@@ -30,9 +30,12 @@ const std::string &plainText(const ColumnMap &value) {
 
 } // namespace
 
-template <class R> std::vector<R> EntryTable<R>::getAll() {
+template <class R> std::vector<R> EntryTable<R>::getAll(size_t *unreadRows) {
   FieldDecryptor cipher = cipher_.decryptor();
-  std::vector<R> out = readKind<R>(db_.database(), cipher, nullptr);
+  UnreadRows unread;
+  std::vector<R> out = readKind<R>(db_.database(), cipher, nullptr, unreadRows ? &unread : nullptr);
+  if (unreadRows)
+    *unreadRows = unread.count;
   if (!out.empty()) {
     KindLinks links;
     links.index(out, R::info().entityType);

@@ -19,8 +19,10 @@ template <class R> class EntryTable {
 public:
   EntryTable(VaultDatabase &db, EncryptionHelper &cipher) : db_(db), cipher_(cipher) {}
 
-  // Every row, in table order, with its tags.
-  std::vector<R> getAll();
+  // Every row, in table order, with its tags. With `unreadRows`, a row whose
+  // values do not fit its columns is left out and counted there; without,
+  // it fails the read.
+  std::vector<R> getAll(size_t *unreadRows = nullptr);
   // Fills in "id" (a new ULID when missing) and leaves the encrypted values
   // in `map`; gives the new row id.
   int64_t insert(ColumnMap &map);

@@ -236,6 +236,9 @@ VaultMerge::detectConflicts(const VaultLoad &local, const std::vector<Credential
     const auto &part = local.part<R>();
     if (part.error)
       std::rethrow_exception(part.error);
+    // A local row the read left out could not be compared: no merge over it.
+    if (part.unreadError)
+      std::rethrow_exception(part.unreadError);
     detectKind<R>(part.entries, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
   });
   return result;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <future>
 #include <openssl/crypto.h>
 #include <sqlite3.h>
@@ -92,8 +93,10 @@ template <class R> void writeList(vault_file::PlainText &list, size_t k, const s
 } // namespace
 
 std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, const std::string &salt,
-                                 const std::optional<std::string> &storedKey, const std::string &password) {
+                                 const std::optional<std::string> &storedKey, const std::string &password,
+                                 size_t *unreadable) {
   try {
+    std::atomic<size_t> unread{0}; // the kinds are written on several threads
     // The key derivation runs beside the reading; only once everything has
     // been read does the password's check decide.
     crypto::Bytes key;
@@ -142,6 +145,9 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
         try {
           if (part.error)
             std::rethrow_exception(part.error);
+          unread += part.unreadRows +
+                    static_cast<size_t>(std::count_if(part.entries.begin(), part.entries.end(),
+                                                      [](const R &e) { return !e.undecryptable.empty(); }));
           writeList(lists[k], k, part.entries);
           written[k].set_value();
         } catch (...) {
@@ -202,6 +208,8 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
       rest.wipe();
     });
     reading.get();
+    if (unreadable)
+      *unreadable = unread.load();
     return out;
   } catch (const std::exception &) {
     return std::nullopt;

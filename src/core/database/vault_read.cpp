@@ -118,7 +118,10 @@ VaultLoad readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, const std:
       withEntryKind(order[t], [&]<class R>() {
         auto &part = load.part<R>();
         try {
-          part.entries = readKind<R>(conn, dec, stop);
+          UnreadRows unread;
+          part.entries = readKind<R>(conn, dec, stop, &unread);
+          part.unreadRows = unread.count;
+          part.unreadError = unread.first;
         } catch (const LoadStopped &) {
           stopped.store(true);
         } catch (...) {

@@ -19,10 +19,14 @@
 
 // The five kinds as one full load gives them: each kind's records with their
 // tags, or the error that stopped that kind (the other kinds still load).
+// A row whose values do not fit its columns is left out of `entries` and
+// counted in `unreadRows` (`unreadError` is what the first one threw).
 struct VaultLoad {
   template <class R> struct Part {
     std::vector<R> entries;
     std::exception_ptr error;
+    size_t unreadRows = 0;
+    std::exception_ptr unreadError;
   };
   Part<Credential> credentials;
   Part<DatabaseAccess> databases;
@@ -43,6 +47,11 @@ struct VaultLoad {
       return tokens;
   }
   template <class R> const Part<R> &part() const { return const_cast<VaultLoad *>(this)->part<R>(); }
+  // The rows left out, over the kinds that loaded.
+  size_t unreadRows() const {
+    return credentials.unreadRows + databases.unreadRows + notes.unreadRows + servers.unreadRows +
+           tokens.unreadRows;
+  }
 };
 
 namespace vault_read {

@@ -6,14 +6,15 @@
 
 #include <QFile>
 
-std::optional<std::string> VaultTransfer::exportDatabaseToBytes(const std::string &password) {
+std::optional<std::string> VaultTransfer::exportDatabaseToBytes(const std::string &password,
+                                                                size_t *unreadable) {
   try {
     const auto salt = keys_.read(kSaltKey);
     if (!salt)
       return std::nullopt;
     const auto stored = keys_.read(kDerivedKey);
     FieldDecryptor cipher = cipher_.decryptor();
-    return vault_export::build(db_.database(), cipher, *salt, stored, password);
+    return vault_export::build(db_.database(), cipher, *salt, stored, password, unreadable);
   } catch (const std::exception &) {
     return std::nullopt;
   }

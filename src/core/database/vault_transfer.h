@@ -21,7 +21,8 @@ public:
   VaultTransfer(VaultDatabase &db, SecureStore &keys, EncryptionHelper &cipher)
       : db_(db), keys_(keys), cipher_(cipher) {}
 
-  std::optional<std::string> exportDatabaseToBytes(const std::string &password);
+  // `unreadable`: as vault_export::build gives it.
+  std::optional<std::string> exportDatabaseToBytes(const std::string &password, size_t *unreadable = nullptr);
   // The same export of the vault in `databasePath`, read over a connection
   // of its own with the stored salt and key handed in: it runs on any thread
   // and touches neither the vault's connection nor the key store. Nothing

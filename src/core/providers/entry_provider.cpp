@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-template <class R> void EntryProvider<R>::load() {
+template <class R> size_t EntryProvider<R>::load() {
   notifyListeners();
-  entries_ = VaultDatabase::instance().entries<R>().getAll();
+  size_t unread = 0;
+  entries_ = VaultDatabase::instance().entries<R>().getAll(&unread);
   ++revision_;
   notifyListeners();
+  return unread;
 }
 
 template <class R> void EntryProvider<R>::loadFrom(std::vector<R> entries, std::exception_ptr error) {

@@ -25,8 +25,9 @@ public:
   // In the order the database gave them, added entries at the end.
   const std::vector<R> &entries() const { return entries_; }
 
-  // Notifies, reads the whole kind anew, notifies again.
-  void load();
+  // Notifies, reads the whole kind anew, notifies again. Gives the number of
+  // rows that could not be read and are not in the list.
+  size_t load();
   // The same with a list read elsewhere (all kinds at once, or on a
   // worker): notifies, then takes the list and notifies again, or throws
   // the read's error and keeps the old list.

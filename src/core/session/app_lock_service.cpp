@@ -96,6 +96,21 @@ void AppLockService::lockApp() {
 void AppLockService::unlock() {
   isLocked_ = false;
   resetLockTimer();
+  std::vector<std::function<void()>> held;
+  held.swap(afterUnlock_);
+  for (const auto &action : held)
+    action();
+}
+
+void AppLockService::afterUnlock(std::function<void()> action) {
+  if (isLocked_)
+    holdUntilUnlock(std::move(action));
+  else
+    action();
+}
+
+void AppLockService::holdUntilUnlock(std::function<void()> action) {
+  afterUnlock_.push_back(std::move(action));
 }
 
 void AppLockService::onUserActivity() {

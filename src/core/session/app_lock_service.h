@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The lock's one-shot timer, behind an interface so tests can drive time.
 class OneShotTimer {
@@ -32,8 +33,16 @@ public:
   void initialize();
   // Clears the lock, reads the lock time again and restarts the timer.
   void reinitialize();
-  // Releases the lock and restarts the timer with the time already held.
+  // Releases the lock and restarts the timer with the time already held;
+  // then runs what afterUnlock held back.
   void unlock();
+  // Runs `action` now, or, while locked, once the next unlock() (a correct
+  // password) has released the lock: a result the user must learn of, but
+  // not on the sign-in page.
+  void afterUnlock(std::function<void()> action);
+  // The same, held back in any case until the next unlock(): for a result
+  // whose work the lock interrupted, whatever has happened to the lock since.
+  void holdUntilUnlock(std::function<void()> action);
   // Activity restarts the full lock time (also while locked).
   void onUserActivity();
   // Turns the lock off until the next initialize() or reinitialize().
@@ -60,4 +69,5 @@ private:
   bool isLocked_ = false;
   bool initialized_ = false;
   std::optional<int> lockMinutes_;
+  std::vector<std::function<void()>> afterUnlock_;
 };
