@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -83,16 +84,6 @@ protected:
     const QList<AppDialog *> open = AppDialog::openDialogs();
     return open.isEmpty() ? nullptr : open.back();
   }
-  // Clicks the action of the open dialog whose text is `label`.
-  static void answer(AppDialog *dialog, const QString &label) {
-    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
-      if (b->text() == label) {
-        b->click();
-        return;
-      }
-    ADD_FAILURE() << "no action " << label.toStdString();
-  }
-
   FakeFileDialogs *dialogs = nullptr;
 };
 
@@ -106,11 +97,11 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
   const struct {
     EntityKind kind;
     const char *column;
-    QString label; // of its detail row ("": shown in the metadata card)
+    bool inMetadata; // shown in the metadata card rather than in a row
   } cases[] = {
-      {EntityKind::Credential, "password", "Contraseña:"}, {EntityKind::Credential, "created_at", ""},
-      {EntityKind::Database, "db_type", "Tipo:"},          {EntityKind::Server, "notes", "Notas:"},
-      {EntityKind::Token, "token_value", "Token:"},        {EntityKind::Note, "content", "Contenido:"},
+      {EntityKind::Credential, "password", false}, {EntityKind::Credential, "created_at", true},
+      {EntityKind::Database, "db_type", false},    {EntityKind::Server, "notes", false},
+      {EntityKind::Token, "token_value", false},   {EntityKind::Note, "content", false},
   };
   start([] { return new HomeViewPage; });
   settle();
@@ -134,20 +125,22 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
     ASSERT_TRUE(detail);
     nav().push(detail);
     settle();
-    if (c.label.isEmpty()) {
+    if (c.inMetadata) {
       QStringList texts;
       for (const QLabel *l : detail->findChildren<QLabel *>())
         texts << l->text();
-      EXPECT_TRUE(texts.contains(unreadable)) << texts.join(" | ").toStdString();
+      for (const SelectableText *t : detail->findChildren<SelectableText *>())
+        texts << t->text();
+      EXPECT_TRUE(texts.join(" | ").contains(unreadable)) << texts.join(" | ").toStdString();
     } else {
       DetailFieldRow *row = nullptr;
       for (DetailFieldRow *r : detail->rows())
-        if (r->label() == c.label)
+        if (r->def().column && std::string(r->def().column) == c.column)
           row = r;
-      ASSERT_TRUE(row) << c.label.toStdString();
+      ASSERT_TRUE(row);
       EXPECT_TRUE(row->isUnreadable());
       EXPECT_EQ(row->shownValue(), unreadable);
-      EXPECT_EQ(row->valueLabel()->toPlainText(), unreadable);
+      EXPECT_EQ(row->valueLabel()->text(), unreadable);
       EXPECT_FALSE(row->copyButton());
       EXPECT_FALSE(row->revealButton());
     }
@@ -194,11 +187,10 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
       AppDialog *ask = openDialog();
       ASSERT_TRUE(ask);
       EXPECT_EQ(dialogs->saveAsked, 0) << "asked before the save dialog";
-      bool named = false;
-      for (const QLabel *l : ask->findChildren<QLabel *>())
-        named = named || l->text() == OwnTexts::of().exportarIlegiblesTexto().arg(1);
-      EXPECT_TRUE(named);
-      answer(ask, goOn ? OwnTexts::of().exportarIgualmente() : S::of().cancelar());
+      EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegiblesTexto().arg(1));
+      ASSERT_EQ(ask->actions().size(), 2);
+      EXPECT_EQ(ask->actions()[1]->text(), OwnTexts::of().exportarIgualmente());
+      ask->actions()[goOn ? 1 : 0]->click();
       settle();
       EXPECT_EQ(dialogs->saveAsked, goOn ? 1 : 0);
       EXPECT_EQ(QFile::exists(file), goOn);

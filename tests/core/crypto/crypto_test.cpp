@@ -165,6 +165,29 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
             "\uFFFDx");
 }
 
+TEST(Utf8, OnlyWellFormedTextIsValid) {
+  const struct {
+    const char *bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"ñandú 🦀 €", true},
+      {"a\xFF"
+       "b",
+       false},
+      {"\xC3", false},             // cut short
+      {"\xC0\xAF", false},         // overlong
+      {"\xED\xA0\x80", false},     // a surrogate
+      {"\xF4\x90\x80\x80", false}, // beyond U+10FFFF
+      {"\xF0\x9F\xA6"
+       "x",
+       false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(crypto::isValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
 TEST(ConstantTimeEquals, ComparesWholeTexts) {
   EXPECT_TRUE(crypto::constantTimeEquals("abc", "abc"));
   EXPECT_TRUE(crypto::constantTimeEquals("", ""));

@@ -64,7 +64,9 @@ TEST(FieldCipher, DecryptorGivesWhatDecryptTextGives) {
   for (const std::string &t : texts)
     EXPECT_EQ(decryptor.decrypt(t), helper.decryptText(t)) << t;
   EXPECT_EQ(decryptor.decrypt(texts[2]), "contraseña €");
-  EXPECT_EQ(decryptor.decrypt(invalidUtf8), "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+  // Every field text was written as UTF-8: bytes that are not do not decrypt.
+  EXPECT_EQ(decryptor.decrypt(invalidUtf8), "");
+  EXPECT_EQ(decryptor.tryDecrypt(invalidUtf8), std::nullopt);
 
   const int reads = store.reads;
   FieldDecryptor once(store);
