@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -133,8 +134,11 @@ ThemeData build(const QColor &accent, const Tones &t) {
 
   th.appBarBackground = argb(t.surface);
   th.appBarForeground = accentText;
-  th.raisedButtonBackground = accent;
-  th.raisedButtonForeground = onFill(argb(t.raisedFg), accent);
+  const AppTheme::Filled raised = AppTheme::filled(argb(t.raisedFg), accent);
+  th.raisedButtonBackground = raised.fill;
+  th.raisedButtonForeground = raised.label;
+  th.raisedButtonHover = raised.hover;
+  th.raisedButtonPressed = raised.pressed;
   th.textButtonForeground = accentText;
   th.textButtonBackground = argb(t.textButtonBg);
   th.outlinedButtonForeground = accentText;
@@ -151,8 +155,8 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.messageBackground = argb(t.surface);
   th.messageText = AppTheme::readableTone(argb(t.on), {argb(t.surface)}, AppTheme::kTextContrast);
   th.menuColor = argb(t.card);
-  th.fabBackground = accent;
-  th.fabForeground = onFill(argb(t.raisedFg), accent);
+  th.fabBackground = raised.fill;
+  th.fabForeground = raised.label;
   th.checkBoxFill = accent;
   th.checkBoxTick = argb(t.on);
   th.checkBoxBorder = accent;
@@ -253,12 +257,13 @@ QColor readableTone(const QColor &color, const QList<QColor> &backgrounds, doubl
       const double tone = l + sign * step / 1000.0;
       if (tone < 0 || tone > 1)
         continue;
-      const QColor candidate = QColor::fromHslF(h, sat, static_cast<float>(tone), a);
+      // In 8-bit channels, as it is painted and written in style sheets.
+      const QColor candidate = QColor::fromRgba(QColor::fromHslF(h, sat, static_cast<float>(tone), a).rgba());
       const double ratio = worst(candidate);
       if (ratio >= minRatio)
-        return candidate.toRgb();
+        return candidate;
       if (ratio > bestRatio) {
-        best = candidate.toRgb();
+        best = candidate;
         bestRatio = ratio;
       }
     }
@@ -280,6 +285,36 @@ void styleDatePicker(QCalendarWidget *calendar) {
                      "QCalendarWidget QSpinBox { color: %3; background-color: %4; }"
                      "QCalendarWidget QMenu { color: %3; }")
           .arg(cssColor(th.primary), cssColor(th.onPrimary), cssColor(th.onSurface), cssColor(th.fieldFill)));
+}
+
+Filled filled(const QColor &label, const QColor &fill) {
+  const QColor dark = argb(kDarkText);
+  std::optional<Filled> best;
+  double bestMove = 2;
+  for (const QColor &text : {label, dark}) {
+    const QColor tone = readableTone(fill, {text}, kTextContrast);
+    if (contrastRatio(text, tone) < kTextContrast)
+      continue;
+    const double move = std::abs(tone.lightnessF() - fill.lightnessF());
+    // The fill as it is wins at once; otherwise the smaller move.
+    if (tone.rgba() == fill.rgba() || move < bestMove) {
+      best = Filled{tone, text, {}, {}};
+      bestMove = tone.rgba() == fill.rgba() ? -1 : move;
+    }
+    if (bestMove < 0)
+      break;
+  }
+  if (!best)
+    best = Filled{fill, readableTone(label, {fill}, kTextContrast), {}, {}};
+  // The state layers move the fill away from the label: towards white under
+  // a dark label, towards black under a light one.
+  const QColor away = luminance(best->label) < luminance(best->fill) ? QColor(Qt::white) : QColor(Qt::black);
+  const auto layered = [&](double opacity) {
+    return QColor::fromRgba(composite(withAlpha(away, opacity), best->fill).rgba());
+  };
+  best->hover = layered(0.08);
+  best->pressed = layered(0.16);
+  return *best;
 }
 
 bool isLargeText(int pixelSize, int weight) {
@@ -399,8 +434,7 @@ QString ThemeData::styleSheet() const {
                       "QPushButton:disabled { background-color: %6; color: %7; }\n")
            .arg(cssColor(raisedButtonBackground), cssColor(raisedButtonForeground))
            .arg(AppSizes::kRaisedButtonRadius)
-           .arg(cssColor(raisedButtonBackground.lighter(108)), cssColor(raisedButtonBackground.darker(108)),
-                disabledBg, disabledFg);
+           .arg(cssColor(raisedButtonHover), cssColor(raisedButtonPressed), disabledBg, disabledFg);
   s += QStringLiteral("QPushButton[variant=\"text\"] { background-color: %1; color: %2; border-radius: %3px;"
                       " font-weight: 500; padding: 9px 12px; }\n"
                       "QPushButton[variant=\"text\"]:hover { background-color: %4; }\n"

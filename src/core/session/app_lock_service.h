@@ -36,6 +36,8 @@ public:
   void unlock();
   // Activity restarts the full lock time (also while locked).
   void onUserActivity();
+  // Locks at once, as the timer's expiry does (nothing while locked).
+  void lockNow();
   // Turns the lock off until the next initialize() or reinitialize().
   void dispose();
 
