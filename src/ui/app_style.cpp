@@ -66,6 +66,9 @@ struct Tones {
 };
 
 constexpr quint32 kMuted = 0xB2F5F5F5;
+// The accent's state layers over text, outlined and tool buttons.
+constexpr double kHoverLayer = 0.08;
+constexpr double kPressedLayer = 0.12;
 constexpr quint32 kError = 0xFFC94040;
 constexpr quint32 kFixedDarkSecondary = 0xFF76ABAE;
 constexpr quint32 kDarkText = 0xFF222831;
@@ -139,9 +142,17 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.raisedButtonForeground = raised.label;
   th.raisedButtonHover = raised.hover;
   th.raisedButtonPressed = raised.pressed;
-  th.textButtonForeground = accentText;
+  // Text and outlined buttons: the accent text also reads on their hover and
+  // pressed layers (the accent at 8 % and 12 % over what lies behind; checked
+  // a little stronger, as blending in 8-bit channels rounds the layer).
+  QList<QColor> layered = surfaces;
+  for (const QColor &bg : surfaces)
+    for (double opacity : {kHoverLayer, kPressedLayer})
+      layered.append(QColor::fromRgba(composite(withAlpha(accent, opacity + 0.02), bg).rgba()));
+  const QColor buttonText = AppTheme::readableTone(accentText, layered, AppTheme::kTextContrast);
+  th.textButtonForeground = buttonText;
   th.textButtonBackground = argb(t.textButtonBg);
-  th.outlinedButtonForeground = accentText;
+  th.outlinedButtonForeground = buttonText;
   th.fieldFill = argb(t.fieldFill);
   th.fieldLabel = readable(argb(t.body));
   th.fieldHint = muted;
@@ -404,8 +415,8 @@ QString ThemeData::styleSheet() const {
   const QString onSurf = cssColor(onSurface);
   const QString disabledBg = cssColor(withAlpha(onSurface, 0.12));
   const QString disabledFg = cssColor(withAlpha(onSurface, 0.38));
-  const QString hover = cssColor(withAlpha(primary, 0.08));
-  const QString pressed = cssColor(withAlpha(primary, 0.12));
+  const QString hover = cssColor(withAlpha(primary, kHoverLayer));
+  const QString pressed = cssColor(withAlpha(primary, kPressedLayer));
   const QString check =
       dark ? QStringLiteral(":/assets/check_dark.svg") : QStringLiteral(":/assets/check_light.svg");
 

@@ -32,6 +32,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -286,7 +287,7 @@ TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInEitherFieldSaves) {
     // empty, so nothing is stored and the page stays.
     QTest::keyClick(create->passwordField()->editor(), Qt::Key_Return);
     EXPECT_EQ(top<CreatePasswordScreen>(), create);
-    EXPECT_EQ(create->repeatField()->shownError(), S::of().campoRequerido());
+    EXPECT_EQ(create->repeatField()->shownError(), S::of().camposNoCoinciden());
     // Tab goes straight to the repeat field (the eye is not in the chain), so
     // the repeat typed next lands there.
     QTest::keyClick(create->passwordField()->editor(), Qt::Key_Tab);
@@ -560,12 +561,12 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeLeavesOnEveryPageAndDi
 
   struct Row {
     const char *name;
-    std::function<void()> open;
+    std::function<void()> open{};
     // The button Enter presses, and what that did; none: Escape only.
-    std::function<QWidget *()> button;
-    std::function<bool()> pressed;
+    std::function<QWidget *()> button{};
+    std::function<bool()> pressed{};
     // Where the focus is for Escape (the button when none); no Escape on the home screen.
-    std::function<QWidget *()> escapeFrom;
+    std::function<QWidget *()> escapeFrom{};
     bool escapes = true;
   };
   const Row rows[] = {

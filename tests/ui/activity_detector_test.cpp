@@ -70,24 +70,24 @@ void move(QWidget *w, Qt::MouseButtons held) {
 TEST_F(ActivityDetectorTest, PressesDragsKeysAndTheWheelCountHoverAndReleasesDoNot) {
   struct Case {
     const char *name;
-    std::function<void(ActivityDetectorTest &)> send;
+    std::function<void(QWidget *)> send;
     bool counts;
   };
   const Case cases[] = {
-      {"a pointer press", [](auto &t) { QTest::mousePress(t.field, Qt::LeftButton); }, true},
-      {"a move with the button held", [](auto &t) { move(t.field, Qt::LeftButton); }, true},
-      {"a key typed in a field", [](auto &t) { QTest::keyPress(t.field, Qt::Key_A); }, true},
-      {"Tab", [](auto &t) { QTest::keyPress(t.field, Qt::Key_Tab); }, true},
-      {"the wheel", [](auto &t) { wheel(t.field); }, true},
-      {"hovering", [](auto &t) { move(t.field, Qt::NoButton); }, false},
-      {"a pointer release", [](auto &t) { QTest::mouseRelease(t.field, Qt::LeftButton); }, false},
-      {"a key released", [](auto &t) { QTest::keyRelease(t.field, Qt::Key_A); }, false},
+      {"a pointer press", [](QWidget *f) { QTest::mousePress(f, Qt::LeftButton); }, true},
+      {"a move with the button held", [](QWidget *f) { move(f, Qt::LeftButton); }, true},
+      {"a key typed in a field", [](QWidget *f) { QTest::keyPress(f, Qt::Key_A); }, true},
+      {"Tab", [](QWidget *f) { QTest::keyPress(f, Qt::Key_Tab); }, true},
+      {"the wheel", [](QWidget *f) { wheel(f); }, true},
+      {"hovering", [](QWidget *f) { move(f, Qt::NoButton); }, false},
+      {"a pointer release", [](QWidget *f) { QTest::mouseRelease(f, Qt::LeftButton); }, false},
+      {"a key released", [](QWidget *f) { QTest::keyRelease(f, Qt::Key_A); }, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     time.advance(ActivityDetector::kThrottleMs + 100);
     const int before = restarts();
-    c.send(*this);
+    c.send(field);
     EXPECT_EQ(restarts(), before + (c.counts ? 1 : 0));
   }
   // Outside the page stack nothing counts.

@@ -232,7 +232,7 @@ TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
        [](const QColor &, bool) { return c(0xB2F5F5F5); }, surfaces},
       {"raisedButtonForeground", [](const ThemeData &t) { return t.raisedButtonForeground; },
        [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFFFFFFFF); },
-       [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
+       [](const ThemeData &t) { return QList<QColor>{t.raisedButtonBackground}; }},
       {"onPrimary", [](const ThemeData &t) { return t.onPrimary; },
        [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF222831); },
        [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
