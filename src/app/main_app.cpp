@@ -7,11 +7,13 @@
 #include "core/platform/preferences.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
+#include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
 #include "ui/app_sizes.h"
 #include "ui/clipboard_service.h"
+#include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/wheel_guard.h"
@@ -23,10 +25,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 void prepareMainWindow(QWidget &window) {
   window.setWindowTitle("quorv");
@@ -190,6 +194,7 @@ QString MainAppState::kTrayNotice() {
 MainAppState::MainAppState(QWidget &window, MainAppOptions options)
     : AppShell(window), window_(window), options_(std::move(options)) {
   WheelGuard::install();
+  installEnterPressesButtons();
   if (!options_.exitProcess)
     options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
   trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
@@ -338,6 +343,22 @@ void MainAppState::showTrayNotification() {
 
 void MainAppState::installLockAction() {
   AppLockService::instance().onLock = [this] { lockApp(); };
+  // Ctrl+L locks at once, through the same lock, wherever the user is signed
+  // in (a home screen lies in the stack); elsewhere the key does nothing.
+  auto *lockKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &window_);
+  lockKey->setContext(Qt::WindowShortcut);
+  connect(lockKey, &QShortcut::activated, this, [this] {
+    if (signedIn())
+      AppLockService::instance().lockNow();
+  });
+}
+
+bool MainAppState::signedIn() const {
+  if (!navigator_)
+    return false;
+  const QList<QWidget *> pages = navigator_->pages();
+  return std::any_of(pages.begin(), pages.end(),
+                     [](QWidget *page) { return qobject_cast<HomeViewPage *>(page) != nullptr; });
 }
 
 void MainAppState::lockApp() {

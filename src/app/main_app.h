@@ -122,6 +122,8 @@ public:
   QString language() const { return language_; }
   bool showsDarkTheme() const;
   bool trayNoticeShown() const { return trayNoticeShown_; }
+  // A home screen lies in the page stack: the user has signed in.
+  bool signedIn() const;
   const std::optional<ThemeData> &cachedLightTheme() const { return cachedLight_; }
   const std::optional<ThemeData> &cachedDarkTheme() const { return cachedDark_; }
 

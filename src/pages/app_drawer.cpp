@@ -32,15 +32,6 @@ public:
   const QString &key() const { return key_; }
 
 protected:
-  void keyPressEvent(QKeyEvent *event) override {
-    // Enter on a focused row runs it, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
-      return;
-    }
-    QAbstractButton::keyPressEvent(event);
-  }
   void paintEvent(QPaintEvent *) override {
     const ThemeData &th = AppTheme::current();
     QPainter p(this);

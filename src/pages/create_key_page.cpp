@@ -123,6 +123,8 @@ CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
   saveButton_->setObjectName("createSave");
   saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   card->addWidget(saveButton_);
+  // Enter in either field saves, through the same checks.
+  passwordField_->setSubmits(saveButton_);
   repeatField_->setSubmits(saveButton_);
   focusOnShow(this, passwordField_);
 

@@ -158,6 +158,7 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   cancel_ = addAction(kCancel(), [this] { done(kNoAnswer); });
   accept_ = addAction(kAccept(), [this] { onSubmit(); });
   setDefaultAction(accept_);
+  setCancelAction(cancel_);
   linkSubmit(field_, accept_);
   redraw();
 }

@@ -30,7 +30,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -81,13 +80,6 @@ protected:
     paint_(p, QRectF(rect()).center(), selected_);
     if (FocusRing::shown(this))
       FocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), FocusRing::Shape::Ellipse, 0);
-  }
-  void keyPressEvent(QKeyEvent *event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      click();
-      return;
-    }
-    QAbstractButton::keyPressEvent(event);
   }
 
 private:

@@ -185,10 +185,15 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
       dialog->addAction(s.syncReplaceMyData(), [dialog] { dialog->done(AppDialog::kYes); });
   replace->setObjectName("syncReplaceButton");
   replace->setMinimumWidth(replace->fontMetrics().horizontalAdvance(s.syncReplaceMyData()) + 28);
+  // White does not read on the orange: the filled pair picks the label.
+  const AppTheme::Filled orange = AppTheme::filled(QColor(Qt::white), kOrange);
   replace->setStyleSheet(
-      QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                     "border-radius: 20px; padding: 8px 10px; font-size: 13px; font-weight: 600; }")
-          .arg(AppTheme::cssColor(kOrange)));
+      QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                     "border-radius: 20px; padding: 8px 10px; font-size: 13px; font-weight: 600; }"
+                     "QPushButton:hover, QPushButton:focus { background: %3; }"
+                     "QPushButton:pressed { background: %4; }")
+          .arg(AppTheme::cssColor(orange.fill), AppTheme::cssColor(orange.label),
+               AppTheme::cssColor(orange.hover), AppTheme::cssColor(orange.pressed)));
   QObject::connect(dialog, &AppDialog::finished, dialog,
                    [answer = std::move(answer)](int result) { answer(result == AppDialog::kYes); });
   dialog->open();

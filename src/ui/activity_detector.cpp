@@ -54,6 +54,8 @@ bool ActivityDetector::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::TouchBegin:
   case QEvent::TouchUpdate:
   case QEvent::TabletPress:
+  case QEvent::KeyPress:
+  case QEvent::Wheel:
     activity = true;
     break;
   case QEvent::MouseMove:

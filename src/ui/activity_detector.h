@@ -6,10 +6,11 @@
 #include <functional>
 #include <optional>
 
-// Reports pointer activity over the page stack (and the dialogs, menus and
-// popups opened above it) to AppLockService: presses, and moves with a
-// button held, at most one report per 500 ms. Hovering, the wheel, button
-// releases and typing do not count.
+// Reports activity over the page stack (and the dialogs, menus and popups
+// opened above it) to AppLockService: pointer presses, moves with a button
+// held, key presses and the wheel, at most one report per 500 ms. Typing
+// keeps the lock away as a pointer does: a user writing a long note is at the
+// keyboard. Hovering and button releases do not count.
 class ActivityDetector : public QObject {
   Q_OBJECT
 public:

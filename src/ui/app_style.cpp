@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -65,6 +66,9 @@ struct Tones {
 };
 
 constexpr quint32 kMuted = 0xB2F5F5F5;
+// The accent's state layers over text, outlined and tool buttons.
+constexpr double kHoverLayer = 0.08;
+constexpr double kPressedLayer = 0.12;
 constexpr quint32 kError = 0xFFC94040;
 constexpr quint32 kFixedDarkSecondary = 0xFF76ABAE;
 constexpr quint32 kDarkText = 0xFF222831;
@@ -133,11 +137,22 @@ ThemeData build(const QColor &accent, const Tones &t) {
 
   th.appBarBackground = argb(t.surface);
   th.appBarForeground = accentText;
-  th.raisedButtonBackground = accent;
-  th.raisedButtonForeground = onFill(argb(t.raisedFg), accent);
-  th.textButtonForeground = accentText;
+  const AppTheme::Filled raised = AppTheme::filled(argb(t.raisedFg), accent);
+  th.raisedButtonBackground = raised.fill;
+  th.raisedButtonForeground = raised.label;
+  th.raisedButtonHover = raised.hover;
+  th.raisedButtonPressed = raised.pressed;
+  // Text and outlined buttons: the accent text also reads on their hover and
+  // pressed layers (the accent at 8 % and 12 % over what lies behind; checked
+  // a little stronger, as blending in 8-bit channels rounds the layer).
+  QList<QColor> layered = surfaces;
+  for (const QColor &bg : surfaces)
+    for (double opacity : {kHoverLayer, kPressedLayer})
+      layered.append(QColor::fromRgba(composite(withAlpha(accent, opacity + 0.02), bg).rgba()));
+  const QColor buttonText = AppTheme::readableTone(accentText, layered, AppTheme::kTextContrast);
+  th.textButtonForeground = buttonText;
   th.textButtonBackground = argb(t.textButtonBg);
-  th.outlinedButtonForeground = accentText;
+  th.outlinedButtonForeground = buttonText;
   th.fieldFill = argb(t.fieldFill);
   th.fieldLabel = readable(argb(t.body));
   th.fieldHint = muted;
@@ -151,8 +166,8 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.messageBackground = argb(t.surface);
   th.messageText = AppTheme::readableTone(argb(t.on), {argb(t.surface)}, AppTheme::kTextContrast);
   th.menuColor = argb(t.card);
-  th.fabBackground = accent;
-  th.fabForeground = onFill(argb(t.raisedFg), accent);
+  th.fabBackground = raised.fill;
+  th.fabForeground = raised.label;
   th.checkBoxFill = accent;
   th.checkBoxTick = argb(t.on);
   th.checkBoxBorder = accent;
@@ -253,12 +268,13 @@ QColor readableTone(const QColor &color, const QList<QColor> &backgrounds, doubl
       const double tone = l + sign * step / 1000.0;
       if (tone < 0 || tone > 1)
         continue;
-      const QColor candidate = QColor::fromHslF(h, sat, static_cast<float>(tone), a);
+      // In 8-bit channels, as it is painted and written in style sheets.
+      const QColor candidate = QColor::fromRgba(QColor::fromHslF(h, sat, static_cast<float>(tone), a).rgba());
       const double ratio = worst(candidate);
       if (ratio >= minRatio)
-        return candidate.toRgb();
+        return candidate;
       if (ratio > bestRatio) {
-        best = candidate.toRgb();
+        best = candidate;
         bestRatio = ratio;
       }
     }
@@ -280,6 +296,36 @@ void styleDatePicker(QCalendarWidget *calendar) {
                      "QCalendarWidget QSpinBox { color: %3; background-color: %4; }"
                      "QCalendarWidget QMenu { color: %3; }")
           .arg(cssColor(th.primary), cssColor(th.onPrimary), cssColor(th.onSurface), cssColor(th.fieldFill)));
+}
+
+Filled filled(const QColor &label, const QColor &fill) {
+  const QColor dark = argb(kDarkText);
+  std::optional<Filled> best;
+  double bestMove = 2;
+  for (const QColor &text : {label, dark}) {
+    const QColor tone = readableTone(fill, {text}, kTextContrast);
+    if (contrastRatio(text, tone) < kTextContrast)
+      continue;
+    const double move = std::abs(tone.lightnessF() - fill.lightnessF());
+    // The fill as it is wins at once; otherwise the smaller move.
+    if (tone.rgba() == fill.rgba() || move < bestMove) {
+      best = Filled{tone, text, {}, {}};
+      bestMove = tone.rgba() == fill.rgba() ? -1 : move;
+    }
+    if (bestMove < 0)
+      break;
+  }
+  if (!best)
+    best = Filled{fill, readableTone(label, {fill}, kTextContrast), {}, {}};
+  // The state layers move the fill away from the label: towards white under
+  // a dark label, towards black under a light one.
+  const QColor away = luminance(best->label) < luminance(best->fill) ? QColor(Qt::white) : QColor(Qt::black);
+  const auto layered = [&](double opacity) {
+    return QColor::fromRgba(composite(withAlpha(away, opacity), best->fill).rgba());
+  };
+  best->hover = layered(0.08);
+  best->pressed = layered(0.16);
+  return *best;
 }
 
 bool isLargeText(int pixelSize, int weight) {
@@ -369,8 +415,8 @@ QString ThemeData::styleSheet() const {
   const QString onSurf = cssColor(onSurface);
   const QString disabledBg = cssColor(withAlpha(onSurface, 0.12));
   const QString disabledFg = cssColor(withAlpha(onSurface, 0.38));
-  const QString hover = cssColor(withAlpha(primary, 0.08));
-  const QString pressed = cssColor(withAlpha(primary, 0.12));
+  const QString hover = cssColor(withAlpha(primary, kHoverLayer));
+  const QString pressed = cssColor(withAlpha(primary, kPressedLayer));
   const QString check =
       dark ? QStringLiteral(":/assets/check_dark.svg") : QStringLiteral(":/assets/check_light.svg");
 
@@ -399,8 +445,7 @@ QString ThemeData::styleSheet() const {
                       "QPushButton:disabled { background-color: %6; color: %7; }\n")
            .arg(cssColor(raisedButtonBackground), cssColor(raisedButtonForeground))
            .arg(AppSizes::kRaisedButtonRadius)
-           .arg(cssColor(raisedButtonBackground.lighter(108)), cssColor(raisedButtonBackground.darker(108)),
-                disabledBg, disabledFg);
+           .arg(cssColor(raisedButtonHover), cssColor(raisedButtonPressed), disabledBg, disabledFg);
   s += QStringLiteral("QPushButton[variant=\"text\"] { background-color: %1; color: %2; border-radius: %3px;"
                       " font-weight: 500; padding: 9px 12px; }\n"
                       "QPushButton[variant=\"text\"]:hover { background-color: %4; }\n"

@@ -52,7 +52,9 @@ struct ThemeData {
 
   // Controls.
   QColor appBarBackground, appBarForeground;
-  QColor raisedButtonBackground, raisedButtonForeground;
+  // Filled buttons: the fill, its label, and the fill while hovered or
+  // focused and while pressed (moved away from the label, so it still reads).
+  QColor raisedButtonBackground, raisedButtonForeground, raisedButtonHover, raisedButtonPressed;
   QColor textButtonForeground, textButtonBackground;
   QColor outlinedButtonForeground;
   QColor fieldFill, fieldLabel, fieldHint, fieldError, fieldOutline, fieldFocusedOutline;
@@ -114,6 +116,14 @@ double contrastRatio(const QColor &foreground, const QColor &background);
 // `color` when it reaches `minRatio` over every one of `backgrounds`; else the
 // tone of its hue (lighter or darker, alpha kept) nearest to it that does.
 QColor readableTone(const QColor &color, const QList<QColor> &backgrounds, double minRatio);
+// A filled button's colours: the label as tabled, else the dark text, where
+// one reads on `fill`; where neither does, the fill takes the nearest tone of
+// its hue on which one of them reads (whichever needs the smaller move).
+struct Filled {
+  QColor fill, label, hover, pressed;
+};
+Filled filled(const QColor &label, const QColor &fill);
+
 // The ratios a text needs: 4.5, and 3 for large titles (24 px, or 19 px bold).
 constexpr double kTextContrast = 4.5;
 constexpr double kLargeTextContrast = 3.0;

@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 
 namespace {
 
@@ -42,6 +44,27 @@ SubmitLink *linkOf(const QLineEdit *edit) {
   return dynamic_cast<SubmitLink *>(
       edit->findChild<QObject *>(QStringLiteral("submitLink"), Qt::FindDirectChildrenOnly));
 }
+
+class EnterPresses : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+      return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    // Only the focused button itself, not a button a child's key goes up to.
+    if (!button || !isEnter(key) || button != QApplication::focusWidget() ||
+        qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+      return false;
+    // Held down, it presses once, as Space does.
+    if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible())
+      button->click();
+    return true;
+  }
+};
 
 class FocusOnShow : public QObject {
 public:
@@ -147,6 +170,14 @@ void linkSubmit(QLineEdit *edit, QAbstractButton *button) {
 QAbstractButton *submitTarget(const QLineEdit *edit) {
   const SubmitLink *link = linkOf(edit);
   return link ? link->button.data() : nullptr;
+}
+
+void installEnterPressesButtons() {
+  static QPointer<EnterPresses> filter;
+  if (filter || !qApp)
+    return;
+  filter = new EnterPresses(qApp);
+  qApp->installEventFilter(filter);
 }
 
 void focusOnShow(QWidget *page, QWidget *field) {

@@ -17,6 +17,12 @@ void linkSubmit(QLineEdit *edit, QAbstractButton *button);
 // The button `edit` submits to, if any.
 QAbstractButton *submitTarget(const QLineEdit *edit);
 
+// Enter (or the keypad's Enter) on a focused button presses it, as Space
+// does, in every window of the application; check boxes and radio buttons
+// leave Enter to what they lie in. Installs the one filter; later calls do
+// nothing.
+void installEnterPressesButtons();
+
 // Moves the focus to `field` each time `page` is shown, unless something in
 // the page already has it (a page uncovered again keeps its focus).
 void focusOnShow(QWidget *page, QWidget *field);

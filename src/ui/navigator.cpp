@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -139,6 +140,15 @@ void Navigator::refreshEntering(QWidget *page) {
 
 bool Navigator::canAnimate() const {
   return gAnimationsEnabled && isVisible() && width() > 0 && height() > 0;
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && canPop()) {
+    pop();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Navigator::resizeEvent(QResizeEvent *event) {

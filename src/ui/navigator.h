@@ -73,6 +73,9 @@ signals:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  // An Escape that no page, control or dialog took closes the top page, as
+  // its back control does; the last page stays.
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   struct Route {

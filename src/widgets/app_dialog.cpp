@@ -159,6 +159,10 @@ void AppDialog::setDefaultAction(QPushButton *button) {
   default_ = button;
 }
 
+void AppDialog::setCancelAction(QPushButton *button) {
+  cancel_ = button;
+}
+
 void AppDialog::applyTheme() {
   update();
 }
@@ -242,8 +246,12 @@ void AppDialog::mousePressEvent(QMouseEvent *event) {
 }
 
 void AppDialog::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape && dismissible_) {
-    done(kNoAnswer);
+  if (event->key() == Qt::Key_Escape) {
+    if (!cancel_)
+      done(kNoAnswer);
+    else if (cancel_->isEnabled() && cancel_->isVisible())
+      cancel_->click();
+    event->accept();
     return;
   }
   const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

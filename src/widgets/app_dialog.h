@@ -21,8 +21,9 @@ public:
   static constexpr int kYes = 1;
   static constexpr int kNo = 2;
 
-  // Over the page `context` lies in. `dismissible`: a press on the scrim or
-  // Escape closes it with kNoAnswer.
+  // Over the page `context` lies in. `dismissible`: a press on the scrim
+  // closes it with kNoAnswer. Escape closes every dialog with kNoAnswer
+  // (through its cancel action when it has one).
   AppDialog(QWidget *context, bool dismissible);
   ~AppDialog() override;
 
@@ -40,6 +41,10 @@ public:
   // Destructive dialogs set none: there Enter does nothing. None by default.
   void setDefaultAction(QPushButton *button);
   QPushButton *defaultAction() const { return default_; }
+  // The action Escape presses instead of closing the dialog straight away;
+  // while it is disabled (work running) Escape does nothing.
+  void setCancelAction(QPushButton *button);
+  QPushButton *cancelAction() const { return cancel_; }
 
   // Shows it and moves the focus into it.
   void open();
@@ -80,5 +85,6 @@ private:
   QHBoxLayout *actionRow_;
   QList<QPushButton *> actions_;
   QPointer<QPushButton> default_;
+  QPointer<QPushButton> cancel_;
   bool spread_ = false;
 };

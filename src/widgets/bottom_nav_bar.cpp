@@ -3,7 +3,6 @@
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,14 +20,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *) override {}
-  void keyPressEvent(QKeyEvent *event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
-      return;
-    }
-    QAbstractButton::keyPressEvent(event);
-  }
   void focusInEvent(QFocusEvent *event) override {
     QAbstractButton::focusInEvent(event);
     parentWidget()->update();

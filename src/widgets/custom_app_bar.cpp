@@ -4,6 +4,7 @@
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
 #include "ui/navigator.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
 
 #include <QHBoxLayout>
@@ -38,9 +39,10 @@ CustomAppBar::CustomAppBar(const QString &title, const QList<QWidget *> &actions
     endRow->addWidget(action);
   }
 
-  title_ = new QLabel(title, this);
+  // A long title ends in an ellipsis before the actions, whole in its
+  // tooltip and accessible name.
+  title_ = new ElidedLabel(title, this);
   title_->setObjectName("appBarTitle");
-  title_->setTextFormat(Qt::PlainText);
   AppTheme::setTextRole(title_, TextRole::headlineLarge); // the headline style, 18 px
   title_->setAlignment(titleCentered_ ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
 
@@ -58,7 +60,7 @@ CustomAppBar::CustomAppBar(const QString &title, const QList<QWidget *> &actions
 }
 
 void CustomAppBar::setTitle(const QString &title) {
-  title_->setText(title);
+  title_->setFullText(title);
 }
 
 QString CustomAppBar::title() const {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "widgets/elided_label.h"
+
 #include <QList>
 #include <QWidget>
 #include <functional>
 
 class QHBoxLayout;
-class QLabel;
 class IconButton;
+class QLabel;
 
 // The title bar of the entry screens: 56 px high, the title in the headline
 // style at 18 px, an optional leading element, the actions at the end.
@@ -37,7 +39,7 @@ protected:
 private:
   void updateBackControl();
 
-  QLabel *title_;
+  ElidedLabel *title_;
   QWidget *leading_;
   IconButton *back_ = nullptr;
   QList<QWidget *> actions_;

@@ -5,7 +5,6 @@
 #include "ui/keyboard_focus.h"
 #include "widgets/custom_card.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -48,26 +47,15 @@ QSize CustomButton::minimumSizeHint() const {
   return QSize(64 + 2 * kSide, AppSizes::kButtonHeight + kTop + kBottom);
 }
 
-void CustomButton::keyPressEvent(QKeyEvent *event) {
-  // Enter on a focused button presses it, as Space does.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    if (isEnabled())
-      click();
-    event->accept();
-    return;
-  }
-  QPushButton::keyPressEvent(event);
-}
-
 void CustomButton::paintEvent(QPaintEvent *) {
   const ThemeData &th = AppTheme::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF body = QRectF(rect()).adjusted(kSide, kTop, -kSide, -kBottom);
   const double r = AppSizes::kRaisedButtonRadius;
-  // The label takes the theme's on-surface-variant colour.
-  QColor fg = th.onSurfaceVariant;
+  // The label in the on-surface-variant colour where that reads on the fill;
+  // the theme's filled-button pair makes sure one does (see filled()).
+  QColor fg = th.raisedButtonForeground;
   QColor bg = th.raisedButtonBackground;
   if (!isEnabled()) {
     bg = th.onSurface;
@@ -78,16 +66,14 @@ void CustomButton::paintEvent(QPaintEvent *) {
     paintElevation(p, body, r,
                    isDown() ? AppSizes::kRaisedButtonElevation + 2 : AppSizes::kRaisedButtonElevation,
                    th.cardShadow);
+    if (isDown())
+      bg = th.raisedButtonPressed;
+    else if (hovered() || hasFocus())
+      bg = th.raisedButtonHover;
   }
   p.setPen(Qt::NoPen);
   p.setBrush(bg);
   p.drawRoundedRect(body, r, r);
-  if (isEnabled() && (isDown() || hovered() || hasFocus())) {
-    QColor layer = fg;
-    layer.setAlphaF(isDown() ? 0.12f : 0.08f);
-    p.setBrush(layer);
-    p.drawRoundedRect(body, r, r);
-  }
   p.setFont(labelFont());
   p.setPen(fg);
   p.drawText(body, Qt::AlignCenter, text());

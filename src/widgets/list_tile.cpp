@@ -4,7 +4,6 @@
 #include "ui/keyboard_focus.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -81,12 +80,4 @@ void ListTile::paintEvent(QPaintEvent *) {
   if (clickable_ && FocusRing::shown(this))
     FocusRing::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), FocusRing::Shape::Rounded, 6);
   AppIcons::paint(p, icon_, QRectF(kSide, height() / 2.0 - kIconBox / 2.0, kIconBox, kIconBox), th.primary);
-}
-
-void ListTile::keyPressEvent(QKeyEvent *event) {
-  if (clickable_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    click();
-    return;
-  }
-  QAbstractButton::keyPressEvent(event);
 }

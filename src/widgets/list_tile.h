@@ -28,7 +28,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   AppIcons::Icon icon_;

@@ -90,16 +90,12 @@ TEST_F(MainAppTest, LockFiresAfterIdleTimeButNotWhileThePointerIsActive) {
   EXPECT_FALSE(AppLockService::instance().isLocked());
   EXPECT_EQ(nav().top(), page);
 
-  // Hovering, the wheel and typing do not count; a second press within 500 ms is dropped.
+  // Hovering does not count; a second press within 500 ms is dropped.
   press(page->button);
   time.advance(300);
   press(page->button);
-  time.advance(300); // past the throttle: these would count if they were activity
+  time.advance(300); // past the throttle: this would count if it were activity
   QTest::mouseMove(page, QPoint(30, 30));
-  QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(page, &wheel);
-  QTest::keyClick(page->button, Qt::Key_A);
   time.advance(kMinute - 700);
   EXPECT_FALSE(AppLockService::instance().isLocked());
   time.advance(100); // one minute after the first press

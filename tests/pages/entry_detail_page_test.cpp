@@ -17,6 +17,7 @@
 #include "widgets/app_dialog.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/detail_label_value.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
 
 #include <QApplication>
@@ -410,6 +411,18 @@ TEST_P(DetailPageTest, LongValuesWrapAndNeverMakeThePageWiderThanTheWindow) {
       EXPECT_EQ(r->valueLabel()->text(), r->shownValue());
     }
   }
+  // The long title ends in an ellipsis before the edit button, whole in its
+  // tooltip and accessible name.
+  auto *title = qobject_cast<ElidedLabel *>(page->appBar()->titleLabel());
+  ASSERT_TRUE(title);
+  const QString fullTitle = title->text();
+  EXPECT_GE(fullTitle.size(), 44);
+  EXPECT_TRUE(title->isElided());
+  EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026)));
+  EXPECT_EQ(title->toolTip(), fullTitle);
+  EXPECT_EQ(title->accessibleName(), fullTitle);
+  EXPECT_LE(title->mapTo(window.get(), QPoint(title->width(), 0)).x(),
+            page->editButton()->mapTo(window.get(), QPoint()).x());
   // The tag chip ends in an ellipsis; its tooltip holds the whole name.
   ASSERT_EQ(page->metadataCard()->tagChips().size(), 1);
   QLabel *chip = page->metadataCard()->tagChips()[0];

@@ -5,6 +5,7 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/default_secure_store.h"
+#include "core/session/app_lock_service.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "entry_views/entity_card.h"
 #include "entry_views/entry_form.h"
@@ -16,6 +17,8 @@
 #include "pages/login_page.h"
 #include "pages/page_routes.h"
 #include "pages/password_biometric_dialog.h"
+#include "pages/settings_page.h"
+#include "pages/sync_receive_modal.h"
 #include "support/app_fixture.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
@@ -29,6 +32,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -268,23 +272,36 @@ TEST_F(KeyboardTest, SignInOpensInItsFieldAndEnterSignsIn) {
   QTest::keyClick(reset, Qt::Key_Escape);
 }
 
-TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInTheSecondSaves) {
-  start([] { return new CreatePasswordScreen; });
-  activate(window.get());
-  settle();
-  auto *create = top<CreatePasswordScreen>();
-  ASSERT_TRUE(create);
-  EXPECT_EQ(QApplication::focusWidget(), create->passwordField()->editor());
-  QTest::keyClicks(create->passwordField()->editor(), "pw");
-  // Tab goes straight to the repeat field (the eye is not in the chain), so
-  // the repeat typed next lands there.
-  QTest::keyClick(create->passwordField()->editor(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), create->repeatField()->editor());
-  QTest::keyClicks(QApplication::focusWidget(), "pw");
-  EXPECT_EQ(create->repeatPasswordController()->text(), "pw");
-  QTest::keyClick(create->repeatField()->editor(), Qt::Key_Return);
-  EXPECT_TRUE(top<LoginPage>());
-  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("pw"));
+TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInEitherFieldSaves) {
+  for (const bool inFirst : {true, false}) {
+    SCOPED_TRACE(inFirst ? "Enter in the first field" : "Enter in the repeat field");
+    const QString password = inFirst ? "first" : "repeat";
+    start([] { return new CreatePasswordScreen; });
+    activate(window.get());
+    settle();
+    auto *create = top<CreatePasswordScreen>();
+    ASSERT_TRUE(create);
+    EXPECT_EQ(QApplication::focusWidget(), create->passwordField()->editor());
+    QTest::keyClicks(create->passwordField()->editor(), password);
+    // Enter submits through the same checks: the repeat field is still
+    // empty, so nothing is stored and the page stays.
+    QTest::keyClick(create->passwordField()->editor(), Qt::Key_Return);
+    EXPECT_EQ(top<CreatePasswordScreen>(), create);
+    EXPECT_EQ(create->repeatField()->shownError(), S::of().camposNoCoinciden());
+    // Tab goes straight to the repeat field (the eye is not in the chain), so
+    // the repeat typed next lands there.
+    QTest::keyClick(create->passwordField()->editor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), create->repeatField()->editor());
+    QTest::keyClicks(QApplication::focusWidget(), password);
+    EXPECT_EQ(create->repeatPasswordController()->text(), password);
+    if (inFirst)
+      QTest::keyClick(create->repeatField()->editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *field = inFirst ? create->passwordField()->editor() : create->repeatField()->editor();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(top<LoginPage>());
+    EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword(password.toStdString()));
+  }
 }
 
 // Where Tab goes from each password field of the pages that have one: the
@@ -503,4 +520,220 @@ TEST_F(KeyboardTest, OnAShortScreenTheWindowTakesTheAvailableHeightAndPagesScrol
   settle();
   const QRect button(create->saveButton()->mapTo(window.get(), QPoint(0, 0)), create->saveButton()->size());
   EXPECT_TRUE(window->rect().contains(button));
+}
+
+// Enter presses the focused button and Escape leaves, on each page above the
+// home screen and in each dialog.
+TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeLeavesOnEveryPageAndDialog) {
+  createMasterKey();
+  VaultDatabase &db = VaultDatabase::instance();
+  ColumnMap login = Credential(std::nullopt, "GitHub", "ana", "ana@x", "gh-pw", std::nullopt, false,
+                               "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0)
+                        .toMap();
+  db.entries<Credential>().insert(login);
+  ColumnMap server = ServerAccess(std::nullopt, "10.0.0.7", "root", "ssh-key", "22", "Hetzner", "---",
+                                  std::nullopt, false, "2024-01-01", "2024-01-01", 0)
+                         .toMap();
+  db.entries<ServerAccess>().insert(server);
+  tagId("work");
+  start([] { return new HomeViewPage; });
+  settle();
+  activate(window.get());
+  settle();
+  auto *home = top<HomeViewPage>();
+  ASSERT_TRUE(home);
+
+  int handed = 0;    // passwords the prompt handed over
+  int confirmed = 0; // affirmative answers of the other dialogs
+  const auto openPage = [&](std::function<QWidget *()> page) { return [this, page] { nav().push(page()); }; };
+  const auto copyButton = [](QWidget *page, const QString &label) -> QWidget * {
+    for (QWidget *b : page->findChildren<QWidget *>("detailCopy"))
+      if (b->toolTip() == OwnTexts::of().copiar() + " " + label + ":")
+        return b;
+    return nullptr;
+  };
+  const auto action = [this](int i) -> QWidget * {
+    return openDialog() ? openDialog()->actions()[i] : nullptr;
+  };
+  const auto clipboard = [] { return QGuiApplication::clipboard()->text(); };
+  const QString loginId = QString::fromStdString(login["id"]);
+  const QString serverId = QString::fromStdString(server["id"]);
+
+  struct Row {
+    const char *name;
+    std::function<void()> open{};
+    // The button Enter presses, and what that did; none: Escape only.
+    std::function<QWidget *()> button{};
+    std::function<bool()> pressed{};
+    // Where the focus is for Escape (the button when none); no Escape on the home screen.
+    std::function<QWidget *()> escapeFrom{};
+    bool escapes = true;
+  };
+  const Row rows[] = {
+      {"a login's page, its password's copy button",
+       openPage([=] { return PageRoutes::entryDetailPage(EntityKind::Credential, loginId); }),
+       [&] { return copyButton(nav().top(), S::of().password()); }, [&] { return clipboard() == "gh-pw"; }},
+      {"a server's page, its password's copy button",
+       openPage([=] { return PageRoutes::entryDetailPage(EntityKind::Server, serverId); }),
+       [&] { return copyButton(nav().top(), S::of().contrasenaClave()); },
+       [&] { return clipboard() == "ssh-key"; }},
+      {"the settings page, a theme circle; Escape on the lock-time list",
+       openPage([] { return PageRoutes::settingsPage(false, [](bool) {}); }),
+       [&] { return static_cast<SettingsPage *>(nav().top())->themeButton("claro"); },
+       [&] { return static_cast<SettingsPage *>(nav().top())->themeName() == "claro"; },
+       [&] { return static_cast<SettingsPage *>(nav().top())->lockTimeBox(); }},
+      {"the about page",
+       openPage([] { return PageRoutes::aboutPage(); }),
+       {},
+       {},
+       [&] { return nav().top()->findChild<QWidget *>("appBarBack"); }},
+      {"the tag page, a tag's edit button", openPage([] { return PageRoutes::tagManagementPage(); }),
+       [&]() -> QWidget * {
+         QWidget *edit = nullptr;
+         (void)QTest::qWaitFor(
+             [&] {
+               for (auto *i : nav().top()->findChildren<IconButton *>())
+                 if (i->toolTip() == S::of().editarEtiqueta())
+                   edit = i;
+               return edit != nullptr;
+             },
+             3000);
+         return edit;
+       },
+       [&] { return openDialog() != nullptr; }},
+      {"an empty add page",
+       openPage([] { return PageRoutes::addEditPage(EntityKind::Note); }),
+       {},
+       {},
+       [] { return QApplication::focusWidget(); }},
+      {"the home screen's second tab",
+       [] {},
+       [&] { return home->navBar()->item(1); },
+       [&] { return home->currentIndex() == 1; },
+       {},
+       false},
+      {"the drawer's settings row",
+       [&] { home->openDrawer(); },
+       [&] { return home->drawer()->row("ajustes"); },
+       [&] { return qobject_cast<SettingsPage *>(nav().top()); },
+       {},
+       false},
+      {"the password prompt, its cancel button",
+       [&] {
+         PasswordBiometricDialog::show(
+             home, false, "msg", [&](const QString &) { ++handed; }, "title");
+       },
+       [&] { return action(0); }, [&] { return !openDialog() && handed == 0; },
+       [] { return QApplication::focusWidget(); }},
+      {"the logout dialog, its cancel button", [&] { LogoutDialog::show(home, [&] { ++confirmed; }); },
+       [&] { return action(0); }, [&] { return !openDialog() && confirmed == 0; },
+       [] { return QApplication::focusWidget(); }},
+      {"a deletion's confirmation",
+       [&] { showConfirmDialog(home, "Eliminar", {.lastFunc = [&] { ++confirmed; }}); },
+       {},
+       {},
+       [] { return QApplication::focusWidget(); }},
+      {"the data-loss warning, its cancel button",
+       [&] { SyncReceiveModal::showDataLossWarning(home, [&](bool yes) { confirmed += yes ? 1 : 0; }); },
+       [&] { return action(0); }, [&] { return !openDialog() && confirmed == 0; },
+       [] { return QApplication::focusWidget(); }},
+  };
+  const auto backHome = [&] {
+    for (AppDialog *d : AppDialog::openDialogs())
+      d->done(AppDialog::kNoAnswer);
+    while (nav().depth() > 1)
+      nav().pop();
+    if (home->drawerHost() && home->drawerHost()->isOpen())
+      home->drawerHost()->close();
+    QGuiApplication::clipboard()->clear();
+    settle();
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.button) {
+      r.open();
+      settle();
+      QWidget *button = r.button();
+      ASSERT_TRUE(button);
+      button->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), button);
+      QTest::keyClick(button, Qt::Key_Return);
+      settle();
+      EXPECT_TRUE(r.pressed()) << "Enter pressed the focused button";
+      backHome();
+    }
+    if (!r.escapes)
+      continue;
+    r.open();
+    settle();
+    QWidget *from = r.escapeFrom ? r.escapeFrom() : r.button();
+    ASSERT_TRUE(from);
+    if (from != QApplication::focusWidget())
+      from->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(from, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(nav().top(), home) << "Escape left the page";
+    EXPECT_EQ(openDialog(), nullptr) << "Escape closed the dialog";
+    EXPECT_EQ(handed + confirmed, 0) << "and answered nothing";
+    backHome();
+  }
+}
+
+// Ctrl+L runs the inactivity lock wherever the user is signed in, lock time
+// "never" included; before signing in it does nothing.
+TEST_F(KeyboardTest, CtrlLLocksWhereverTheUserIsSignedIn) {
+  HomeViewPage *home = startOnHome();
+  ASSERT_TRUE(home);
+  ASSERT_FALSE(AppLockService::instance().lockMinutes().value_or(0) > 0) << "no lock time set";
+  struct Case {
+    const char *name;
+    std::function<QWidget *()> focusAfterOpening;
+  };
+  const Case cases[] = {
+      {"the home screen", [] { return QApplication::focusWidget(); }},
+      {"a form, typing",
+       [this] {
+         nav().push(PageRoutes::addEditPage(EntityKind::Note));
+         settle();
+         QTest::keyClicks(QApplication::focusWidget(), "draft");
+         return QApplication::focusWidget();
+       }},
+      {"a dialog over the home screen",
+       [this] {
+         LogoutDialog::show(nav().top(), [] {});
+         settle();
+         return QApplication::focusWidget();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    start([] { return new HomeViewPage; });
+    activate(window.get());
+    settle();
+    ASSERT_TRUE(top<HomeViewPage>());
+    QWidget *focus = c.focusAfterOpening();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_L, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(AppLockService::instance().isLocked());
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_TRUE(top<LoginPage>());
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(root->state()->stores().credentials.entries().empty()) << "the lock wiped the lists";
+  }
+  // On the sign-in page (locked or not) and the creation page nothing happens.
+  for (auto page : std::initializer_list<std::function<QWidget *()>>{
+           [this] { return new LoginPage(nullptr, time.clock()); },
+           [] { return new CreatePasswordScreen; }}) {
+    start(page);
+    activate(window.get());
+    settle();
+    QWidget *before = nav().top();
+    AppLockService::instance().unlock();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_L,
+                    Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(nav().top(), before);
+    EXPECT_FALSE(AppLockService::instance().isLocked());
+  }
 }

@@ -1,14 +1,21 @@
 #include "pages/settings_page.h"
+#include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
+#include "widgets/app_dialog.h"
+#include "widgets/custom_button.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QHash>
 #include <QImage>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 const QColor kAccent = QColor::fromRgba(0xFFE57373);
@@ -225,7 +232,7 @@ TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
        [](const QColor &, bool) { return c(0xB2F5F5F5); }, surfaces},
       {"raisedButtonForeground", [](const ThemeData &t) { return t.raisedButtonForeground; },
        [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFFFFFFFF); },
-       [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
+       [](const ThemeData &t) { return QList<QColor>{t.raisedButtonBackground}; }},
       {"onPrimary", [](const ThemeData &t) { return t.onPrimary; },
        [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF222831); },
        [](const ThemeData &t) { return QList<QColor>{t.primary}; }},
@@ -233,6 +240,7 @@ TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
        [](const QColor &, bool dark) { return c(dark ? 0xFFE3E3E3 : 0xFF222831); },
        [](const ThemeData &t) { return QList<QColor>{t.messageBackground}; }},
   };
+  std::set<std::uint32_t> moved;
   for (std::uint32_t accent : SettingsPage::kAccentColors) {
     for (const bool dark : {false, true}) {
       const ThemeData t = dark ? AppTheme::darkTheme(c(accent)) : AppTheme::lightTheme(c(accent));
@@ -242,16 +250,137 @@ TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
                                   std::string(r.role) + " " + c(accent).name().toStdString() +
                                       (dark ? " dark" : " light"));
       }
-      // Fills stay the accent: only texts move.
+      // The primary colour stays the accent; a filled button's fill moves
+      // only where no label colour reads on the accent, and then to a tone of
+      // its hue on which its label does.
       EXPECT_EQ(t.primary.rgba(), accent);
-      EXPECT_EQ(t.raisedButtonBackground.rgba(), accent);
+      const bool someLabelReads =
+          AppTheme::contrastRatio(c(dark ? 0xFFE3E3E3 : 0xFFFFFFFF), c(accent)) >= 4.5 ||
+          AppTheme::contrastRatio(c(0xFF222831), c(accent)) >= 4.5;
+      if (someLabelReads) {
+        EXPECT_EQ(t.raisedButtonBackground.rgba(), accent);
+      } else {
+        moved.insert(accent);
+        EXPECT_NEAR(hueOf(t.raisedButtonBackground), hueOf(c(accent)), 3);
+        EXPECT_GE(AppTheme::contrastRatio(t.raisedButtonForeground, t.raisedButtonBackground), 4.5);
+        EXPECT_LT(std::abs(t.raisedButtonBackground.lightnessF() - c(accent).lightnessF()), 0.1)
+            << "a near tone, not another colour";
+      }
     }
   }
+  // The two accents no label reads on: purple and brown.
+  EXPECT_EQ(moved, (std::set<std::uint32_t>{0xFFBA68C8, 0xFFA1887F}));
   // The reported pairs: yellow titles on white, labels on the orange buttons.
   EXPECT_GE(AppTheme::contrastRatio(AppTheme::lightTheme(c(0xFFFFD54F)).accentText, c(0xFFFFFFFF)), 4.5);
   EXPECT_GE(AppTheme::contrastRatio(AppTheme::darkTheme(c(0xFFFFB74D)).raisedButtonForeground, c(0xFFFFB74D)),
             4.5);
   EXPECT_NEAR(AppTheme::contrastRatio(c(0xFFFFD54F), c(0xFFFFFFFF)), 1.41, 0.01) << "the ratio as measured";
+}
+
+namespace {
+// The fill and the label as `button` paints them, rendered at twice its size
+// so the label's strokes hold pixels of its full colour: the fill is the
+// commonest colour across the middle of the button, the label the pixel
+// there that stands out most from it.
+std::pair<QColor, QColor> paintedFillAndLabel(QWidget *button) {
+  QImage image(button->size() * 2, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  button->render(&image);
+  QHash<QRgb, int> counts;
+  const QRect middle(image.width() / 8, image.height() * 3 / 10, image.width() * 3 / 4,
+                     image.height() * 2 / 5);
+  for (int y = middle.top(); y <= middle.bottom(); ++y)
+    for (int x = middle.left(); x <= middle.right(); ++x)
+      if (qAlpha(image.pixel(x, y)) == 255)
+        ++counts[image.pixel(x, y)];
+  QRgb fill = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > counts.value(fill))
+      fill = it.key();
+  QColor label = QColor::fromRgba(fill);
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (AppTheme::contrastRatio(QColor::fromRgba(it.key()), QColor::fromRgba(fill)) >
+        AppTheme::contrastRatio(label, QColor::fromRgba(fill)))
+      label = QColor::fromRgba(it.key());
+  return {QColor::fromRgba(fill), label};
+}
+} // namespace
+
+// What the buttons with a label on a fill really paint, at rest, hovered,
+// focused from the keyboard and pressed, for every accent in both themes.
+TEST(AppTheme, EveryButtonLabelReadsOnItsFillAsPainted) {
+  QWidget window;
+  auto *column = new QVBoxLayout(&window);
+  auto *custom = new CustomButton(
+      "Confirmar", [] {}, &window);
+  auto *raised = new QPushButton("Sincronizar", &window);
+  auto *text = new QPushButton("Cancelar", &window);
+  text->setProperty("variant", "text");
+  for (QWidget *w :
+       {static_cast<QWidget *>(custom), static_cast<QWidget *>(raised), static_cast<QWidget *>(text)})
+    column->addWidget(w);
+  auto *host = new QWidget(&window);
+  host->setMinimumSize(360, 480);
+  column->addWidget(host);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // The data-loss warning's replace button, on its own fill.
+  AppDialog *warning = SyncReceiveModal::showDataLossWarning(host, [](bool) {});
+  auto *replace = warning->findChild<QPushButton *>("syncReplaceButton");
+  ASSERT_TRUE(replace);
+
+  struct Button {
+    const char *name;
+    QAbstractButton *widget;
+  };
+  const Button buttons[] = {{"custom button (sign-in, creation, forms)", custom},
+                            {"raised push button", raised},
+                            {"text button (dialog actions)", text},
+                            {"data-loss replace button", replace}};
+  struct State {
+    const char *name;
+    std::function<void(QAbstractButton *)> enter, leave;
+  };
+  const State states[] = {
+      {"at rest", [](QAbstractButton *) {}, [](QAbstractButton *) {}},
+      {"hovered",
+       [](QAbstractButton *b) {
+         b->setAttribute(Qt::WA_UnderMouse, true);
+         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), b->mapToGlobal(QPointF(4, 4)));
+         QApplication::sendEvent(b, &enter);
+       },
+       [](QAbstractButton *b) {
+         b->setAttribute(Qt::WA_UnderMouse, false);
+         QEvent leave(QEvent::Leave);
+         QApplication::sendEvent(b, &leave);
+       }},
+      {"focused", [](QAbstractButton *b) { b->setFocus(Qt::TabFocusReason); },
+       [](QAbstractButton *b) { b->clearFocus(); }},
+      {"pressed", [](QAbstractButton *b) { b->setDown(true); },
+       [](QAbstractButton *b) { b->setDown(false); }},
+  };
+  for (std::uint32_t accent : SettingsPage::kAccentColors) {
+    for (const ThemeData &theme : {AppTheme::lightTheme(c(accent)), AppTheme::darkTheme(c(accent))}) {
+      AppTheme::apply(theme);
+      for (const Button &b : buttons) {
+        for (const State &s : states) {
+          SCOPED_TRACE(std::string(b.name) + ", " + s.name + ", accent " + c(accent).name().toStdString() +
+                       (theme.dark ? " dark" : " light"));
+          s.enter(b.widget);
+          b.widget->style()->unpolish(b.widget);
+          b.widget->style()->polish(b.widget);
+          const auto [fill, label] = paintedFillAndLabel(b.widget);
+          s.leave(b.widget);
+          EXPECT_GE(AppTheme::contrastRatio(label, fill), 4.5)
+              << label.name().toStdString() << " on " << fill.name().toStdString();
+        }
+      }
+    }
+  }
+  warning->done(AppDialog::kNoAnswer);
+  AppTheme::apply(AppTheme::lightTheme(c(0xFF76ABAE)));
 }
 
 TEST(AppTheme, AnOpenComboListShowsItsCurrentItemSelected) {

@@ -93,6 +93,10 @@ void AppLockService::lockApp() {
     onLock();
 }
 
+void AppLockService::lockNow() {
+  lockApp();
+}
+
 void AppLockService::unlock() {
   isLocked_ = false;
   resetLockTimer();

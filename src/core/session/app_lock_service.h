@@ -45,6 +45,8 @@ public:
   void holdUntilUnlock(std::function<void()> action);
   // Activity restarts the full lock time (also while locked).
   void onUserActivity();
+  // Locks at once, as the timer's expiry does (nothing while locked).
+  void lockNow();
   // Turns the lock off until the next initialize() or reinitialize().
   void dispose();
 
