@@ -1,27 +1,35 @@
-// Export and a nothing-differs import at 50,000 entries in a real window
-// (xcb: run it on an X display, Xvfb will do): the longest stretch in which
-// the UI thread does not get back to its event loop during each, from the
-// password confirmed in the prompt to the result message, the end-to-end
-// time of each, and the resident memory at the home screen and after both.
-// Each run is a fresh process over the same seeded vault; medians of 3.
+// Export, a nothing-differs import and an import where every entry differs
+// at 50,000 entries in a real window (xcb: run it on an X display, Xvfb will
+// do). What the user sees: the longest time from an input (the pointer
+// moving between two rows of the open drawer every 20 ms) to the frame that
+// shows it, from the password confirmed in the prompt through the result's
+// hand-back until the screen has settled; the end-to-end time of each; the
+// resident memory at the home screen, after the work and on the conflict
+// page. Each run is a fresh process over the same seeded vault; medians of 3.
 #include "app/main_app.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/platform/file_dialogs.h"
+#include "core/providers/vault_service.h"
+#include "pages/app_drawer.h"
+#include "pages/conflict_resolution_page.h"
 #include "pages/home_view_page.h"
 #include "pages/password_biometric_dialog.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -57,50 +65,63 @@ private:
   QString path_;
 };
 
-// A 1 ms heartbeat on the UI thread: the longest gap between two beats is
-// the longest stretch the thread spent away from its event loop.
-class Heartbeat {
+// The event loop idles for `ms`, as the application's own does.
+void pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The application, timing the UI thread's own work: the longest single
+// event it handled, in CPU time of that thread (what the machine's other
+// load does not stretch), while `timing` is set.
+class TimedApplication : public QApplication {
 public:
-  Heartbeat() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longest_ = std::max(longest_, now - last_);
-      last_ = now;
-    });
-  }
-  void start() {
-    longest_ = 0;
-    clock_.start();
-    last_ = 0;
-    timer_.start();
-  }
-  // The longest gap so far, the stretch since the last beat included.
-  double stopMs() {
-    timer_.stop();
-    longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-    return static_cast<double>(longest_) / 1e6;
+  using QApplication::QApplication;
+  bool timing = false;
+  double longestEventMs = 0;
+
+  bool notify(QObject *receiver, QEvent *event) override {
+    if (depth_++ > 0 || !timing) {
+      const bool handled = QApplication::notify(receiver, event);
+      --depth_;
+      return handled;
+    }
+    const double before = threadCpuMs();
+    const bool handled = QApplication::notify(receiver, event);
+    longestEventMs = std::max(longestEventMs, threadCpuMs() - before);
+    --depth_;
+    return handled;
   }
 
 private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0, longest_ = 0;
+  static double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  int depth_ = 0;
 };
 
-void pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+TimedApplication &timedApp() {
+  return *static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
+// How long the screen is watched after the work's end: what the result sets
+// off (the lists swapped in, the home list rebuilt, a page pushed) plays in it.
+constexpr int kSettleMs = 1500;
+
 // Starts `action` (which opens the password prompt), confirms the password
-// and waits for `done` at the bottom of the window. Gives the end-to-end
-// time and the longest UI block, in ms; exits on any other message.
-std::pair<double, double> confirmAndWait(QWidget &window, const std::function<void()> &action,
-                                         const QString &done) {
+// and waits until `ended` holds, then watches the screen settle. Gives the
+// end-to-end time (confirmed to ended), the longest input-to-frame gap and
+// the UI thread's longest event (CPU time) from the confirmation to the
+// settled screen, in ms; exits when the result message is any other than
+// `done` (empty: no message is expected).
+struct Figures {
+  double total = 0, block = 0, longestEvent = 0;
+};
+Figures confirmAndWait(QWidget &window, InputToFrame &probe, const std::function<void()> &action,
+                       const QString &done, const std::function<bool()> &ended) {
   SnackBar::show(QStringLiteral("-"), 600000); // stays until the result replaces it
   action();
   PasswordBiometricDialog *prompt = nullptr;
@@ -118,12 +139,15 @@ std::pair<double, double> confirmAndWait(QWidget &window, const std::function<vo
   }
   pump(300); // the prompt's own opening
   prompt->passwordField()->setText(QString::fromStdString(kMasterPassword));
-  Heartbeat beat;
   QElapsedTimer clock;
-  beat.start();
+  timedApp().longestEventMs = 0;
+  timedApp().timing = true;
+  probe.start();
   clock.start();
-  prompt->acceptButton()->click();
-  while (SnackBar::instance()->text() != done) {
+  // Queued, as the key press would be: the click's own work is the UI
+  // thread's like any other event's.
+  QMetaObject::invokeMethod(prompt->acceptButton(), &QAbstractButton::click, Qt::QueuedConnection);
+  while (!ended()) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const QString text = SnackBar::instance()->text();
     if ((text != "-" && !text.isEmpty() && text != done) || clock.elapsed() > 300000) {
@@ -132,20 +156,32 @@ std::pair<double, double> confirmAndWait(QWidget &window, const std::function<vo
     }
   }
   const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  return {total, beat.stopMs()};
+  pump(kSettleMs);
+  const double worst = probe.stopMs();
+  timedApp().timing = false;
+  return {total, worst, timedApp().longestEventMs};
 }
 
-// The child: the home screen over the vault in `dir`, one export, then the
-// import of that file. Prints: export block, export total, import block,
-// import total, RSS at home, RSS after.
-int windowRun(const QString &dir) {
-  openHandedVault(dir);
-  QTemporaryDir work;
-  setFileDialogs(std::make_unique<FixedDialogs>(work.filePath("exported_data.json")));
-  Navigator::setAnimationsEnabled(true);
+std::function<bool()> messageShown(const QString &done) {
+  return [done] { return SnackBar::instance()->text() == done; };
+}
 
-  AppWindow shell([] { return new HomeViewPage; });
-  QWidget &window = shell.window;
+// The two rows the pointer moves between: the open drawer's first two.
+std::vector<QWidget *> drawerRows(HomeViewPage &home) {
+  std::vector<QWidget *> rows;
+  for (QAbstractButton *b : home.drawer()->findChildren<QAbstractButton *>())
+    if (b->objectName() == QLatin1String("drawerTile") && rows.size() < 2)
+      rows.push_back(b);
+  if (rows.size() < 2) {
+    std::fprintf(stderr, "no drawer rows\n");
+    std::exit(1);
+  }
+  return rows;
+}
+
+// The home screen over the vault in `dir`, its stores loaded, the drawer
+// open (export and import are its rows).
+HomeViewPage &openHome(AppWindow &shell) {
   shell.root.start();
   AppStores &stores = shell.root.state()->stores();
   QElapsedTimer loading;
@@ -153,25 +189,99 @@ int windowRun(const QString &dir) {
   while (stores.tokens.entries().size() < size_t(kLongPerKind) && loading.elapsed() < 120000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   pump(1000);
-  auto *home = window.findChild<HomeViewPage *>();
+  auto *home = shell.window.findChild<HomeViewPage *>();
+  home->openDrawer();
+  pump(500);
+  return *home;
+}
+
+// The child: the home screen over the vault in `dir`, one export, then the
+// import of that file. Prints: export block, export total, import block,
+// import total, RSS at home, RSS after, export and import longest events.
+int windowRun(const QString &dir) {
+  openHandedVault(dir);
+  QTemporaryDir work;
+  setFileDialogs(std::make_unique<FixedDialogs>(work.filePath("exported_data.json")));
+  Navigator::setAnimationsEnabled(true);
+
+  AppWindow shell([] { return new HomeViewPage; });
+  HomeViewPage &home = openHome(shell);
+  AppStores &stores = shell.root.state()->stores();
+  InputToFrame probe(shell.window, drawerRows(home));
   const double rssHome = residentMb();
 
-  const auto [exportTotal, exportBlock] = confirmAndWait(
-      window, [home] { home->exportDatabase(); }, HomeViewPage::kExportDone());
-  pump(500);
-  const auto [importTotal, importBlock] = confirmAndWait(
-      window, [home] { home->importDatabase(); }, HomeViewPage::kImportDone());
-  pump(1500);
+  const Figures exported = confirmAndWait(
+      shell.window, probe, [&home] { home.exportDatabase(); }, HomeViewPage::kExportDone(),
+      messageShown(HomeViewPage::kExportDone()));
+  const Figures imported = confirmAndWait(
+      shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::kImportDone(),
+      messageShown(HomeViewPage::kImportDone()));
   if (stores.tokens.entries().size() != size_t(kLongPerKind)) {
     std::fprintf(stderr, "the stores hold %zu tokens after the import\n", stores.tokens.entries().size());
     return 1;
   }
-  std::printf("%.3f %.3f %.3f %.3f %.1f %.1f\n", exportBlock, exportTotal, importBlock, importTotal, rssHome,
-              residentMb());
+  std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %.3f %.3f\n", exported.block, exported.total, imported.block,
+              imported.total, rssHome, residentMb(), exported.longestEvent, imported.longestEvent);
   return 0;
 }
 
-std::vector<double> childFigures(const QString &dir, const std::string &salt, const std::string &key) {
+// The child: the import of `file`, where every entry differs from the
+// vault's, up to the conflict page settled. Prints: block, total (confirmed
+// to the page on top), RSS at home, RSS on the page, longest event.
+int conflictRun(const QString &dir, const QString &file) {
+  openHandedVault(dir);
+  setFileDialogs(std::make_unique<FixedDialogs>(file));
+  Navigator::setAnimationsEnabled(true);
+
+  AppWindow shell([] { return new HomeViewPage; });
+  HomeViewPage &home = openHome(shell);
+  InputToFrame probe(shell.window, drawerRows(home));
+  const double rssHome = residentMb();
+  Navigator *nav = Navigator::of(&home);
+  const Figures f = confirmAndWait(
+      shell.window, probe, [&home] { home.importDatabase(); }, QString(),
+      [nav] { return nav && qobject_cast<ConflictResolutionPage *>(nav->top()) != nullptr; });
+  std::printf("%.3f %.3f %.1f %.1f %.3f\n", f.block, f.total, rssHome, residentMb(), f.longestEvent);
+  std::fflush(stdout);
+  std::_Exit(0); // the page's teardown is not measured
+}
+
+// A copy of the vault in `dir` where every entry differs (its title and
+// modification date changed, its id kept), exported to `file` under the
+// same master password; the vault in `dir` is left as it was.
+void writeAllDifferentFile(const QString &dir, const QString &file) {
+  VaultDatabase &db = VaultDatabase::instance();
+  QTemporaryDir copy;
+  db.setDirectory(dir);
+  const QString name = QFileInfo(db.databasePath()).fileName();
+  if (!QFile::copy(QDir(dir).filePath(name), QDir(copy.path()).filePath(name))) {
+    std::fprintf(stderr, "the vault could not be copied\n");
+    std::exit(1);
+  }
+  db.setDirectory(copy.path());
+  VaultLoad load = db.loadAll();
+  db.database().exec("BEGIN");
+  auto change = [&]<class R>(std::vector<R> &entries) {
+    for (const R &r : entries)
+      db.entries<R>().update(r.copyWith({.title = std::string("changed ") + r.id.value_or(""),
+                                         .modifiedAt = std::string("2024-04-02T08:00:00.000000")}));
+  };
+  change(load.credentials.entries);
+  change(load.databases.entries);
+  change(load.notes.entries);
+  change(load.servers.entries);
+  change(load.tokens.entries);
+  db.database().exec("COMMIT");
+  const std::optional<std::string> bytes = VaultService::transfer().exportDatabaseToBytes(kMasterPassword);
+  if (!bytes || !vault_file::writeWhole(file, *bytes)) {
+    std::fprintf(stderr, "the all-different file could not be written\n");
+    std::exit(1);
+  }
+  db.closeDatabase();
+}
+
+std::vector<double> childFigures(const QStringList &args, size_t count, const std::string &salt,
+                                 const std::string &key) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUORV_BENCH_SALT", QString::fromStdString(salt));
@@ -182,7 +292,7 @@ std::vector<double> childFigures(const QString &dir, const std::string &salt, co
   env.insert("XDG_CONFIG_HOME", config.path());
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(), {"--window", dir});
+  child.start(QCoreApplication::applicationFilePath(), args);
   if (!child.waitForFinished(900000) || child.exitCode() != 0) {
     std::fprintf(stderr, "the window run failed\n");
     std::exit(1);
@@ -190,7 +300,7 @@ std::vector<double> childFigures(const QString &dir, const std::string &salt, co
   std::vector<double> out;
   for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
     out.push_back(f.toDouble());
-  if (out.size() != 6) {
+  if (out.size() != count) {
     std::fprintf(stderr, "the window run printed no figures\n");
     std::exit(1);
   }
@@ -201,37 +311,63 @@ std::vector<double> childFigures(const QString &dir, const std::string &salt, co
 
 int main(int argc, char **argv) {
   if (argc == 3 && std::string(argv[1]) == "--window") {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     return windowRun(QString::fromLocal8Bit(argv[2]));
+  }
+  if (argc == 4 && std::string(argv[1]) == "--conflict") {
+    TimedApplication app(argc, argv);
+    return conflictRun(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   }
 
   QCoreApplication app(argc, argv);
   auto backend = std::make_unique<MemorySecureStore>();
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
-  QTemporaryDir dir;
+  QTemporaryDir dir, files;
   const VaultForChildren vault = seedForChildren(*keys, dir.path(), kLongPerKind, fixedDate);
   const double seedMs = vault.seedMs;
   const std::string &salt = vault.salt, &key = vault.key;
+  const QString allDifferent = files.filePath("all_different.json");
+  writeAllDifferentFile(dir.path(), allDifferent);
+  VaultDatabase::instance().setDirectory(vault.elsewhere->path());
 
-  std::vector<std::vector<double>> runs(6);
+  std::vector<std::vector<double>> runs(8), conflictRuns(5);
   for (int i = 0; i < 3; ++i) {
-    const std::vector<double> f = childFigures(dir.path(), salt, key);
+    const std::vector<double> f = childFigures({"--window", dir.path()}, 8, salt, key);
     for (size_t k = 0; k < f.size(); ++k)
       runs[k].push_back(f[k]);
+    const std::vector<double> c = childFigures({"--conflict", dir.path(), allDifferent}, 5, salt, key);
+    for (size_t k = 0; k < c.size(); ++k)
+      conflictRuns[k].push_back(c[k]);
   }
   const double exportBlock = median(runs[0]), exportTotal = median(runs[1]);
   const double importBlock = median(runs[2]), importTotal = median(runs[3]);
   const double rssHome = median(runs[4]), rssAfter = median(runs[5]);
-  std::printf("%d entries (seeded in %.0f ms), medians of 3 fresh processes in a real window:\n",
-              kLongPerKind * 5, seedMs);
+  const double conflictBlock = median(conflictRuns[0]), conflictTotal = median(conflictRuns[1]);
+  const double conflictHome = median(conflictRuns[2]), conflictRss = median(conflictRuns[3]);
+  const double exportEvent = median(runs[6]), importEvent = median(runs[7]);
+  const double conflictEvent = median(conflictRuns[4]);
+  const int entries = kLongPerKind * 5;
+  std::printf("%d entries (seeded in %.0f ms), medians of 3 fresh processes in a real window;\n", entries,
+              seedMs);
+  std::printf("UI block: the longest time from an input to the frame that shows it, from the password\n"
+              "confirmed until %d ms after the end\n",
+              kSettleMs);
   std::printf("export: password confirmed to \"%s\" %.1f ms\n", qPrintable(HomeViewPage::kExportDone()),
               exportTotal);
   std::printf("import, nothing differs: password confirmed to \"%s\" %.1f ms\n",
               qPrintable(HomeViewPage::kImportDone()), importTotal);
-  std::printf("rss at home %.1f MB, after the export and the import %.1f MB\n", rssHome, rssAfter);
-  std::printf("longest UI block ms during export at %d: %.1f\n", kLongPerKind * 5, exportBlock);
-  std::printf("longest UI block ms during import at %d: %.1f\n", kLongPerKind * 5, importBlock);
-  std::printf("rss after/home at %d: %.2f\n", kLongPerKind * 5, rssAfter / rssHome);
+  std::printf("import, every entry differs: password confirmed to the conflict page on top %.1f ms\n",
+              conflictTotal);
+  std::printf("rss at home %.1f MB, after the export and the import %.1f MB, on the conflict page %.1f MB\n",
+              rssHome, rssAfter, conflictRss);
+  std::printf("longest UI block ms during export at %d: %.1f\n", entries, exportBlock);
+  std::printf("longest UI block ms during import at %d: %.1f\n", entries, importBlock);
+  std::printf("longest UI block ms until the conflict page at %d: %.1f\n", entries, conflictBlock);
+  std::printf("longest UI-thread event ms (its CPU time) during export %.1f, import %.1f, until the conflict "
+              "page %.1f\n",
+              exportEvent, importEvent, conflictEvent);
+  std::printf("rss after/home at %d: %.2f\n", entries, rssAfter / rssHome);
+  std::printf("rss conflict page/home at %d: %.2f\n", entries, conflictRss / conflictHome);
   return 0;
 }

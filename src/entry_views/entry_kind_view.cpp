@@ -337,7 +337,7 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.load = [](AppStores &s) { return storeOf<R>(s).load(); };
   v.loadFrom = [](AppStores &s, VaultLoad &load) {
     auto &part = load.part<R>();
-    storeOf<R>(s).loadFrom(std::move(part.entries), part.error);
+    part.entries = storeOf<R>(s).loadFrom(std::move(part.entries), part.error);
   };
   v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
   v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };

@@ -135,7 +135,8 @@ struct EntryKindView {
   uint64_t (*revision)(const AppStores &) = nullptr;
   // Throw what the store throws; give the rows that could not be read.
   size_t (*load)(AppStores &) = nullptr;
-  // The store takes its kind's part of a full load (which it empties).
+  // The store takes its kind's part of a full load, which then holds the
+  // store's former list.
   void (*loadFrom)(AppStores &, VaultLoad &) = nullptr;
   void (*remove)(AppStores &, const std::string &id) = nullptr;
   void (*toggleFavorite)(AppStores &, const std::string &id) = nullptr;

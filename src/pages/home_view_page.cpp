@@ -504,6 +504,13 @@ struct DeleteLater {
 };
 using HeldPreload = std::shared_ptr<std::unique_ptr<VaultPreload, DeleteLater>>;
 
+// The import's check of the master password: the vault's salt, and whether
+// the password derives the stored key (never, when none is stored).
+struct PasswordChecked {
+  std::optional<std::string> salt;
+  bool matches = false;
+};
+
 // What the import's first work finds in the chosen file.
 struct OpenedFile {
   bool read = false;                    // the file could be read at all
@@ -531,14 +538,9 @@ void HomeViewPage::exportDatabase() {
 }
 
 void HomeViewPage::exportWithPassword(const std::string &password) {
-  // The keys are read here, where the key store is used; the work then finds
-  // them in its cache.
-  try {
-    (void)VaultService::transfer().storedKeys();
-  } catch (const std::exception &) {
-    SnackBar::show(kExportFailed());
-    return;
-  }
+  // The keys too are read by the work (from the key store's cache, or from
+  // the key store through the UI thread's event loop): a key store that
+  // answers slowly does not hold up the window.
   QPointer<HomeViewPage> self(this);
   struct Built {
     std::optional<std::string> bytes;
@@ -630,40 +632,35 @@ void HomeViewPage::importDatabase() {
 
 void HomeViewPage::importWithPassword(const std::string &password) {
   // The prompt only proves that someone is at the machine: the password must
-  // be the vault's before any file can replace it. The keys are read here,
-  // the key derivation runs off the UI thread.
-  std::optional<std::string> salt, stored;
-  try {
-    VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
-    salt = std::move(keys.salt);
-    stored = std::move(keys.key);
-  } catch (const std::exception &e) {
-    SnackBar::show(userErrorText(e));
-    return;
-  }
-  if (!stored || stored->empty()) {
-    SnackBar::show(S::of().contrasenaIncorrecta());
-    return;
-  }
+  // be the vault's before any file can replace it. The keys are read and the
+  // key is derived off the UI thread.
   QPointer<HomeViewPage> self(this);
   VaultWork::run(
       this,
-      [password, saltText = salt.value_or(""), stored = *stored] {
-        return crypto::constantTimeEquals(
-            crypto::base64Encode(EncryptionHelper::deriveKey(password, saltText)), stored);
+      [password] {
+        PasswordChecked out;
+        VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
+        out.salt = std::move(keys.salt);
+        out.matches = keys.key && !keys.key->empty() &&
+                      crypto::constantTimeEquals(
+                          crypto::base64Encode(EncryptionHelper::deriveKey(password, out.salt.value_or(""))),
+                          *keys.key);
+        return out;
       },
-      [self, password, salt](BackgroundResult<bool> &result) {
+      [self, password](BackgroundResult<PasswordChecked> &result) {
+        PasswordChecked checked;
         try {
-          if (!result.take()) {
-            SnackBar::show(S::of().contrasenaIncorrecta());
-            return;
-          }
+          checked = result.take();
         } catch (const std::exception &e) {
           SnackBar::show(userErrorText(e));
           return;
         }
+        if (!checked.matches) {
+          SnackBar::show(S::of().contrasenaIncorrecta());
+          return;
+        }
         if (self)
-          self->openImportFile(password, salt);
+          self->openImportFile(password, checked.salt);
       });
 }
 

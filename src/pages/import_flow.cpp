@@ -61,18 +61,18 @@ struct Committed {
 };
 
 // The stores take the vault read on the worker, in the import's order, each
-// notifying as its own load does.
-void applyLoad(QWidget *context, VaultLoad &load) {
-  AppStores *stores = storesOf(context);
-  if (!stores)
-    return;
-  for (EntityKind kind : kReloadOrder) {
-    try {
-      entryKindView(kind).loadFrom(*stores, load);
-    } catch (const std::exception &) {
-      // The list stays as it was; the next load tries again.
+// notifying as its own load does; their former lists are freed on a worker.
+void applyLoad(QWidget *context, std::shared_ptr<VaultLoad> load) {
+  if (AppStores *stores = storesOf(context)) {
+    for (EntityKind kind : kReloadOrder) {
+      try {
+        entryKindView(kind).loadFrom(*stores, *load);
+      } catch (const std::exception &) {
+        // The list stays as it was; the next load tries again.
+      }
     }
   }
+  releaseInBackground(std::move(load));
 }
 
 void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
@@ -94,8 +94,8 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
         return out;
       },
       [context, ends](BackgroundResult<Committed> &result) {
-        // Once this end has run, the file's tree, its records and the stores'
-        // former lists are freed: their pages go back to the system.
+        // Once this end has run, the file's tree and its records are freed:
+        // their pages go back to the system.
         QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
         Committed out;
         try {
@@ -106,7 +106,7 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
           return;
         }
         if (out.load)
-          applyLoad(context, *out.load);
+          applyLoad(context, std::move(out.load));
         if (out.failure) {
           if (ends.onFailure)
             ends.onFailure(describe(out.failure));
@@ -171,7 +171,7 @@ void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode,
         }
         if (out.failure) {
           if (out.load)
-            applyLoad(context, *out.load);
+            applyLoad(context, std::move(out.load));
           if (ends.onFailure)
             ends.onFailure(describe(out.failure));
           return;
@@ -186,6 +186,9 @@ void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode,
           return; // nothing to decide on: the import ends, nothing written
         QPointer<QWidget> guard(context);
         auto *page = new ConflictResolutionPage(sequence->result());
+        // The file's tree and the local read went with the compare: their
+        // pages go back while the user decides.
+        QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
         nav->pushForResult(page, context, [guard, sequence, ends](const QVariant &result) {
           const auto decisions = result.value<std::shared_ptr<ImportDecisions>>();
           if (!decisions) {

@@ -6,6 +6,7 @@
 #include "core/model/entry_kinds.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/side_thread.h"
+#include "core/util/json_reader.h"
 
 #include <openssl/crypto.h>
 
@@ -13,7 +14,10 @@
 
 namespace {
 
-template <class R> std::vector<R> entriesOf(const ColumnMap &content) {
+// The kind's list of the file as records. The file's list itself is let go
+// once converted: the records are all that is used of it, and at tens of
+// thousands of entries its tree weighs more than they do.
+template <class R> std::vector<R> entriesOf(ColumnMap &content) {
   std::vector<R> out;
   auto it = content.find(R::info().fileList);
   if (it == content.end() || it->is_null())
@@ -26,6 +30,10 @@ template <class R> std::vector<R> entriesOf(const ColumnMap &content) {
       throw ConversionError(std::string("An element of \"") + R::info().fileList + "\" is not a map.");
     out.push_back(R::fromMap(element));
   }
+  // Wiped (its texts are decrypted ones) and emptied in place: the other
+  // lists' elements, read meanwhile on the other thread, stay where they are.
+  json_reader::wipeTexts(*it);
+  *it = nullptr;
   return out;
 }
 

@@ -13,13 +13,15 @@ template <class R> size_t EntryProvider<R>::load() {
   return unread;
 }
 
-template <class R> void EntryProvider<R>::loadFrom(std::vector<R> entries, std::exception_ptr error) {
+template <class R>
+std::vector<R> EntryProvider<R>::loadFrom(std::vector<R> entries, std::exception_ptr error) {
   notifyListeners();
   if (error)
     std::rethrow_exception(error);
-  entries_ = std::move(entries);
+  entries_.swap(entries);
   ++revision_;
   notifyListeners();
+  return entries;
 }
 
 template <class R> void EntryProvider<R>::add(const R &record) {

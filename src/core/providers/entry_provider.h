@@ -30,8 +30,9 @@ public:
   size_t load();
   // The same with a list read elsewhere (all kinds at once, or on a
   // worker): notifies, then takes the list and notifies again, or throws
-  // the read's error and keeps the old list.
-  void loadFrom(std::vector<R> entries, std::exception_ptr error);
+  // the read's error and keeps the old list. Gives the former list back, so
+  // that the caller may free it elsewhere (a large one takes a while).
+  std::vector<R> loadFrom(std::vector<R> entries, std::exception_ptr error);
   // Inserts the record's map and appends the record as given (without the
   // id the insert may have made).
   void add(const R &record);

@@ -85,3 +85,14 @@ template <class Work, class Done> void runInBackground(QObject *context, Work wo
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(deliver), Qt::QueuedConnection);
       });
 }
+
+// Lets go of `value` on a worker of Qt's global thread pool, then hands the
+// freed pages back (see releaseFreedMemoryLater): freeing tens of thousands
+// of records takes the UI thread longer than a frame.
+template <class T> void releaseInBackground(T value) {
+  auto held = std::make_shared<T>(std::move(value));
+  QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
+    held.reset();
+    releaseFreedMemoryLater();
+  });
+}

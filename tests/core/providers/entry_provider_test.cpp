@@ -80,6 +80,30 @@ TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
   EXPECT_EQ(store.entries().size(), 1u) << "clear never touches the database";
 }
 
+TYPED_TEST(EntryProviderTest, ALoadFromAListReadElsewhereHandsTheFormerListBack) {
+  using R = TypeParam;
+  auto &store = this->store;
+  auto &spy = this->spy;
+  db().entries<R>().insert(Sample<R>::make("A").toMap());
+  store.load();
+  spy.clear();
+  const uint64_t revision = store.revision();
+
+  std::vector<R> former = store.loadFrom({Sample<R>::make("B"), Sample<R>::make("C")}, nullptr);
+  EXPECT_EQ(spy.count(), 2) << "before and after, as a load";
+  EXPECT_NE(store.revision(), revision);
+  ASSERT_EQ(store.entries().size(), 2u);
+  EXPECT_EQ(store.entries()[0].id, "B");
+  ASSERT_EQ(former.size(), 1u) << "the caller frees the former list where it likes";
+  EXPECT_EQ(former[0].id, "A");
+
+  EXPECT_THROW(store.loadFrom({Sample<R>::make("D")}, std::make_exception_ptr(VaultError("unreadable"))),
+               VaultError);
+  EXPECT_EQ(spy.count(), 3) << "a failed load has notified once";
+  ASSERT_EQ(store.entries().size(), 2u) << "and keeps the list";
+  EXPECT_EQ(store.entries()[1].id, "C");
+}
+
 TYPED_TEST(EntryProviderTest, FailuresLeaveTheListAsItWas) {
   using R = TypeParam;
   auto &store = this->store;

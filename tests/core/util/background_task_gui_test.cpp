@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 TEST(BackgroundTask, ValueAndErrorComeBackOnTheUiThread) {
   QObject context;
@@ -60,4 +61,21 @@ TEST(BackgroundTask, AResultForAContextThatIsGoneIsDropped) {
   QThreadPool::globalInstance()->waitForDone(5000);
   QTest::qWait(50);
   EXPECT_FALSE(called);
+}
+
+TEST(BackgroundTask, AValueLetGoInTheBackgroundIsFreedOnAWorker) {
+  struct Noted {
+    std::shared_ptr<std::atomic<QThread *>> freedOn;
+    ~Noted() {
+      if (freedOn)
+        freedOn->store(QThread::currentThread());
+    }
+  };
+  auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+  std::vector<Noted> values(3);
+  values[1].freedOn = freedOn;
+  releaseInBackground(std::move(values));
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+  ASSERT_NE(freedOn->load(), nullptr);
+  EXPECT_NE(freedOn->load(), QThread::currentThread());
 }
