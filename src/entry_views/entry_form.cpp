@@ -356,8 +356,6 @@ void EntryForm::addField(const FormFieldDef &f, QVBoxLayout *column) {
       s.plain->setPlaceholderText(hint);
     else if (s.custom)
       s.custom->editor()->setPlaceholderText(hint);
-    else if (typeCombo_ && !isCustomType_)
-      typeCombo_->setPlaceholderText(hint);
   }
   slots_.push_back(s);
   if (f.kind == K::Secret)
@@ -849,7 +847,7 @@ void EntryForm::retranslate() {
       slot.caption->setText(label);
     if (slot.def->kind == K::TypeList) {
       typeCaption_->setText(label);
-      typeCombo_->setPlaceholderText(label);
+      typeCombo_->setPlaceholderText(slot.unreadable ? OwnTexts::of().campoIlegible() : label);
     }
   }
   if (customType_)

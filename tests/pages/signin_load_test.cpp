@@ -6,6 +6,7 @@
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
+#include "ui/user_error.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
 
@@ -82,21 +83,22 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
 
 TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKinds) {
   VaultDatabase &db = VaultDatabase::instance();
-  db.database().exec("UPDATE credentials SET service_name = X'01' WHERE id = 'C1'");
-  std::string expected;
+  // A column gone fails the whole kind (a bad row would only be left out).
+  db.database().exec("ALTER TABLE credentials DROP COLUMN email");
+  QString expected;
   try {
     db.entries<Credential>().getAll();
   } catch (const std::exception &e) {
-    expected = e.what();
+    expected = userErrorText(e);
   }
-  ASSERT_FALSE(expected.empty());
+  ASSERT_FALSE(expected.isEmpty());
 
   signIn();
   ASSERT_TRUE(home->preload());
   home->preload()->wait();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !home->preload(); }, 3000));
   EXPECT_TRUE(firstDuringFade) << "handed over while the page was still fading in";
-  EXPECT_EQ(message(), QString::fromStdString(expected));
+  EXPECT_EQ(message(), expected);
   // The failing kind notified once and kept its (empty) list; the others loaded.
   EXPECT_EQ(notified, QStringList({"C", "N", "N", "S", "S", "D", "D", "T", "T"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, 3000));

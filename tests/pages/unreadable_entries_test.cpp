@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,34 +52,14 @@ protected:
     });
   }
   // A row exactly as the file holds it, every column quoted by SQLite.
-  static std::string rawRow(const char *table, const std::string &id) {
-    SQLite::Statement q(sql(), std::string("SELECT * FROM ") + table + " WHERE id = ?");
+  static std::string rawRow(EntityKind kind, const std::string &id) {
+    std::string sql = "SELECT ";
+    for (const ColumnInfo &c : kindInfo(kind).columns)
+      sql += std::string(sql.size() > 7 ? " || '|' || " : "") + "quote(" + c.name + ")";
+    SQLite::Statement q(UnreadableEntriesTest::sql(),
+                        sql + " FROM " + kindInfo(kind).table + " WHERE id = ?");
     q.bind(1, id);
-    if (!q.executeStep())
-      return "<no row>";
-    std::string out;
-    for (int i = 0; i < q.getColumnCount(); ++i) {
-      SQLite::Statement quote(sql(), "SELECT quote(?)");
-      switch (q.getColumn(i).getType()) {
-      case SQLite::INTEGER:
-        quote.bind(1, q.getColumn(i).getInt64());
-        break;
-      case SQLite::FLOAT:
-        quote.bind(1, q.getColumn(i).getDouble());
-        break;
-      case SQLite::BLOB:
-        quote.bind(1, q.getColumn(i).getBlob(), q.getColumn(i).getBytes());
-        break;
-      case SQLite::TEXT:
-        quote.bind(1, q.getColumn(i).getString());
-        break;
-      default:
-        quote.bind(1);
-      }
-      quote.executeStep();
-      out += quote.getColumn(0).getString() + "|";
-    }
-    return out;
+    return q.executeStep() ? q.getColumn(0).getString() : "<no row>";
   }
   static AppDialog *openDialog() {
     const QList<AppDialog *> open = AppDialog::openDialogs();
@@ -115,7 +96,7 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
       sql().exec(std::string("DELETE FROM ") + kindInfo(k).table);
     insertSample(c.kind, id);
     sql().exec(std::string("UPDATE ") + table + " SET " + c.column + " = '" + foreign + "'");
-    const std::string stored = rawRow(table, id);
+    const std::string stored = rawRow(c.kind, id);
     const EntryKindView &view = entryKindView(c.kind);
     view.load(stores());
 
@@ -170,8 +151,8 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
     edit->confirmButton()->click();
     settle();
     ASSERT_EQ(nav().top(), detail) << "the edit was saved";
-    EXPECT_NE(rawRow(table, id).find(foreign), std::string::npos) << "the stored text stays";
-    EXPECT_NE(rawRow(table, id), stored) << "the edit wrote the row's other fields";
+    EXPECT_NE(rawRow(c.kind, id).find(foreign), std::string::npos) << "the stored text stays";
+    EXPECT_NE(rawRow(c.kind, id), stored) << "the edit wrote the row's other fields";
     Navigator::closePage(detail);
     settle();
 
@@ -230,7 +211,7 @@ TEST_F(UnreadableEntriesTest, ABadRowHidesNoneOfItsNeighbours) {
     insertSample(c.kind == EntityKind::Note ? EntityKind::Token : EntityKind::Note,
                  "01HOTHERKINDOTHERKINDOTHER");
     sql().exec(std::string("UPDATE ") + table + " SET " + c.set + " WHERE id = '" + bad + "'");
-    const std::string stored = rawRow(table, bad);
+    const std::string stored = rawRow(c.kind, bad);
 
     start([] { return new HomeViewPage; });
     settle();
@@ -245,7 +226,7 @@ TEST_F(UnreadableEntriesTest, ABadRowHidesNoneOfItsNeighbours) {
     // A store's own load says the same.
     EXPECT_EQ(view.load(stores()), 1u);
     EXPECT_EQ(view.count(stores()), 2u);
-    EXPECT_EQ(rawRow(table, bad), stored) << "left as it was";
+    EXPECT_EQ(rawRow(c.kind, bad), stored) << "left as it was";
   }
 }
 

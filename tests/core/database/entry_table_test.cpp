@@ -302,6 +302,17 @@ TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
   db().entries<ServerAccess>().insert(Sample<ServerAccess>::make("S2").toMap());
   db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S2'");
   EXPECT_THROW(db().entries<ServerAccess>().getAll(), ConversionError) << "no partial list";
+  // Asked to, the read leaves the row out and counts it; so does the full load.
+  size_t unread = 0;
+  const std::vector<ServerAccess> rest = db().entries<ServerAccess>().getAll(&unread);
+  EXPECT_EQ(unread, 1u);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].id, "S1");
+  const VaultLoad load = db().loadAll();
+  EXPECT_FALSE(load.servers.error);
+  EXPECT_EQ(load.servers.entries.size(), 1u);
+  EXPECT_EQ(load.servers.unreadRows, 1u);
+  EXPECT_EQ(load.unreadRows(), 1u);
 
   db().database().exec("UPDATE servers SET host = 'not a cipher text' WHERE id = 'S2'");
   EXPECT_EQ(db().entries<ServerAccess>().getAll().at(1).host, "") << "what does not decrypt reads as empty";
@@ -309,11 +320,13 @@ TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
   keys().entries.clear();
   static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
   EXPECT_TRUE(db().entries<Credential>().getAll().empty()) << "an empty table needs no key";
-  try {
-    db().entries<ServerAccess>().getAll();
-    FAIL();
-  } catch (const VaultError &e) {
-    EXPECT_STREQ(e.what(), "Master password not found.");
+  for (size_t *counted : {static_cast<size_t *>(nullptr), &unread}) {
+    try {
+      db().entries<ServerAccess>().getAll(counted);
+      FAIL();
+    } catch (const VaultError &e) {
+      EXPECT_STREQ(e.what(), "Master password not found.");
+    }
   }
   EXPECT_THROW(db().entries<ServerAccess>().insert(Sample<ServerAccess>::make().toMap()), VaultError);
   EXPECT_EQ(count("SELECT COUNT(*) FROM servers"), 2);
@@ -378,11 +391,14 @@ TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
                       &load.tokens.error})
     EXPECT_FALSE(*error);
 
+  // A row that does not convert is left out and counted, as the kind's own
+  // read counts it; it fails nothing.
   db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S1'");
   load = db().loadAll();
-  ASSERT_TRUE(load.servers.error);
+  EXPECT_FALSE(load.servers.error);
   EXPECT_TRUE(load.servers.entries.empty());
-  EXPECT_THROW(std::rethrow_exception(load.servers.error), ConversionError);
+  EXPECT_EQ(load.servers.unreadRows, 1u);
+  EXPECT_THROW(std::rethrow_exception(load.servers.unreadError), ConversionError);
   EXPECT_EQ(load.credentials.entries.size(), 2u) << "the other kinds still load";
   EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
 
@@ -464,27 +480,32 @@ TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
   struct Case {
     const char *name;
     const char *breakIt, *mendIt;
-    std::set<std::string> failing; // tables
+    std::set<std::string> failing;   // tables
+    std::set<std::string> oneRowOut; // tables that load without their bad row
   };
   const Case cases[] = {
       {"a kind's table gone",
        "ALTER TABLE tokens RENAME TO tokens_aside",
        "ALTER TABLE tokens_aside RENAME TO tokens",
-       {"tokens"}},
+       {"tokens"},
+       {}},
       {"a row that is no text",
        "UPDATE notes SET title = X'01' WHERE id = 'N7'",
        "UPDATE notes SET title = (SELECT title FROM notes WHERE id = 'N8') WHERE id = 'N7'",
+       {},
        {"notes"}},
       {"two kinds at once",
        "UPDATE credentials SET username = X'05' WHERE id = 'C59'; ALTER TABLE servers RENAME TO s2",
        "ALTER TABLE s2 RENAME TO servers; UPDATE credentials SET username = (SELECT username FROM "
        "credentials "
        "WHERE id = 'C1') WHERE id = 'C59'",
-       {"credentials", "servers"}},
+       {"servers"},
+       {"credentials"}},
       {"the links gone",
        "ALTER TABLE entity_tags RENAME TO links_aside",
        "ALTER TABLE links_aside RENAME TO entity_tags",
-       {"credentials", "databases", "notes", "servers", "tokens"}},
+       {"credentials", "databases", "notes", "servers", "tokens"},
+       {}},
   };
   for (const Case &c : cases) {
     db().database().exec(c.breakIt);
@@ -495,8 +516,10 @@ TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
         EXPECT_TRUE(part.error) << c.name << ": " << R::info().table;
         EXPECT_TRUE(part.entries.empty()) << c.name << ": " << R::info().table;
       } else {
+        const size_t out = c.oneRowOut.count(R::info().table);
         EXPECT_FALSE(part.error) << c.name << ": " << R::info().table;
-        EXPECT_EQ(part.entries.size(), 60u) << c.name << ": " << R::info().table;
+        EXPECT_EQ(part.entries.size(), 60u - out) << c.name << ": " << R::info().table;
+        EXPECT_EQ(part.unreadRows, out) << c.name << ": " << R::info().table;
       }
     });
     db().database().exec(c.mendIt);
