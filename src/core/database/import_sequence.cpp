@@ -25,6 +25,9 @@ template <class R> std::vector<R> entriesOf(const ColumnMap &content) {
     if (!element.is_object())
       throw ConversionError(std::string("An element of \"") + R::info().fileList + "\" is not a map.");
     out.push_back(R::fromMap(element));
+    // Without an id the entry could only be stored under an empty one.
+    if (!out.back().id || out.back().id->empty())
+      throw ConversionError(std::string("An entry of \"") + R::info().fileList + "\" has no id.");
   }
   return out;
 }
