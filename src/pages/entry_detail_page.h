@@ -49,6 +49,8 @@ class DetailFieldRow : public QWidget {
 public:
   DetailFieldRow(const DetailRowDef &def, const DetailPageDef &page, const QString &value,
                  QWidget *parent = nullptr);
+  // The value is wiped where it lies: it may be a password.
+  ~DetailFieldRow() override;
 
   const DetailRowDef &def() const { return def_; }
   QString label() const;
