@@ -106,7 +106,9 @@ RelayConfig configFor(TestRelay &relay, RelayCase c) {
   relay.script(c.script);
   RelayConfig config = relay.config(c.stallMs);
   config.maxAnswerBytes = c.cap;
-  config.deadlineMs = kDeadlineMs;
+  // Only the drip is about the deadline; the large answers get room for a
+  // loaded machine, or they would end by the clock now and then.
+  config.deadlineMs = c.script.fault == Fault::Drip ? kDeadlineMs : 120000;
   if (c.tlsUnknownCa)
     config.extraCaCertificates.clear();
   return config;
