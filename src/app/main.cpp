@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <exception>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -33,9 +35,20 @@ public:
   }
 };
 
+// No other process of the user may read this one's memory (ptrace, /proc),
+// and no core dump keeps a secret.
+void hardenProcess() {
+#ifdef NDEBUG
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  const struct rlimit none = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+  hardenProcess();
   Application app(argc, argv);
   QApplication::setApplicationName("quorv");
   QApplication::setOrganizationName("quorv");
@@ -64,9 +77,7 @@ int main(int argc, char *argv[]) {
   } catch (const std::exception &e) {
     // Give up the name first: a windowless process must not keep answering.
     guard.stopListening();
-    QMessageBox::critical(nullptr, "quorv",
-                          QString("The vault database cannot be opened:\n%1\n\n%2")
-                              .arg(VaultService::path(), userErrorText(e)));
+    QMessageBox::critical(nullptr, "quorv", vaultOpenFailureText(VaultService::path(), e));
     return 1;
   }
 

@@ -1,4 +1,6 @@
 #include "entry_views/entry_form.h"
+#include "core/util/json_reader.h"
+#include "ui/secret_text.h"
 
 #include "core/crypto/password_generator.h"
 #include "core/i18n/own_texts.h"
@@ -267,7 +269,23 @@ EntryForm::EntryForm(EntityKind kind, std::optional<ColumnMap> entry, QWidget *p
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &EntryForm::retranslate);
 }
 
-EntryForm::~EntryForm() = default;
+EntryForm::~EntryForm() {
+  // The fields' texts and the entry they came from may hold a password.
+  // A text is wiped only while the field alone holds it: the controller, the
+  // editor and the copy taken here.
+  for (const Slot &s : slots_) {
+    QLineEdit *edit = s.custom ? s.custom->editor() : s.line;
+    const QString shown = edit ? edit->text() : QString();
+    if (s.text) {
+      const bool same = !shown.isEmpty() && shown.constData() == s.text->text().constData();
+      SecretText::wipeUnshared(s.text->text(), same ? 3 : 1);
+    }
+    SecretText::wipeUnshared(shown, 2);
+  }
+  if (entry_)
+    json_reader::wipeTexts(*entry_);
+  SecretText::wipeWidgets(this);
+}
 
 void EntryForm::addField(const FormFieldDef &f, QVBoxLayout *column) {
   Slot s;
@@ -761,6 +779,11 @@ QString EntryForm::errorOf(const std::string &column) const {
 }
 
 QWidget *EntryForm::firstField() const {
+  // The first one to type in: a type list holding the focus would turn to
+  // another type at one wheel notch over it.
+  for (const Slot &s : slots_)
+    if (s.def->kind != K::TypeList && s.def->kind != K::Date)
+      return editorOf(s.def->column);
   return slots_.empty() ? nullptr : editorOf(slots_.front().def->column);
 }
 

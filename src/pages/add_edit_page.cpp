@@ -1,4 +1,6 @@
 #include "pages/add_edit_page.h"
+#include "core/util/json_reader.h"
+#include "ui/secret_text.h"
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -45,6 +47,13 @@ std::vector<std::string> idsOf(const std::vector<Tag> &tags) {
 }
 
 } // namespace
+
+AddEditPage::~AddEditPage() {
+  // The form wipes its fields' texts once nothing else holds them.
+  startFields_.clear();
+  if (entry_)
+    json_reader::wipeTexts(*entry_);
+}
 
 AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent)
     : QWidget(parent), kind_(kind), entry_(std::move(entry)) {

@@ -28,6 +28,8 @@ class AddEditPage : public QWidget {
 public:
   // `entry` (the record's column map) given: edit mode.
   AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent = nullptr);
+  // The entry is wiped: it may hold a password.
+  ~AddEditPage() override;
 
   EntityKind kind() const { return kind_; }
   bool isEditing() const { return entry_.has_value(); }

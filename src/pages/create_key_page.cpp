@@ -256,10 +256,13 @@ void CreatePasswordScreen::runImport(OpenedVaultFile file) {
                        [self] {
                          if (!self)
                            return;
-                         // The box is read now, and stored as creation stores it.
+                         // The box is read now and only picks the next page: the
+                         // import stores no "remember_password", so the next start
+                         // asks for the file's password.
                          const bool ticked = self->noAskPassword_;
                          try {
-                           Preferences::setBool("remember_password", ticked);
+                           // One left from an earlier vault would let the next start in.
+                           Preferences::remove("remember_password");
                          } catch (const std::exception &) {
                          }
                          if (Navigator *nav = Navigator::of(self)) {

@@ -1,4 +1,6 @@
 #include "pages/entry_detail_page.h"
+#include "core/util/json_reader.h"
+#include "ui/secret_text.h"
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
@@ -193,13 +195,23 @@ QString DetailFieldRow::copiedMessage() const {
   return page_.copiedSuffix ? base + (OwnTexts::of().*page_.copiedSuffix)() : base;
 }
 
+DetailFieldRow::~DetailFieldRow() {
+  // Held by the row, and by the value's box when it shows it (with the copy
+  // taken here); a value held anywhere else is left alone.
+  const QString shown = value_label_ ? value_label_->text() : QString();
+  const bool same = !shown.isEmpty() && shown.constData() == value_.constData();
+  SecretText::wipeUnshared(value_, same ? 3 : 1);
+}
+
 void DetailFieldRow::copy() {
   if (!def_.copyable() || unreadable_)
     return;
+  // The clipboard gets a copy of its own: the row wipes its value as it goes.
+  const QString copied(value_.constData(), value_.size());
   if (isSecret() || page_.allCopiesAutoClear) {
-    ClipboardService::instance().copyWithAutoClear(value_, this, copiedMessage(), page_.copiedMs);
+    ClipboardService::instance().copyWithAutoClear(copied, this, copiedMessage(), page_.copiedMs);
   } else {
-    QGuiApplication::clipboard()->setText(value_);
+    QGuiApplication::clipboard()->setText(copied);
     SnackBar::show(copiedMessage(), page_.copiedMs);
   }
 }
@@ -224,7 +236,12 @@ EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *pa
     : QWidget(parent), kindView_(entryKindView(kind)), id_(id) {
   setObjectName("entryDetailPage");
   AppTheme::setSurface(this, "surfaceContainer");
-  editPage_ = [](EntityKind k, const ColumnMap &entry) { return PageRoutes::addEditPage(k, entry); };
+  editPage_ = [](EntityKind k, const ColumnMap &entry) {
+    std::optional<ColumnMap> copy(entry);
+    QWidget *page = PageRoutes::addEditPage(k, copy);
+    json_reader::wipeTexts(*copy);
+    return page;
+  };
 
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -348,7 +365,10 @@ void EntryDetailPage::edit() {
   if (view_ != View::Entry || !entry_)
     return;
   Navigator *nav = Navigator::of(this);
-  QWidget *page = editPage_ ? editPage_(kind(), kindView_.toMap(*entry_)) : nullptr;
+  // The entry's texts, its password among them, are wiped once the page has its own.
+  ColumnMap map = kindView_.toMap(*entry_);
+  QWidget *page = editPage_ ? editPage_(kind(), map) : nullptr;
+  json_reader::wipeTexts(map);
   if (!page || !nav) {
     delete page;
     return;

@@ -51,6 +51,8 @@ public:
   // of a value, and has nothing to reveal or copy.
   DetailFieldRow(const DetailRowDef &def, const DetailPageDef &page, const QString &value,
                  QWidget *parent = nullptr, bool unreadable = false);
+  // The value is wiped where it lies: it may be a password.
+  ~DetailFieldRow() override;
 
   const DetailRowDef &def() const { return def_; }
   QString label() const;

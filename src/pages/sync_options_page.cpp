@@ -267,10 +267,7 @@ void SyncSendModal::upload(const QByteArray &file) {
           self->errorMessage_ = s.syncLinkError();
         else if (!link.isString())
           self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
-        else if (!self->relay_.isOwnLink(link.toString()))
-          // A link elsewhere would send the receiving side to another host.
-          self->errorMessage_ = s.syncLinkError();
-        else
+        else // only its code is shown: the receiving side asks the built-in relay for it
           self->downloadUrl_ = link.toString();
       }
     }

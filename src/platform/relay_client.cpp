@@ -1,5 +1,7 @@
 #include "platform/relay_client.h"
 
+#include "core/i18n/own_texts.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -101,7 +103,7 @@ std::optional<QString> toUtf8Text(QByteArray &body, const QByteArray &charset) {
   if (name == "utf-8" || name == "utf8") {
     if (isUtf8(body))
       return std::nullopt;
-    return QStringLiteral("the relay's answer is not valid %1").arg(QString::fromLatin1(charset));
+    return OwnTexts::of().releTextoNoValido().arg(QString::fromLatin1(charset));
   }
   if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii") {
     if (!isAscii(body))
@@ -110,11 +112,10 @@ std::optional<QString> toUtf8Text(QByteArray &body, const QByteArray &charset) {
   }
   QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
   if (!decoder.isValid())
-    return QStringLiteral("unknown character set \"%1\" in the relay's answer")
-        .arg(QString::fromLatin1(charset));
+    return OwnTexts::of().releJuegoDesconocido().arg(QString::fromLatin1(charset));
   const QString text = decoder.decode(body);
   if (decoder.hasError())
-    return QStringLiteral("the relay's answer is not valid %1").arg(QString::fromLatin1(charset));
+    return OwnTexts::of().releTextoNoValido().arg(QString::fromLatin1(charset));
   body = text.toUtf8();
   return std::nullopt;
 }
@@ -205,43 +206,47 @@ void send(const RelayConfig &config, QNetworkRequest request, const QByteArray *
     if (!progress->oversize && !progress->expired && !take())
       tooLarge();
   });
-  QObject::connect(
-      reply, &QNetworkReply::finished, manager,
-      [reply, manager, progress, cap, stallMs = config.stallTimeoutMs, deadlineMs = config.deadlineMs, decode,
-       deliver, take] {
-        reply->deleteLater();
-        manager->deleteLater();
-        if (!progress->oversize && !progress->expired && reply->isReadable() && !take())
-          progress->oversize = true;
-        RelayAnswer answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const auto error = reply->error();
-        if (progress->oversize) {
-          answer.failure = QStringLiteral("the relay's answer is larger than %1").arg(mebibytes(cap));
-        } else if (progress->expired) {
-          answer.failure = QStringLiteral("the relay did not finish within %1").arg(duration(deadlineMs));
-        } else if (error == QNetworkReply::OperationCanceledError) {
-          answer.failure = QStringLiteral("the relay sent no data for %1").arg(duration(stallMs));
-        } else if (!status.isValid() || !answeredWithStatus(error, status.toInt())) {
-          answer.failure = reply->errorString();
-        } else {
-          answer.status = status.toInt();
-          QByteArray charset = "UTF-8";
-          if (decode == Decode::ByContentType) {
-            auto [type, declared] = parseContentType(reply->rawHeader(QByteArrayLiteral("Content-Type")));
-            if (declared)
-              charset = *declared;
-            else if (type != "application/json")
-              charset = "ISO-8859-1";
-          }
-          answer.body = std::move(progress->data);
-          answer.failure = toUtf8Text(answer.body, charset);
-          if (answer.failure)
-            answer.body.clear();
-        }
-        progress->data.clear();
-        deliver(answer);
-      });
+  QObject::connect(reply, &QNetworkReply::finished, manager,
+                   [reply, manager, progress, cap, stallMs = config.stallTimeoutMs,
+                    deadlineMs = config.deadlineMs, decode, deliver, take] {
+                     reply->deleteLater();
+                     manager->deleteLater();
+                     if (!progress->oversize && !progress->expired && reply->isReadable() && !take())
+                       progress->oversize = true;
+                     RelayAnswer answer;
+                     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                     const auto error = reply->error();
+                     if (progress->oversize) {
+                       answer.failure = OwnTexts::of().releRespuestaGrande().arg(mebibytes(cap));
+                     } else if (progress->expired) {
+                       answer.failure = OwnTexts::of().releSinTerminar().arg(duration(deadlineMs));
+                     } else if (error == QNetworkReply::OperationCanceledError) {
+                       answer.failure = OwnTexts::of().releSinDatos().arg(duration(stallMs));
+                     } else if (!status.isValid() || !answeredWithStatus(error, status.toInt())) {
+                       answer.failure = reply->errorString();
+                       // Qt's text for a body it refused to unpack (a bomb, a damaged
+                       // stream) gives no reason at all.
+                       if (answer.failure->startsWith(QLatin1String("Decompression failed")))
+                         answer.failure = OwnTexts::of().releNoDescomprime();
+                     } else {
+                       answer.status = status.toInt();
+                       QByteArray charset = "UTF-8";
+                       if (decode == Decode::ByContentType) {
+                         auto [type, declared] =
+                             parseContentType(reply->rawHeader(QByteArrayLiteral("Content-Type")));
+                         if (declared)
+                           charset = *declared;
+                         else if (type != "application/json")
+                           charset = "ISO-8859-1";
+                       }
+                       answer.body = std::move(progress->data);
+                       answer.failure = toUtf8Text(answer.body, charset);
+                       if (answer.failure)
+                         answer.body.clear();
+                     }
+                     progress->data.clear();
+                     deliver(answer);
+                   });
 }
 
 void failLater(QObject *context, RelayClient::Done done, const QString &why) {
@@ -302,16 +307,6 @@ QByteArray RelayClient::newBoundary(const QByteArray &fileBytes) {
     if (!fileBytes.contains(boundary))
       return boundary;
   }
-}
-
-bool RelayClient::isOwnLink(const QString &link) const {
-  const QUrl base(config_.baseUrl, QUrl::StrictMode);
-  const QUrl url(link, QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-    return false;
-  const int defaultPort = base.scheme() == QLatin1String("https") ? 443 : 80;
-  return url.scheme() == base.scheme() && url.host() == base.host() &&
-         url.port(defaultPort) == base.port(defaultPort);
 }
 
 QByteArray RelayClient::downloadAddress(const QString &code) const {

@@ -61,9 +61,6 @@ public:
   QByteArray downloadAddress(const QString &code) const;
   // Why the base address may not be used; nothing when it may.
   static std::optional<QString> refuseBaseUrl(const QString &baseUrl);
-  // Whether `link` is an absolute address on the relay itself: the same
-  // scheme, host and port as the base address.
-  bool isOwnLink(const QString &link) const;
 
 private:
   RelayConfig config_;

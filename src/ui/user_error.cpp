@@ -1,7 +1,11 @@
 #include "ui/user_error.h"
 
+#include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/preferences_error.h"
+#include "core/session/app_settings.h"
 
+#include <QLocale>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -14,6 +18,12 @@ bool isUniqueViolation(const std::exception &e) {
 }
 
 QString userErrorText(const std::exception &e) {
+  if (const auto *prefs = dynamic_cast<const PreferencesError *>(&e)) {
+    const OwnTexts &t = OwnTexts::of();
+    const QString why = prefs->reason() == PreferencesError::Reason::Format ? t.preferenciasMalFormato()
+                                                                            : t.preferenciasSinAcceso();
+    return t.preferenciasNoGuardadas().arg(why.arg(prefs->fileName()));
+  }
   const auto *db = dynamic_cast<const SQLite::Exception *>(&e);
   if (!db)
     return QString::fromUtf8(e.what());
@@ -31,4 +41,14 @@ QString userErrorText(const std::exception &e) {
   default:
     return OwnTexts::of().bovedaNoEscrita();
   }
+}
+
+QString vaultOpenFailureText(const QString &path, const std::exception &e) {
+  std::optional<QString> stored;
+  try {
+    stored = AppSettings::storedLocale();
+  } catch (const std::exception &) {
+  }
+  S::load(AppLocale{AppSettings::resolveLanguage(stored, QLocale::system().uiLanguages()), {}, std::nullopt});
+  return OwnTexts::of().bovedaNoSeAbre().arg(path, userErrorText(e));
 }

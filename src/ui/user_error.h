@@ -11,3 +11,7 @@ QString userErrorText(const std::exception &e);
 // Whether `e` is the engine refusing a second row with a value that must be
 // unique (a tag name another tag has).
 bool isUniqueViolation(const std::exception &e);
+
+// What start-up shows when the vault cannot be opened, in the language the
+// window will have (the stored one, else the system's), loaded for it.
+QString vaultOpenFailureText(const QString &path, const std::exception &e);

@@ -130,6 +130,10 @@ CustomFormField::CustomFormField(Params params, QWidget *parent)
   edit_ = new FieldEdit(row);
   edit_->setAccessibleName(params_.label);
   edit_->setReadOnly(params_.readOnly);
+  // Hidden before it holds the text: shown even once, the field would keep a
+  // copy of a password for display, and free it unwiped.
+  if (params_.isPassword && obscured_)
+    edit_->setEchoMode(QLineEdit::Password);
   edit_->setText(controller_->text());
   switch (params_.keyboardType) {
   case KeyboardType::EmailAddress:

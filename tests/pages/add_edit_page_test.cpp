@@ -242,6 +242,7 @@ TEST_F(AddEditPageTest, AnEmptyConfirmShowsEachFieldsMessageStoresNothingAndFocu
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isEditing());
     EXPECT_EQ(window->focusWidget(), page->form()->firstField());
+    EXPECT_TRUE(qobject_cast<QLineEdit *>(window->focusWidget())) << "a text field, never the type list";
     page->confirmButton()->click();
     settle();
     for (const auto &[column, error] : c.emptyErrors)
@@ -250,7 +251,9 @@ TEST_F(AddEditPageTest, AnEmptyConfirmShowsEachFieldsMessageStoresNothingAndFocu
       EXPECT_EQ(fieldText(page->form(), column), "---") << column;
     EXPECT_TRUE(storedRows(c.kind).empty());
     EXPECT_EQ(nav().top(), page);
-    EXPECT_EQ(window->focusWidget(), page->form()->firstField());
+    QWidget *failing = page->form()->firstFailing();
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(window->focusWidget(), failing->focusProxy() ? failing->focusProxy() : failing);
     page->leave();
     settle();
     EXPECT_EQ(nav().depth(), 1);

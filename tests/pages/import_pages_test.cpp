@@ -1,3 +1,4 @@
+#include "core/crypto/encryption_helper.h"
 #include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
@@ -13,6 +14,7 @@
 #include "support/vault_samples.h"
 #include "widgets/custom_button.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -204,11 +206,38 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   page->finish();
   QTRY_VERIFY(top<LoginPage>());
   EXPECT_EQ(message(), S::of().baseDatosImportada());
-  EXPECT_EQ(Preferences::getBool("remember_password"), false);
+  EXPECT_FALSE(Preferences::getBool("remember_password").has_value());
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
   ASSERT_EQ(VaultDatabase::instance().entries<Note>().getAll().size(), 1u);
   EXPECT_EQ(VaultDatabase::instance().entries<Note>().getAll()[0].tags, "");
   EXPECT_EQ(VaultDatabase::instance().tags().getAllTags().size(), 1u);
+}
+
+// With the box ticked the home screen opens, yet the import stores neither
+// "remember_password" nor the plain copy: the next start asks for the file's
+// password. A value left from an earlier vault goes too.
+TEST_F(ImportPagesTest, CreationPageImportWithTheBoxTickedStillAsksAtTheNextStart) {
+  offerFile({{"notes", {noteMap("n-file", "del archivo")}}}, "file password");
+  Preferences::setBool("remember_password", true);
+  start([] { return new CreatePasswordScreen; });
+  auto *create = top<CreatePasswordScreen>();
+  ASSERT_TRUE(create);
+  create->noAskPasswordBox()->click();
+  ASSERT_TRUE(create->noAskPassword());
+
+  create->importWithPassword("file password");
+  auto *page = waitFor<ConflictResolutionPage>();
+  ASSERT_TRUE(page);
+  page->applyBulkPresenceImported(PresenceResolutionAction::add);
+  page->finish();
+  QTRY_VERIFY(top<HomeViewPage>());
+  EXPECT_EQ(message(), S::of().baseDatosImportada());
+  EXPECT_FALSE(Preferences::getBool("remember_password").has_value());
+  EXPECT_FALSE(keys().entries.count(kPlainKey));
+  EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
+
+  start();
+  EXPECT_TRUE(waitFor<LoginPage>());
 }
 
 } // namespace

@@ -106,7 +106,9 @@ RelayConfig configFor(TestRelay &relay, RelayCase c) {
   relay.script(c.script);
   RelayConfig config = relay.config(c.stallMs);
   config.maxAnswerBytes = c.cap;
-  config.deadlineMs = kDeadlineMs;
+  // Only the drip is about the deadline; the large answers get room for a
+  // loaded machine, or they would end by the clock now and then.
+  config.deadlineMs = c.script.fault == Fault::Drip ? kDeadlineMs : 120000;
   if (c.tlsUnknownCa)
     config.extraCaCertificates.clear();
   return config;
@@ -122,24 +124,30 @@ QString net(const QString &why = {}) {
   return S::of().syncNetworkError(why);
 }
 
-const QString kStalled = net(QStringLiteral("the relay sent no data for 1 s"));
-const QString kTooLarge = net(QStringLiteral("the relay's answer is larger than 65536 bytes"));
-const QString kTooSlow = net(QStringLiteral("the relay did not finish within 1500 ms"));
+QString stalled() {
+  return net(OwnTexts::of().releSinDatos().arg("1 s"));
+}
+QString tooLarge() {
+  return net(OwnTexts::of().releRespuestaGrande().arg("65536 bytes"));
+}
+QString tooSlow() {
+  return net(OwnTexts::of().releSinTerminar().arg("1500 ms"));
+}
 
 // Faults every request shares, with the line each dialog shows.
 std::vector<RelayCase> transportCases() {
   return {
-      {"stall", {.fault = Fault::Stall}, kStalled, {}},
-      {"stall mid-body", {.fault = Fault::StallMidBody}, kStalled, {}},
+      {"stall", {.fault = Fault::Stall}, stalled(), {}},
+      {"stall mid-body", {.fault = Fault::StallMidBody}, stalled(), {}},
       {"drop", {.fault = Fault::Drop}, {}, net()},
       {"drop mid-body", {.fault = Fault::DropMidBody}, {}, net()},
-      {"oversize", {.fault = Fault::Oversize, .oversizeBytes = 1 << 20}, kTooLarge, {}},
-      {"oversize without length", {.fault = Fault::OversizeStream, .oversizeBytes = 1 << 20}, kTooLarge, {}},
+      {"oversize", {.fault = Fault::Oversize, .oversizeBytes = 1 << 20}, tooLarge(), {}},
+      {"oversize without length", {.fault = Fault::OversizeStream, .oversizeBytes = 1 << 20}, tooLarge(), {}},
       {"unknown CA", {}, {}, net(), true},
       // Never idle long enough to stall: the deadline ends it.
       {"slow drip",
        {.body = QByteArray(1000, 'x'), .fault = Fault::Drip, .dripMs = 100},
-       kTooSlow,
+       tooSlow(),
        {},
        false,
        kCap,
@@ -148,8 +156,8 @@ std::vector<RelayCase> transportCases() {
       // an answer cut short.
       {"gzip bomb",
        {.status = 200, .body = TestRelay::gzip(QByteArray(32 << 20, '\0')), .contentEncoding = "gzip"},
+       net(OwnTexts::of().releNoDescomprime()),
        {},
-       net(),
        false,
        qint64{64} << 20,
        kStallMs,
@@ -183,24 +191,6 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
       {"not JSON", {.status = 200, .body = "<html>"}, {}, net("the relay's answer is not JSON: ")},
       {"JSON list", {.status = 200, .body = "[\"x\"]"}, net("the relay's answer is not a JSON object"), {}},
       {"redirect", {.status = 302, .body = "", .location = "/elsewhere/"}, upErr(302), {}},
-      // A link to anywhere but the relay itself is no code to show.
-      {"foreign host",
-       {.status = 200, .body = "{\"download_url\":\"http://evil.example/download/k1\"}"},
-       s.syncLinkError(),
-       {}},
-      {"foreign scheme",
-       {.status = 200, .body = "{\"download_url\":\"https://{hostport}/download/k1\"}"},
-       s.syncLinkError(),
-       {}},
-      {"foreign port",
-       {.status = 200, .body = "{\"download_url\":\"http://127.0.0.1:1/download/k1\"}"},
-       s.syncLinkError(),
-       {}},
-      {"relative link",
-       {.status = 200, .body = "{\"download_url\":\"/download/k1\"}"},
-       s.syncLinkError(),
-       {}},
-      {"bare code", {.status = 200, .body = "{\"download_url\":\"k1\"}"}, s.syncLinkError(), {}},
   };
   for (const RelayCase &c : transportCases())
     cases.push_back(c);
@@ -382,14 +372,59 @@ TEST_F(SyncPageTest, EmptyCodeAndPaste) {
   EXPECT_TRUE(modal->isClosed());
 }
 
-TEST_F(SyncPageTest, OwnLinkWithoutTheMarkerIsItsOwnCode) {
-  TestRelay relay;
-  const RelayConfig config = configFor(
-      relay,
-      {"own link", {.status = 200, .body = "{\"download_url\":\"http://{hostport}/get/k9\"}"}, {}, {}});
-  SyncSendModal *modal = send(page(config), "master");
-  ASSERT_TRUE(modal->downloadUrl()) << modal->errorMessage().value_or("").toStdString();
-  EXPECT_EQ(modal->code(), relay.baseUrl() + "/get/k9");
+// Whatever the link names, the code is what follows its last "/download/",
+// the whole text without one; it is shown and drawn whole, and the receiving
+// side asks the built-in relay for it, percent-encoded as one segment.
+TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
+  struct LinkCase {
+    const char *name;
+    QByteArray link; // "{hostport}": the test relay's
+    QString code;
+    QByteArray target; // the download's request target
+  };
+  const LinkCase cases[] = {
+      {"own link", "http://{hostport}/download/k1", "k1", "/download/k1"},
+      {"another host", "http://evil.example/download/k1", "k1", "/download/k1"},
+      {"another scheme", "https://{hostport}/download/k1", "k1", "/download/k1"},
+      {"another port", "http://127.0.0.1:1/download/k1", "k1", "/download/k1"},
+      {"relative", "/download/k1", "k1", "/download/k1"},
+      {"last marker", "https://r.example/download/a/download/b7", "b7", "/download/b7"},
+      {"code with a slash and a question mark", "https://r.example/download/a/b?c#d", "a/b?c#d",
+       "/download/a%2Fb%3Fc%23d"},
+      {"own link without the marker", "http://{hostport}/get/k9", "http://{hostport}/get/k9", {}},
+      {"bare code", "k1", "k1", "/download/k1"},
+      {"bare code with a percent", "50%off", "50%off", "/download/50%25off"},
+  };
+  for (const LinkCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRelay relay;
+    ASSERT_TRUE(relay.listening());
+    const QByteArray hostPort = QUrl(relay.baseUrl()).authority().toUtf8();
+    const QByteArray link = QByteArray(c.link).replace("{hostport}", hostPort);
+    const QString code = QString(c.code).replace("{hostport}", QString::fromUtf8(hostPort));
+    const RelayConfig config =
+        configFor(relay, {"", {.status = 200, .body = "{\"download_url\":\"" + link + "\"}"}, {}, {}});
+    SyncOptionsPage *p = page(config);
+    SyncSendModal *modal = send(p, "master");
+    ASSERT_TRUE(modal->downloadUrl()) << modal->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(*modal->downloadUrl(), QString::fromUtf8(link));
+    EXPECT_EQ(modal->code(), code);
+    EXPECT_EQ(modal->codeLabel()->text(), code);
+    ASSERT_TRUE(modal->qrCode());
+    EXPECT_EQ(decodeQr(shot(modal->qrCode())), QStringList{code});
+    modal->closeButton()->click();
+
+    relay.clearScript();
+    relay.requests.clear();
+    SyncReceiveModal *receive = p->showReceiveModal();
+    startReceive(receive, code);
+    ASSERT_EQ(relay.requests.size(), 1) << "asked of the built-in relay, wherever the link pointed";
+    const QByteArray target =
+        c.target.isEmpty() ? "/download/" + QUrl::toPercentEncoding(code) : QByteArray(c.target);
+    EXPECT_EQ(relay.requests[0].target, target);
+    receive->closeButton()->click();
+    expectNothingChanged();
+  }
 }
 
 // The long work runs off the UI thread: the dialog keeps answering, and

@@ -1,3 +1,4 @@
+#include "core/i18n/own_texts.h"
 #include "platform/relay_client.h"
 #include "support/peak_memory.h"
 #include "support/test_relay.h"
@@ -193,21 +194,21 @@ TEST(RelayClient, HostileAnswersFailWithoutCostingMemory) {
        kMiB,
        60000,
        1500,
-       "the relay did not finish within 1500 ms",
+       OwnTexts::of().releSinTerminar().arg("1500 ms"),
        8 * kMiB},
       {"gzip bomb",
        {.status = 200, .body = bomb, .contentEncoding = "gzip"},
        64 * kMiB,
        10000,
        60000,
-       {},
+       OwnTexts::of().releNoDescomprime(),
        24 * kMiB},
       {"gzip past the cap",
        {.status = 200, .body = TestRelay::gzip(text), .contentEncoding = "gzip"},
        kMiB,
        10000,
        60000,
-       "the relay's answer is larger than 1 MiB",
+       OwnTexts::of().releRespuestaGrande().arg("1 MiB"),
        8 * kMiB},
   };
   TestRelay relay;

@@ -1,11 +1,19 @@
+#include "core/database/vault_database.h"
+#include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/preferences.h"
+#include "support/test_relay.h"
 #include "ui/user_error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,4 +69,111 @@ TEST(UserError, EngineFailuresAreShownInOurOwnWords) {
     EXPECT_EQ(shown, c.shown) << c.what;
     EXPECT_FALSE(shown.contains(QStringLiteral("tags"))) << c.what;
   }
+}
+
+namespace {
+
+RelayAnswer downloadFrom(TestRelay &relay, const TestRelay::Script &script, qint64 cap) {
+  relay.script(script);
+  RelayConfig config = relay.config();
+  config.maxAnswerBytes = cap;
+  std::optional<RelayAnswer> got;
+  RelayClient(config).download(QStringLiteral("code"), nullptr, [&](const RelayAnswer &a) { got = a; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+  return got.value_or(RelayAnswer{QStringLiteral("no answer"), 0, {}});
+}
+
+} // namespace
+
+// Our own failure texts come in the window's language, each with its reason:
+// a vault of a newer schema at start-up, an answer of the relay over the cap,
+// one that does not unpack, and preferences that cannot be written.
+TEST(UserError, OwnFailureTextsFollowTheLanguageAndNameTheirReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    SQLite::Database newer(dir.filePath("app_database.db").toStdString(),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    newer.exec("PRAGMA user_version = 9");
+  }
+  const QString vaultPath = QDir(dir.path()).filePath("app_database.db");
+  const QString settingsFile =
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, "quorv", "quorv").fileName();
+  TestRelay relay;
+  ASSERT_TRUE(relay.listening());
+
+  struct Case {
+    const char *what;
+    std::function<QString()> shown;
+    QString spanish, english;
+  };
+  const Case cases[] = {
+      {"a vault of a newer schema at start-up",
+       [&] {
+         VaultDatabase::instance().setDirectory(dir.path());
+         try {
+           VaultDatabase::instance().database();
+         } catch (const std::exception &e) {
+           VaultDatabase::instance().setDirectory(QString());
+           return vaultOpenFailureText(vaultPath, e);
+         }
+         return QStringLiteral("opened");
+       },
+       QString::fromUtf8(
+           "No se puede abrir la base de datos de la bóveda:\n%1\n\nLa base de datos de la bóveda "
+           "tiene la versión de esquema 9, más nueva que la que lee esta versión de quorv (1). El "
+           "archivo se ha dejado como estaba.")
+           .arg(vaultPath),
+       QStringLiteral(
+           "The vault database cannot be opened:\n%1\n\nThe vault database has schema version 9, newer "
+           "than this version of quorv reads (1). The file was left as it is.")
+           .arg(vaultPath)},
+      {"an answer over the cap",
+       [&] {
+         const RelayAnswer a = downloadFrom(
+             relay, {.fault = TestRelay::Fault::Oversize, .oversizeBytes = 2 << 20}, qint64{1} << 20);
+         return S::of().syncNetworkError(a.failure.value_or(QString()));
+       },
+       QString::fromUtf8("Error de red: la respuesta del relé ocupa más de 1 MiB"),
+       QStringLiteral("Network error: the relay's answer is larger than 1 MiB")},
+      {"an answer that does not unpack",
+       [&] {
+         const RelayAnswer a = downloadFrom(
+             relay,
+             {.status = 200, .body = TestRelay::gzip(QByteArray(32 << 20, '\0')), .contentEncoding = "gzip"},
+             qint64{64} << 20);
+         return S::of().syncNetworkError(a.failure.value_or(QString()));
+       },
+       QString::fromUtf8(
+           "Error de red: la respuesta comprimida del relé no se pudo descomprimir: está dañada o "
+           "se expande mucho más de lo que ocupa"),
+       QStringLiteral(
+           "Network error: the relay's compressed answer could not be decompressed: it is damaged or "
+           "expands to far more than it holds")},
+      // Last: a folder where the file should be leaves the preferences unwritable.
+      {"preferences that cannot be written",
+       [&] {
+         QFile::remove(settingsFile);
+         QDir().mkpath(settingsFile);
+         const QString shown = shownFor([] { Preferences::setBool("auto_start", true); });
+         QDir().rmdir(settingsFile);
+         return shown;
+       },
+       QString::fromUtf8("No se pudieron guardar las preferencias: no se puede escribir el archivo %1.")
+           .arg(settingsFile),
+       QStringLiteral("The preferences could not be saved: the file %1 cannot be written.")
+           .arg(settingsFile)},
+  };
+  for (const char *language : {"es", "en"}) {
+    SCOPED_TRACE(language);
+    // The language start-up finds stored, and the one the window shows.
+    Preferences::setString("locale", QString::fromLatin1(language));
+    S::load(AppLocale{QString::fromLatin1(language), {}, std::nullopt});
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(c.shown(), QString(language) == "es" ? c.spanish : c.english);
+    }
+  }
+  Preferences::clear();
+  S::load(AppLocale{QStringLiteral("es"), {}, std::nullopt});
 }

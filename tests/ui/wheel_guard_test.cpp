@@ -8,6 +8,7 @@
 #include "support/entry_samples.h"
 #include "ui/wheel_guard.h"
 #include "widgets/app_dialog.h"
+#include "widgets/custom_button.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -101,6 +102,31 @@ TEST_F(WheelGuardTest, FormControlsTakeTheWheelOnlyWithTheFocus) {
       }
     }
   }
+}
+
+// As it opens, the edit page has the focus in its first text field: a notch
+// over the type list scrolls, and confirming stores the type as it was.
+TEST_F(WheelGuardTest, AnEditPageOpensOnItsFirstTextFieldAndTheWheelLeavesTheType) {
+  createMasterKey("master");
+  const std::string id = "01HZX3Q4V6W8Y0A2C4E6G8J0KM";
+  const DatabaseAccess stored = Sample<DatabaseAccess>::make(id);
+  VaultDatabase::instance().entries<DatabaseAccess>().insert(stored.toMap());
+  AddEditPage *page = editPage(EntityKind::Database, stored.toMap());
+  ASSERT_TRUE(page);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  settle();
+  EntryForm *form = page->form();
+  EXPECT_EQ(QApplication::focusWidget(), form->editorOf("db_name"));
+  const QString type = form->typeList()->currentText();
+  wheelDown(form->typeList());
+  QApplication::processEvents();
+  EXPECT_EQ(form->typeList()->currentText(), type);
+  page->confirmButton()->click();
+  settle();
+  const auto rows = VaultDatabase::instance().entries<DatabaseAccess>().getAll();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(rows[0].dbType), type);
 }
 
 TEST_F(WheelGuardTest, TheDatePickerAndASpinBoxTakeTheWheelOnlyWithTheFocus) {

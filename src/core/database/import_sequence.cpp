@@ -29,6 +29,9 @@ template <class R> std::vector<R> entriesOf(ColumnMap &content) {
     if (!element.is_object())
       throw ConversionError(std::string("An element of \"") + R::info().fileList + "\" is not a map.");
     out.push_back(R::fromMap(element));
+    // Without an id the entry could only be stored under an empty one.
+    if (!out.back().id || out.back().id->empty())
+      throw ConversionError(std::string("An entry of \"") + R::info().fileList + "\" has no id.");
   }
   // Wiped (its texts are decrypted ones) and emptied in place: the other
   // lists' elements, read meanwhile on the other thread, stay where they are.

@@ -2,6 +2,7 @@
 
 #include "core/crypto/errors.h"
 #include "core/database/entry_rows.h"
+#include "core/i18n/own_texts.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/app_paths.h"
 
@@ -69,12 +70,28 @@ void makePrivate(const QString &dbPath) {
     ::chmod((file + suffix).constData(), 0600);
 }
 
+// The first read rolls a hot journal back and removes it. A journal that a
+// kill left before its header was written is not hot: SQLite passes over it
+// and it would stay beside the vault for good. Under an exclusive lock no
+// other connection can be using it, so it goes.
+void removeStaleJournal(SQLite::Database &db, const QString &dbPath) {
+  const QString journal = dbPath + "-journal";
+  if (!QFileInfo::exists(journal))
+    return;
+  try {
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::EXCLUSIVE);
+    (void)userVersion(db);
+    QFile::remove(journal);
+    tx.commit();
+  } catch (const SQLite::Exception &) {
+    // Held by someone else just now: it is passed over again, and tried at the next start.
+  }
+}
+
 } // namespace
 
 std::string VaultDatabase::unreadableVersionMessage(int version) {
-  return "The vault database has schema version " + std::to_string(version) +
-         ", newer than this version of quorv reads (" + std::to_string(kSchemaVersion) +
-         "). The file was left as it is.";
+  return OwnTexts::of().versionEsquemaNueva().arg(version).arg(kSchemaVersion).toStdString();
 }
 
 const char *const VaultDatabase::kVaultInUse =
@@ -129,10 +146,10 @@ SQLite::Database &VaultDatabase::database() {
 }
 
 void VaultDatabase::openAndMigrate() {
-  acquireLock();
   const QString qpath = databasePath();
   const std::string path = qpath.toStdString();
-  // A newer vault is refused before anything touches it, its mode included.
+  // A newer vault is refused before anything touches it or its folder: its
+  // mode, the folder's, and the lock file beside it.
   if (QFileInfo::exists(qpath)) {
     int found = 0;
     try {
@@ -144,6 +161,7 @@ void VaultDatabase::openAndMigrate() {
     if (found > kSchemaVersion)
       throw VaultError(unreadableVersionMessage(found));
   }
+  acquireLock();
   makePrivate(qpath);
   auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db->setBusyTimeout(entry_rows::kBusyTimeoutMs);
@@ -163,6 +181,7 @@ void VaultDatabase::openAndMigrate() {
       db->exec("PRAGMA user_version = 1");
     tx.commit();
   }
+  removeStaleJournal(*db, qpath);
   db_ = std::move(db);
   try {
     keySwitch().finishPending();

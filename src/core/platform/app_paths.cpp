@@ -14,9 +14,11 @@ QString supportDir() {
   if (base.isEmpty())
     throw std::runtime_error("No per-user data folder is known on this system.");
   QString dir = base + "/quorv";
+  if (QDir(dir).exists())
+    return dir; // made private when the vault in it is opened, not before it is checked
   if (!QDir().mkpath(dir))
     throw std::runtime_error("The folder " + dir.toStdString() + " cannot be created.");
-  // The vault's folder is the user's alone, also when it existed before.
+  // The vault's folder is the user's alone.
   ::chmod(QFile::encodeName(dir).constData(), 0700);
   return dir;
 }

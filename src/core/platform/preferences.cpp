@@ -1,4 +1,5 @@
 #include "core/platform/preferences.h"
+#include "core/platform/preferences_error.h"
 
 #include <QSettings>
 #include <QVariant>
@@ -13,7 +14,9 @@ QSettings settings() {
 void commit(QSettings &s) {
   s.sync();
   if (s.status() != QSettings::NoError)
-    throw std::runtime_error("The preferences could not be saved.");
+    throw PreferencesError(s.status() == QSettings::FormatError ? PreferencesError::Reason::Format
+                                                                : PreferencesError::Reason::Access,
+                           s.fileName());
 }
 
 // A value that could not be saved must not linger in the settings' shared
@@ -35,6 +38,12 @@ void write(const QString &key, const QVariant &value) {
 }
 
 } // namespace
+
+PreferencesError::PreferencesError(Reason reason, const QString &fileName)
+    : std::runtime_error(
+          "The preferences could not be saved: the file " + fileName.toStdString() +
+          (reason == Reason::Format ? " is not in the format of preferences." : " cannot be written.")),
+      reason_(reason), fileName_(fileName) {}
 
 namespace Preferences {
 

@@ -308,17 +308,37 @@ TEST_F(ImportSequenceTest, WrongShapesFailBeforeAnythingIsWritten) {
   createMasterKey("local password");
   vault_samples::fill(db);
   const auto rawBefore = vault_samples::rawRows(db);
+  // A good note but for its id: none (`drop`), or the one given.
+  const auto withId = [](ColumnMap id, bool drop = false) {
+    ColumnMap note = fileNote("x", "sin id");
+    if (drop)
+      note.erase("id");
+    else
+      note["id"] = id;
+    return note;
+  };
   const ColumnMap bad[] = {
       {{"notes", "not a list"}},
       {{"notes", {42}}},
       {{"notes", {{{"title", 5}}}}},
       {{"tags", {"not a map"}}},
       {{"entity_tags", ColumnMap::object()}},
+      // An entry without an id, or with an empty or null one, after a good one.
+      {{"notes", {fileNote("n-ok", "bien"), withId(nullptr, true)}}},
+      {{"notes", {fileNote("n-ok", "bien"), withId("")}}},
+      {{"notes", {withId(nullptr)}}},
   };
   for (const ColumnMap &inner : bad) {
     EXPECT_THROW(ImportMergeSequence(db, fileWith(inner)), ConversionError) << inner.dump();
     EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
   }
+  // A number is an id in its decimal text.
+  ColumnMap numbered = fileNote("x", "numerada");
+  numbered["id"] = 42;
+  ImportMergeSequence withNumber(db, fileWith({{"notes", {numbered}}}));
+  ASSERT_EQ(withNumber.result().of<Note>().importedOnly.size(), 1u);
+  EXPECT_EQ(withNumber.result().of<Note>().importedOnly[0].id, "42");
+  EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
   // Absent and null lists are empty ones: nothing differs, nothing is written.
   ImportMergeSequence empty(db, fileWith({{"notes", nullptr}, {"tags", nullptr}}));
   EXPECT_TRUE(empty.needsDecisions()) << "the local entries are missing from the file";

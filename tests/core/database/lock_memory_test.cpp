@@ -5,6 +5,7 @@
 // (/proc/<pid>/mem) for texts that only decryption can have put there.
 #include "core/crypto/crypto.h"
 #include "core/database/vault_database.h"
+#include "support/memory_scan.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -35,88 +36,9 @@ std::string token(const char *prefix, size_t bytes) {
   return out;
 }
 
-// A text to look for, and where it came from.
-struct Needle {
-  std::string what;
-  std::string text;
-};
-
-// Where a needle was found: the mapping's line in /proc/<pid>/maps.
-struct Hit {
-  std::string what;
-  std::string encoding;
-  std::string mapping;
-};
-
-// Every readable mapping that a program can write to, or that has no file
-// behind it: code and read-only data of libraries cannot hold what it made.
-std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scannedMappings(pid_t pid) {
-  std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> out;
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  for (std::string line; std::getline(maps, line);) {
-    std::istringstream in(line);
-    std::string range, perms, offset, dev, inode, path;
-    in >> range >> perms >> offset >> dev >> inode;
-    std::getline(in >> std::ws, path);
-    if (perms.size() < 2 || perms[0] != 'r' || path == "[vvar]" || path == "[vsyscall]")
-      continue;
-    if (perms[1] != 'w' && !path.empty() && path[0] != '[')
-      continue;
-    const auto dash = range.find('-');
-    const uint64_t from = std::stoull(range.substr(0, dash), nullptr, 16);
-    const uint64_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
-    // Larger than anything the child fills: a reservation of address space
-    // (a sanitizer's shadow). Reading it would only make the kernel build
-    // page tables for terabytes of zeros.
-    if (to - from > (uint64_t{64} << 30))
-      continue;
-    out.push_back({{from, to}, line});
-  }
-  return out;
-}
-
-// Each needle in UTF-8 (std::string) and UTF-16 (QString) anywhere in the
-// child's scanned memory. `readable` counts the bytes read.
-std::vector<Hit> scan(pid_t pid, const std::vector<Needle> &needles, size_t &readable) {
-  std::vector<std::pair<std::string, std::string>> forms; // encoding, bytes
-  std::vector<std::string> whats;
-  size_t longest = 0;
-  for (const Needle &n : needles) {
-    const QString q = QString::fromStdString(n.text);
-    const std::string utf16(reinterpret_cast<const char *>(q.utf16()), size_t(q.size()) * 2);
-    forms.push_back({"UTF-8", n.text});
-    forms.push_back({"UTF-16", utf16});
-    whats.push_back(n.what);
-    whats.push_back(n.what);
-    longest = std::max(longest, utf16.size());
-  }
-  std::vector<Hit> hits;
-  readable = 0;
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-  if (fd < 0)
-    return hits;
-  constexpr size_t kChunk = size_t{1} << 20;
-  std::vector<char> buf(kChunk + longest);
-  for (const auto &[range, line] : scannedMappings(pid)) {
-    size_t kept = 0; // the end of the last chunk, for needles across chunks
-    for (uint64_t at = range.first; at < range.second;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, range.second - at));
-      const ssize_t got = pread(fd, buf.data() + kept, want, static_cast<off_t>(at));
-      if (got <= 0)
-        break; // unreadable (guard pages and the like)
-      readable += static_cast<size_t>(got);
-      const size_t size = kept + static_cast<size_t>(got);
-      for (size_t i = 0; i < forms.size(); ++i)
-        if (memmem(buf.data(), size, forms[i].second.data(), forms[i].second.size()))
-          hits.push_back({whats[i], forms[i].first, line});
-      kept = std::min(size, longest);
-      std::memmove(buf.data(), buf.data() + size - kept, kept);
-      at += static_cast<uint64_t>(got);
-    }
-  }
-  ::close(fd);
-  return hits;
-}
+using memory_scan::Hit;
+using memory_scan::Needle;
+using memory_scan::scan;
 
 class LockMemory : public VaultFixture {};
 

@@ -3,8 +3,11 @@
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -45,37 +48,107 @@ TEST_F(SchemaTest, NewFileGetsEightTablesAndVersionOne) {
 }
 
 // A vault from a newer version is refused with its message, never
-// relabelled: the file stays byte for byte as it was.
+// relabelled: the file stays byte for byte as it was, and neither its mode,
+// its folder's mode nor the folder's files change (no lock file either), in
+// a chosen folder and in the per-user one.
 TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
+  for (const bool supportFolder : {false, true}) {
+    SCOPED_TRACE(supportFolder ? "per-user folder" : "chosen folder");
+    if (supportFolder)
+      db.setDirectory(QString());
+    const QString folder = QFileInfo(db.databasePath()).absolutePath();
+    {
+      SQLite::Database raw(path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT)");
+      raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
+      raw.exec("PRAGMA user_version = 3");
+    }
+    // Modes the opening would otherwise make private.
+    ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    auto digest = [&] {
+      QFile f(QString::fromStdString(path()));
+      return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                         : QByteArray();
+    };
+    const QByteArray before = digest();
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    try {
+      db.database();
+      ADD_FAILURE() << "a newer vault was opened";
+    } catch (const VaultError &e) {
+      EXPECT_EQ(e.what(), VaultDatabase::unreadableVersionMessage(3));
+    }
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(modeOf(QFile::encodeName(db.databasePath()).toStdString()), 0644);
+    EXPECT_EQ(modeOf(QFile::encodeName(folder).toStdString()), 0755);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    EXPECT_FALSE(QFile::exists(db.databasePath() + ".lock"));
+    SQLite::Database raw(path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");
+  }
+  db.setDirectory(dir_->path());
+}
+
+// What a kill -9 leaves: a hot journal (the transaction had written pages)
+// is rolled back, and one killed before its header was written is passed
+// over by SQLite; the next opening leaves neither behind.
+TEST_F(SchemaTest, AJournalLeftByAKillIsGoneAfterTheNextOpening) {
+  db.database().exec("INSERT INTO tags VALUES ('t1', 'kept')");
+  db.closeDatabase();
+  const QString vault = db.databasePath();
+  const QString journal = vault + "-journal";
+  QTemporaryDir copies;
+  ASSERT_TRUE(copies.isValid());
+  const QString hotVault = copies.filePath("hot.db");
   {
-    SQLite::Database raw(path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT)");
-    raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
-    raw.exec("PRAGMA user_version = 3");
+    // A transaction that spills its pages to the file: the copies taken
+    // meanwhile are the files a kill at that moment leaves.
+    SQLite::Database writer(vault.toStdString(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA cache_size = 1");
+    SQLite::Transaction tx(writer);
+    writer.exec("UPDATE tags SET name = 'changed'");
+    writer.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "INSERT INTO tags SELECT 'x' || i, hex(randomblob(64)) FROM n");
+    ASSERT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(QFile::copy(vault, hotVault));
+    ASSERT_TRUE(QFile::copy(journal, hotVault + "-journal"));
   }
-  // Modes the opening would otherwise make private.
-  const QString folder = QFileInfo(db.databasePath()).absolutePath();
-  ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-  auto digest = [&] {
-    QFile f(QString::fromStdString(path()));
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
+  ASSERT_FALSE(QFile::exists(journal)) << "the rollback removed it";
+
+  struct Case {
+    const char *name;
+    std::function<void()> leave;
   };
-  const QByteArray before = digest();
-  try {
-    db.database();
-    ADD_FAILURE() << "a newer vault was opened";
-  } catch (const VaultError &e) {
-    EXPECT_EQ(e.what(), VaultDatabase::unreadableVersionMessage(3));
+  const Case cases[] = {
+      {"hot journal",
+       [&] {
+         QFile::remove(vault);
+         ASSERT_TRUE(QFile::copy(hotVault, vault));
+         ASSERT_TRUE(QFile::copy(hotVault + "-journal", journal));
+       }},
+      {"journal without its header",
+       [&] {
+         QFile f(journal);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(512, '\0'));
+       }},
+      {"empty journal",
+       [&] {
+         QFile f(journal);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    db.closeDatabase();
+    c.leave();
+    ASSERT_TRUE(QFile::exists(journal));
+    EXPECT_EQ(db.database().execAndGet("SELECT group_concat(name) FROM tags").getString(), "kept");
+    EXPECT_FALSE(QFile::exists(journal));
   }
-  EXPECT_FALSE(db.isOpen());
-  EXPECT_EQ(digest(), before);
-  EXPECT_EQ(modeOf(QFile::encodeName(db.databasePath()).toStdString()), 0644);
-  EXPECT_EQ(modeOf(QFile::encodeName(folder).toStdString()), 0755);
-  SQLite::Database raw(path(), SQLite::OPEN_READONLY);
-  EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
-  EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");
 }
 
 TEST_F(SchemaTest, FailedCreationRollsBackAndTriesAgainNextTime) {
