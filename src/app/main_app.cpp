@@ -11,6 +11,7 @@
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "platform/color_scheme.h"
+#include "ui/accessible_names.h"
 #include "ui/app_sizes.h"
 #include "ui/clipboard_service.h"
 #include "ui/keyboard_focus.h"
@@ -195,6 +196,7 @@ MainAppState::MainAppState(QWidget &window, MainAppOptions options)
     : AppShell(window), window_(window), options_(std::move(options)) {
   WheelGuard::install();
   installEnterPressesButtons();
+  AccessibleNames::install();
   if (!options_.exitProcess)
     options_.exitProcess = [](int code) { QCoreApplication::exit(code); };
   trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());

@@ -396,7 +396,20 @@ void EntityCardList::copyFocusedCard() {
 void EntityCardList::focusInEvent(QFocusEvent *event) {
   QListView::focusInEvent(event);
   if (focusedCard() < 0)
-    setFocusedCard(0);
+    setFocusedCard(qMax(0, leftCard_));
+  leftCard_ = -1;
+}
+
+void EntityCardList::focusOutEvent(QFocusEvent *event) {
+  QListView::focusOutEvent(event);
+  // The current card reads as focused to a screen reader: without the focus
+  // (another tab, another control) there is none; it comes back with the
+  // focus. A menu of the card keeps it.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    return;
+  if (focusedCard() >= 0)
+    leftCard_ = focusedCard();
+  selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void EntityCardList::keyPressEvent(QKeyEvent *event) {

@@ -95,11 +95,13 @@ protected:
   bool viewportEvent(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
 
 private:
   const EntityRow *cardRowAt(const QPoint &pos, QRect *rect = nullptr) const;
   // The next card row from `row` in `step` direction, or -1.
   int cardFrom(int row, int step) const;
+  int leftCard_ = -1; // the card that was current when the focus left
 
   EntityListModel *model_;
   EntityCardDelegate *delegate_;

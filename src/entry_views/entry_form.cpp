@@ -871,12 +871,18 @@ void EntryForm::retranslate() {
     if (slot.def->kind == K::TypeList) {
       typeCaption_->setText(label);
       typeCombo_->setPlaceholderText(slot.unreadable ? OwnTexts::of().campoIlegible() : label);
+      typeCombo_->setAccessibleName(label);
     }
   }
   if (customType_)
     customType_->setLabel(s.especifiqueTipo());
   if (slider_) {
     countCaption_->setText(s.cantidadCaracteres());
+    // Named by its caption, without the caption's colon.
+    QString sliderName = s.cantidadCaracteres().trimmed();
+    if (sliderName.endsWith(u':'))
+      sliderName.chop(1);
+    slider_->setAccessibleName(sliderName);
     minLabel_->setText(def_.sliderMin());
     maxLabel_->setText(def_.sliderMax());
     regenerate_->setToolTip(OwnTexts::of().generarOtraContrasena());

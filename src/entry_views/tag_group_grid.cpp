@@ -381,6 +381,7 @@ TagGroupGrid::TagGroupGrid(QWidget *parent) : QWidget(parent) {
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   gridHost_ = new QWidget;
   grid_ = new QGridLayout(gridHost_);

@@ -147,6 +147,7 @@ void AddEditPage::showBody() {
   auto *scroll = new QScrollArea(bodyHolder_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *body = new QWidget(scroll);
   auto *column = new QVBoxLayout(body);

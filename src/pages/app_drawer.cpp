@@ -96,11 +96,15 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
     column->addWidget(tile);
   };
   auto *self = this;
+  // Import and export close the drawer before their prompt opens: the
+  // keyboard comes back to the home screen with nothing over it.
   add(AppIcons::Icon::Download, "importarBD", [self] {
+    emit self->closeRequested();
     if (self->params_.onImport)
       self->params_.onImport();
   });
   add(AppIcons::Icon::Upload, "exportarBD", [self] {
+    emit self->closeRequested();
     if (self->params_.onExport)
       self->params_.onExport();
   });
@@ -144,6 +148,7 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
 void AppDrawer::retranslate() {
   const S &s = S::of();
   title_->setText(s.menu());
+  close_->setToolTip(OwnTexts::of().cerrarMenu());
   // The large headline style, bold, in the primary colour.
   title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1;")
                             .arg(AppTheme::cssColor(AppTheme::current().accentText)));

@@ -11,7 +11,7 @@ class QVariantAnimation;
 
 // The home screen's side menu: import, export, sync, settings, tag
 // management, about and logout. Each row hands its action to the owner; the
-// rows that open a page close the drawer first.
+// rows that open a page or a prompt close the drawer first.
 class AppDrawer : public QWidget {
   Q_OBJECT
 public:

@@ -86,6 +86,8 @@ BoundedTextBox::BoundedTextBox(const QString &text, QWidget *parent) : QScrollAr
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A bar only when the text overflows the box.
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Tab stops at the text inside, which is named; the frame is no stop.
+  setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setMaximumHeight(kMaxHeight);
   const ThemeData &th = AppTheme::current();
@@ -275,6 +277,7 @@ EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *pa
   entryArea_->setObjectName("detailScroll");
   entryArea_->setWidgetResizable(true);
   entryArea_->setFrameShape(QFrame::NoFrame);
+  entryArea_->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   entryArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   entryArea_->setStyleSheet(QStringLiteral("QScrollArea#detailScroll { background: transparent; }"));
   entryArea_->viewport()->setAutoFillBackground(false);

@@ -63,12 +63,14 @@ public:
     setFixedSize(kButtonSide, kButtonSide);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // Checked while it is the chosen one, so the accessibility tree says so.
+    setCheckable(true);
     FocusRing::track(this);
   }
   const QString &key() const { return key_; }
   void setSelected(bool selected) {
     selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("✓") : QString());
+    setChecked(selected);
     update();
   }
   bool selected() const { return selected_; }
@@ -81,6 +83,9 @@ protected:
     if (FocusRing::shown(this))
       FocusRing::paint(p, QRectF(rect()).adjusted(1, 1, -1, -1), FocusRing::Shape::Ellipse, 0);
   }
+
+  // A click chooses; whether it is the chosen one follows setSelected only.
+  void nextCheckState() override {}
 
 private:
   QString key_;
@@ -446,9 +451,15 @@ void SettingsPage::retranslate() {
   themes_[2]->setAccessibleName(own.temaClaro());
   flags_[0]->setAccessibleName(own.idiomaEspanol());
   flags_[1]->setAccessibleName(own.idiomaIngles());
+  // Named by the colour's name, in the order of kAccentColors.
+  using ColourName = QString (OwnTexts::*)() const;
+  static constexpr std::array<ColourName, kAccentColors.size()> colourNames = {
+      &OwnTexts::colorVerdeAzulado, &OwnTexts::colorRojo,    &OwnTexts::colorAzul,
+      &OwnTexts::colorVerde,        &OwnTexts::colorNaranja, &OwnTexts::colorMorado,
+      &OwnTexts::colorAmarillo,     &OwnTexts::colorCian,    &OwnTexts::colorMarron};
   for (int i = 0; i < swatches_.size(); ++i)
-    swatches_[i]->setAccessibleName(own.colorAcento() + QStringLiteral(" ") +
-                                    QColor::fromRgba(kAccentColors[size_t(i)]).name());
+    swatches_[i]->setAccessibleName(own.colorAcento() + QStringLiteral(": ") +
+                                    (own.*colourNames[size_t(i)])());
   languageTile_->setTitle(s.idioma());
   accentTile_->setTitle(s.personalizacion());
 

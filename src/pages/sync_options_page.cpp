@@ -86,6 +86,7 @@ SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)
   auto *scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   auto *body = new QWidget(scroll);
   AppTheme::setSurface(body, "surface");
   auto *center = new QVBoxLayout(body);

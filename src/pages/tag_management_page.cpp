@@ -4,7 +4,6 @@
 #include "core/i18n/own_texts.h"
 #include "ui/app_shell.h"
 #include "ui/app_style.h"
-#include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
@@ -16,6 +15,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_button.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +82,7 @@ TagManagementPage::TagManagementPage(QWidget *parent) : QWidget(parent) {
   auto *scroll = new QScrollArea(body_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget(scroll);
   AppTheme::setSurface(list_, "surfaceContainer");
@@ -103,11 +104,20 @@ TagManagementPage::TagManagementPage(QWidget *parent) : QWidget(parent) {
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this,
           &TagManagementPage::retranslate);
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &TagManagementPage::retranslate);
-  // The page takes the keys when it opens, so Escape leaves it.
-  setFocusPolicy(Qt::StrongFocus);
-  focusOnShow(this, this);
   // After the first frame, without waiting.
   QTimer::singleShot(0, this, &TagManagementPage::load);
+}
+
+void TagManagementPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // The keys are in the page as it opens, on its first control, the back
+  // one (the bar makes it as it shows): Escape, which the controls leave
+  // alone, reaches the page from there. The page itself is no stop.
+  QTimer::singleShot(0, this, [this] {
+    QWidget *focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || !isAncestorOf(focus)) && appBar_->backButton())
+      appBar_->backButton()->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void TagManagementPage::keyPressEvent(QKeyEvent *event) {
@@ -307,6 +317,9 @@ void TagManagementPage::remove(const QString &id) {
   TagProvider *tags = store();
   if (!tags)
     return;
+  int at = 0;
+  while (at < cards_.size() && cards_[at].id != id)
+    ++at;
   QPointer<TagManagementPage> self(this);
   try {
     tags->deleteTag(id.toStdString());
@@ -315,6 +328,17 @@ void TagManagementPage::remove(const QString &id) {
       SnackBar::show(userErrorText(e));
     return;
   }
-  if (self)
-    SnackBar::show(S::of().etiquetaEliminada());
+  if (!self)
+    return;
+  SnackBar::show(S::of().etiquetaEliminada());
+  // The deleted card's button had the keyboard: it goes to the card that
+  // took its place (or the one before), else to the back control. Once the
+  // dialog has handed the focus back.
+  QTimer::singleShot(0, this, [this, at] {
+    if (!isVisible())
+      return;
+    QWidget *next = cards_.isEmpty() ? static_cast<QWidget *>(appBar_->backButton())
+                                     : cards_[qMin(at, int(cards_.size()) - 1)].remove;
+    next->setFocus(Qt::OtherFocusReason);
+  });
 }

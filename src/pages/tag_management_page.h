@@ -40,6 +40,7 @@ public:
   AppDialog *showDeleteDialog(int index);
 
 protected:
+  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
 
 private:

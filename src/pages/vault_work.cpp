@@ -27,7 +27,8 @@ constexpr int kSpinnerDelayMs = 150;
 // no page can reach the vault meanwhile; the pages under it keep painting.
 class BusyLayer : public QWidget {
 public:
-  explicit BusyLayer(QWidget *window) : QWidget(window), previousFocus_(QApplication::focusWidget()) {
+  BusyLayer(QWidget *window, QWidget *page)
+      : QWidget(window), page_(page), previousFocus_(QApplication::focusWidget()) {
     setObjectName("vaultWorkLayer");
     setFocusPolicy(Qt::StrongFocus);
     spinner_ = new CircularProgress(this);
@@ -51,8 +52,13 @@ public:
     });
   }
   ~BusyLayer() override {
-    if (previousFocus_ && previousFocus_->isVisible())
+    // The keyboard goes back where it was; when that is gone or hidden now
+    // (a drawer closed, a row removed), to the page's first control, so that
+    // it never stays behind something or on nothing.
+    if (usable(previousFocus_))
       previousFocus_->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *first = firstControl())
+      first->setFocus(Qt::OtherFocusReason);
   }
 
 protected:
@@ -99,11 +105,26 @@ protected:
   }
 
 private:
+  bool usable(const QWidget *w) const {
+    return w && w != this && w->window() == parentWidget() && w->isVisible() && w->isEnabled();
+  }
+  // The first control of the page in Tab order, if the page is still shown
+  // (another page opened meanwhile keeps its own focus).
+  QWidget *firstControl() const {
+    if (!page_ || !page_->isVisible())
+      return nullptr;
+    for (QWidget *w = page_->nextInFocusChain(); w && w != page_; w = w->nextInFocusChain()) {
+      if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && usable(w))
+        return w;
+    }
+    return nullptr;
+  }
   void place() {
     const QSize s = spinner_->sizeHint();
     spinner_->setGeometry((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
   }
   CircularProgress *spinner_;
+  QPointer<QWidget> page_;
   QPointer<QWidget> previousFocus_;
   bool veiled_ = false;
 };
@@ -141,7 +162,7 @@ namespace detail {
 Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
   ++runningCount;
   if (page && page->window())
-    layer_ = new BusyLayer(page->window());
+    layer_ = new BusyLayer(page->window(), page);
   try {
     // Opened here, on the UI thread, if it is not yet.
     sqlite3 *handle = VaultService::database().getHandle();

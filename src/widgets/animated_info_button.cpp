@@ -5,6 +5,8 @@
 #include "ui/app_sizes.h"
 #include "widgets/app_icons.h"
 
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,27 @@
 #include <algorithm>
 
 namespace {
+
+// Read as the button it is, and pressed as one.
+class InfoButtonAccessible : public QAccessibleWidget {
+public:
+  explicit InfoButtonAccessible(QWidget *button) : QAccessibleWidget(button, QAccessible::Button) {}
+  QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+  void doAction(const QString &action) override {
+    if (action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(widget(), &press);
+  }
+};
+
+QAccessibleInterface *infoButtonAccessible(const QString &className, QObject *object) {
+  if (className == QLatin1String("AnimatedInfoButton") && object && object->isWidgetType())
+    return new InfoButtonAccessible(static_cast<QWidget *>(object));
+  return nullptr;
+}
 
 // The elastic-out curve of period 0.4.
 double elasticOut(double t) {
@@ -55,6 +78,11 @@ void run(QVariantAnimation *a, QAbstractAnimation::Direction dir) {
 AnimatedInfoButton::AnimatedInfoButton(std::function<void()> onPressed, const QString &tooltip, bool trigger,
                                        const QColor &color, QWidget *parent)
     : QWidget(parent), onPressed_(std::move(onPressed)), trigger_(trigger), color_(color) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(&infoButtonAccessible);
+    return true;
+  }();
+  (void)accessibleInstalled;
   setToolTip(tooltip);
   nameFromToolTip(this);
   setFocusPolicy(Qt::StrongFocus);

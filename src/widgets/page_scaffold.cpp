@@ -17,6 +17,7 @@ PageScaffold buildPageScaffold(QWidget *page) {
   auto *scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus); // no invisible Tab stop
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *body = new QWidget(scroll);
   AppTheme::setSurface(body, "surface");

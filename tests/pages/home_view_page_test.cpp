@@ -551,17 +551,18 @@ TEST_F(HomeTest, DrawerRowsRunTheirActionsAndThoseOpeningAPageCloseIt) {
   // Logout has its own confirmation.
   QList<QAbstractButton *> waiting = drawer->rows();
   QAbstractButton *logout = waiting.takeLast();
-  // Import and export ask for the master password first.
+  // Import and export close the drawer and ask for the master password.
   for (int i = 0; i < 2; ++i) {
     QTest::mouseClick(waiting.takeFirst(), Qt::LeftButton);
     auto open = AppDialog::openDialogs(page->window());
     ASSERT_EQ(open.size(), 1);
     auto *prompt = qobject_cast<PasswordBiometricDialog *>(open.first());
     ASSERT_TRUE(prompt);
+    EXPECT_FALSE(page->drawerHost()->isOpen()) << "closed before the prompt";
     prompt->cancelButton()->click();
     EXPECT_TRUE(AppDialog::openDialogs(page->window()).isEmpty());
+    page->openDrawer();
   }
-  EXPECT_TRUE(page->drawerHost()->isOpen()) << "a dialog leaves the drawer open";
   // Sync, settings, tags and about open their pages over the home screen and
   // close the drawer; back from one, the home screen shows without it.
   const QStringList pageNames = {"syncOptionsPage", "settingsPage", "tagManagementPage", "aboutPage"};

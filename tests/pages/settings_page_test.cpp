@@ -252,7 +252,8 @@ TEST_F(SettingsTest, AnUnwritablePreferencesFileKeepsEveryChoiceAndSaysSo) {
       {"theme", [](SettingsPage *p) { QTest::mouseClick(p->themeButton("oscuro"), Qt::LeftButton); },
        [&](SettingsPage *p) {
          EXPECT_EQ(p->themeName(), "claro");
-         EXPECT_TRUE(p->themeButton("claro")->accessibleDescription() == QStringLiteral("✓"));
+         EXPECT_TRUE(p->themeButton("claro")->isChecked());
+         EXPECT_FALSE(p->themeButton("oscuro")->isChecked());
          EXPECT_EQ(state->themeMode(), AppSettings::ThemeMode::Light);
          EXPECT_FALSE(AppTheme::current().dark);
        }},
