@@ -3,8 +3,8 @@
 #include "core/database/import_merge.h"
 #include "core/model/entry_model.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
@@ -15,7 +15,6 @@
 class CustomButton;
 class IconButton;
 class QLabel;
-class QListView;
 class QMenu;
 
 // One text row of an expanded tile: a field of a one-sided entry, or a field
@@ -73,7 +72,11 @@ public:
   // subtitle that names the decision once there is one.
   QString title(const Item &item) const;
   QString subtitle(const Item &item) const;
+  // The title and the rows as a screen reader is to hear them: every
+  // control character made visible, secrets only once revealed.
+  QString accessibleTitle(const Item &item) const;
   std::vector<ConflictFieldRow> fieldRows(const Item &item) const;
+  std::vector<ConflictFieldRow> accessibleFieldRows(const Item &item) const;
   int fieldRowCount(const Item &item) const;
 
   // Records a decision; false when it was already the item's.
@@ -81,6 +84,13 @@ public:
   void decideAll(ConflictSection section, int decision);
   void setExpanded(int itemIndex, bool expanded);
   void toggleRevealed(int itemIndex, int fieldRow);
+
+  // The labels and decisions of a tile's choice buttons, in order.
+  struct Choice {
+    QString label;
+    int decision;
+  };
+  static std::vector<Choice> choices(ConflictSection section);
 
   bool allDecisionsMade() const;
   size_t conflictDecisions() const { return conflictDecided_; }
@@ -93,6 +103,7 @@ signals:
 
 private:
   void changedItem(int itemIndex);
+  std::vector<ConflictFieldRow> rowsOf(const Item &item, QString (*escape)(const QString &)) const;
 
   std::vector<Item> items_;
   std::vector<Row> rows_;
@@ -136,25 +147,53 @@ public:
   Layout layout(const QModelIndex &index) const;
   // The height of `text` wrapped into `width` as the tiles draw it.
   static int textHeight(const QString &text, const QFont &font, int width);
+  // The height of a row of `type` that is not an open tile.
+  static int fixedHeight(ConflictListModel::RowType type);
 
 private:
   ConflictListModel *model_;
   QAbstractItemView *view_;
 };
 
-// The list of tiles. Tab and Shift+Tab visit each tile's head and, in an
-// expanded tile, its reveal toggles and choice buttons, then leave the list;
-// Space and Enter press the part the keyboard is on.
-class ConflictListView : public QListView {
+// The list of tiles. Rows have fixed heights but for open tiles, so a row's
+// place is a sum kept up to date as tiles open and close, and only the rows
+// on screen are ever measured or painted: the list costs the same at ten
+// rows as at a hundred thousand. Tab and Shift+Tab visit each tile's head
+// and, in an expanded tile, its reveal toggles and choice buttons, then leave
+// the list; Space and Enter press the part the keyboard is on.
+class ConflictListView : public QAbstractItemView {
+  Q_OBJECT
 public:
   ConflictListView(ConflictListModel *model, QWidget *parent = nullptr);
+
+  QRect visualRect(const QModelIndex &index) const override;
+  void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint &point) const override;
 
   // The tile and part the keyboard is on, when a tile is current.
   std::optional<std::pair<int, ConflictTileDelegate::Part>> keyboardPart() const;
   // Whether that part wears the focus ring now.
   bool ringShown() const;
+  // Puts the keyboard on a part of the tile of `item` (accessibility's
+  // focus action).
+  void focusPart(int item, int part);
+  // Presses a part of the tile of `item`, as Space would.
+  void pressPart(int item, const ConflictTileDelegate::Part &part);
+  // The parts of the tile in `row`, where they lie in the viewport.
+  std::vector<std::pair<ConflictTileDelegate::Part, QRect>> partsOf(int row) const;
 
 protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override { return 0; }
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex &) const override { return false; }
+  void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+  void updateGeometries() override;
+  void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                   const QList<int> &roles = {}) override;
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
   bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
@@ -167,8 +206,24 @@ private:
   bool step(bool next);
   void goToTile(int row, bool lastPart);
   void showPart();
+  // Tells a screen reader where the keyboard is.
+  void announceFocus();
+
+  // Row geometry, in content coordinates.
+  int rowTop(int row) const;
+  int rowHeight(int row) const;
+  int contentHeight() const;
+  int rowAtY(int y) const;
+  // Takes an open tile's height anew; true when it changed.
+  bool refreshRow(int row);
+  void refreshOpenRows();
+  void addExtra(int row, int delta);
 
   ConflictListModel *model_;
+  std::vector<int> fixedTop_; // per row, and the end: the fixed heights summed
+  std::vector<int> extra_;    // per row: what an open tile adds to its height
+  std::vector<int> extraSum_; // a Fenwick tree over extra_
+  int measuredWidth_ = -1;
   int part_ = 0; // into the current tile's parts
   bool keyboard_ = false;
   bool moving_ = false;
@@ -195,7 +250,7 @@ public:
   void expandFirstOfEachSection();
 
   ConflictListModel *model() const { return model_; }
-  QListView *view() const { return view_; }
+  ConflictListView *view() const { return view_; }
   CustomButton *finishButton() const { return finish_; }
   IconButton *bulkButton(int i) const { return bulk_[i]; }
   QMenu *openBulkMenu(int i);
