@@ -87,7 +87,7 @@ public:
   ConflictListModel *model() const { return list_->model(); }
   int row() const { return row_; }
   bool isTile() const { return model()->row(row_).type == RowType::Tile; }
-  const ConflictListModel::Item &item() const { return model()->item(model()->row(row_).item); }
+  ConflictListModel::Item item() const { return model()->item(model()->row(row_).item); }
   int itemIndex() const { return model()->row(row_).item; }
 
   bool isValid() const override { return list_->isValid(); }

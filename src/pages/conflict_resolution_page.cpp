@@ -189,62 +189,95 @@ const QString kMask = QStringLiteral("••••••••");
 // ---- model ----------------------------------------------------------------
 
 ConflictListModel::ConflictListModel(const ImportConflictResult &result, QObject *parent)
-    : QAbstractListModel(parent) {
+    : QAbstractListModel(parent), result_(result) {
+  int row = 0, items = 0;
   for (ConflictSection section :
        {ConflictSection::Conflicts, ConflictSection::LocalOnly, ConflictSection::ImportedOnly}) {
     bool any = false;
     for (EntityKind kind : kShownOrder) {
       withEntryKind(kind, [&]<class R>() {
         const KindConflicts<R> &k = result.of<R>();
-        auto addKindHeader = [&](size_t count) {
-          if (count == 0)
-            return false;
-          if (!any)
-            rows_.push_back({RowType::Section, section, kind});
-          any = true;
-          rows_.push_back({RowType::Kind, section, kind});
-          return true;
-        };
-        auto addTile = [&](Item item) {
-          itemRow_.push_back(int(rows_.size()));
-          rows_.push_back({RowType::Tile, section, kind, int(items_.size())});
-          items_.push_back(item);
-        };
-        if (section == ConflictSection::Conflicts) {
-          if (!addKindHeader(k.conflicts.size()))
-            return;
-          for (const auto &c : k.conflicts)
-            addTile({section, kind, &c, &c.local, &c.imported});
-          conflictTotal_ += k.conflicts.size();
-        } else {
-          const std::vector<R> &list = section == ConflictSection::LocalOnly ? k.localOnly : k.importedOnly;
-          if (!addKindHeader(list.size()))
-            return;
-          for (const R &e : list)
-            addTile({section, kind, &e, &e, nullptr});
-          presenceTotal_ += list.size();
-        }
-        rows_.push_back({RowType::Gap, section, kind});
+        const size_t count = section == ConflictSection::Conflicts   ? k.conflicts.size()
+                             : section == ConflictSection::LocalOnly ? k.localOnly.size()
+                                                                     : k.importedOnly.size();
+        if (count == 0)
+          return;
+        runs_.push_back({section, kind, !any, row, items, int(count)});
+        row += (any ? 0 : 1) + 1 + int(count) + 1; // headers, tiles, gap
+        items += int(count);
+        any = true;
+        (section == ConflictSection::Conflicts ? conflictTotal_ : presenceTotal_) += count;
       });
     }
   }
+  rowCount_ = row;
+  decision_.assign(size_t(items), -1);
+  expanded_.assign(size_t(items), false);
+}
+
+const ConflictListModel::Run &ConflictListModel::runOfItem(int i) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                             [](int item, const Run &run) { return item < run.firstItem; });
+  return *(it - 1);
+}
+
+ConflictListModel::Row ConflictListModel::row(int r) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), r,
+                             [](int at, const Run &run) { return at < run.firstRow; });
+  const Run &run = *(it - 1);
+  int at = r - run.firstRow;
+  if (run.opensSection && at-- == 0)
+    return {RowType::Section, run.section, run.kind};
+  if (at == 0)
+    return {RowType::Kind, run.section, run.kind};
+  if (at <= run.count)
+    return {RowType::Tile, run.section, run.kind, run.firstItem + at - 1};
+  return {RowType::Gap, run.section, run.kind};
+}
+
+int ConflictListModel::rowOfItem(int i) const {
+  const Run &run = runOfItem(i);
+  return run.firstRow + (run.opensSection ? 1 : 0) + 1 + (i - run.firstItem);
+}
+
+ConflictListModel::Item ConflictListModel::item(int i) const {
+  const Run &run = runOfItem(i);
+  const size_t at = size_t(i - run.firstItem);
+  Item out{run.section, run.kind, nullptr, nullptr, nullptr};
+  withEntryKind(run.kind, [&]<class R>() {
+    const KindConflicts<R> &k = result_.of<R>();
+    if (run.section == ConflictSection::Conflicts) {
+      const ConflictRecord<R> &c = k.conflicts[at];
+      out.key = &c;
+      out.local = &c.local;
+      out.imported = &c.imported;
+    } else {
+      const R &e = (run.section == ConflictSection::LocalOnly ? k.localOnly : k.importedOnly)[at];
+      out.key = out.local = &e;
+    }
+  });
+  out.decision = decision_[size_t(i)];
+  out.expanded = expanded_[size_t(i)];
+  auto shown = revealed_.find(i);
+  out.revealed = shown == revealed_.end() ? 0 : shown->second;
+  return out;
 }
 
 int ConflictListModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : rowCount_;
 }
 
 QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
     return {};
-  const Row &r = rows_[size_t(index.row())];
+  const Row r = row(index.row());
   switch (r.type) {
   case RowType::Section:
     return sectionHeader(r.section);
   case RowType::Kind:
     return kindHeader(r.kind);
   case RowType::Tile:
-    return title(items_[size_t(r.item)]);
+    return title(item(r.item));
   case RowType::Gap:
     break;
   }
@@ -253,7 +286,7 @@ QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
 
 Qt::ItemFlags ConflictListModel::flags(const QModelIndex &index) const {
   // Only tiles take the cursor; headers and gaps are passed over.
-  if (!index.isValid() || rows_[size_t(index.row())].type != RowType::Tile)
+  if (!index.isValid() || row(index.row()).type != RowType::Tile)
     return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -319,10 +352,21 @@ std::vector<ConflictFieldRow> ConflictListModel::rowsOf(const Item &item,
       row.label = (S::of().*field.label)();
       row.secret = field.shown == Shown::Secret;
       row.date = field.shown == Shown::Date;
-      const QString a = compared(local, field.column);
+      QString a = compared(local, field.column);
+      QString b = imported ? compared(*imported, field.column) : QString();
+      if (row.secret && !(item.revealed & (1u << out.size()))) {
+        // A hidden secret is never made into a text to show: only whether
+        // it is empty, and whether the two differ.
+        row.differs = imported && a != b;
+        row.local = a.isEmpty() ? QString() : kMask;
+        row.imported = b.isEmpty() ? QString() : kMask;
+        std::fill(a.begin(), a.end(), QChar());
+        std::fill(b.begin(), b.end(), QChar());
+        out.push_back(std::move(row));
+        continue;
+      }
       row.local = displayed(a, field.shown, escape);
       if (imported) {
-        const QString b = compared(*imported, field.column);
         row.differs = a != b; // before any formatting
         row.imported = displayed(b, field.shown, escape);
         if (row.date && row.differs && row.local == row.imported) {
@@ -339,56 +383,60 @@ std::vector<ConflictFieldRow> ConflictListModel::rowsOf(const Item &item,
 }
 
 void ConflictListModel::changedItem(int itemIndex) {
-  const QModelIndex i = index(itemRow_[size_t(itemIndex)]);
+  const QModelIndex i = index(rowOfItem(itemIndex));
   // An open tile's height follows its subtitle and revealed values.
-  if (items_[size_t(itemIndex)].expanded)
+  if (expanded_[size_t(itemIndex)])
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::SizeHintRole});
   else
     emit dataChanged(i, i);
 }
 
 void ConflictListModel::decide(int itemIndex, int decision) {
-  Item &item = items_[size_t(itemIndex)];
-  if (item.decision == decision)
+  int8_t &current = decision_[size_t(itemIndex)];
+  if (current == decision)
     return;
-  if (item.decision < 0)
-    ++(item.section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
-  item.decision = decision;
+  if (current < 0)
+    ++(runOfItem(itemIndex).section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
+  current = int8_t(decision);
   changedItem(itemIndex);
   emit decisionsChanged();
 }
 
 void ConflictListModel::decideAll(ConflictSection section, int decision) {
   bool open = false;
-  for (Item &item : items_) {
-    if (item.section != section)
+  for (const Run &run : runs_) {
+    if (run.section != section)
       continue;
-    if (item.decision < 0)
-      ++(section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
-    item.decision = decision;
-    open = open || item.expanded;
+    for (int i = run.firstItem; i < run.firstItem + run.count; ++i) {
+      if (decision_[size_t(i)] < 0)
+        ++(section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
+      decision_[size_t(i)] = int8_t(decision);
+      open = open || expanded_[size_t(i)];
+    }
   }
-  if (!rows_.empty()) {
+  if (rowCount_ > 0) {
     if (open)
-      emit dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::DisplayRole, Qt::SizeHintRole});
+      emit dataChanged(index(0), index(rowCount_ - 1), {Qt::DisplayRole, Qt::SizeHintRole});
     else
-      emit dataChanged(index(0), index(int(rows_.size()) - 1));
+      emit dataChanged(index(0), index(rowCount_ - 1));
   }
   emit decisionsChanged();
 }
 
 void ConflictListModel::setExpanded(int itemIndex, bool expanded) {
-  Item &item = items_[size_t(itemIndex)];
-  if (item.expanded == expanded)
+  if (expanded_[size_t(itemIndex)] == expanded)
     return;
-  item.expanded = expanded;
+  expanded_[size_t(itemIndex)] = expanded;
   // The row's height changes: the view lays it out anew.
-  const QModelIndex i = index(itemRow_[size_t(itemIndex)]);
+  const QModelIndex i = index(rowOfItem(itemIndex));
   emit dataChanged(i, i, {Qt::SizeHintRole});
 }
 
 void ConflictListModel::toggleRevealed(int itemIndex, int fieldRow) {
-  items_[size_t(itemIndex)].revealed ^= (1u << fieldRow);
+  uint32_t &bits = revealed_[itemIndex];
+  bits ^= (1u << fieldRow);
+  if (!bits)
+    revealed_.erase(itemIndex);
   changedItem(itemIndex);
 }
 
@@ -400,16 +448,22 @@ std::shared_ptr<ImportDecisions> ConflictListModel::decisions() const {
   auto out = std::make_shared<ImportDecisions>();
   // Conflicts first, then the one-sided entries, each in page order.
   for (bool conflicts : {true, false}) {
-    for (const Item &item : items_) {
-      if (item.decision < 0 || (item.section == ConflictSection::Conflicts) != conflicts)
+    for (const Run &run : runs_) {
+      if ((run.section == ConflictSection::Conflicts) != conflicts)
         continue;
-      withEntryKind(item.kind, [&]<class R>() {
-        if (conflicts)
-          out->set(*static_cast<const ConflictRecord<R> *>(item.key),
-                   static_cast<ConflictResolutionAction>(item.decision));
-        else
-          out->set(*static_cast<const R *>(item.key), static_cast<PresenceResolutionAction>(item.decision));
-      });
+      for (int i = run.firstItem; i < run.firstItem + run.count; ++i) {
+        const int decision = decision_[size_t(i)];
+        if (decision < 0)
+          continue;
+        const Item it = item(i);
+        withEntryKind(run.kind, [&]<class R>() {
+          if (conflicts)
+            out->set(*static_cast<const ConflictRecord<R> *>(it.key),
+                     static_cast<ConflictResolutionAction>(decision));
+          else
+            out->set(*static_cast<const R *>(it.key), static_cast<PresenceResolutionAction>(decision));
+        });
+      }
     }
   }
   return out;
@@ -825,43 +879,75 @@ ConflictListView::ConflictListView(ConflictListModel *model, QWidget *parent)
   FocusRing::track(this);
   installConflictListAccessibility();
   setModel(model);
-  // Every row's fixed height summed once; open tiles add to it as they open.
-  const int rows = model->rowCount();
-  fixedTop_.resize(size_t(rows) + 1);
-  extra_.assign(size_t(rows), 0);
-  extraSum_.assign(size_t(rows) + 1, 0);
+  // Where each run of rows starts, its fixed heights summed; open tiles add
+  // to that as they open.
+  rows_ = model->rowCount();
   int y = 0;
-  for (int r = 0; r < rows; ++r) {
-    fixedTop_[size_t(r)] = y;
-    y += ConflictTileDelegate::fixedHeight(model->row(r).type);
+  using RowType = ConflictListModel::RowType;
+  for (const ConflictListModel::Run &run : model->runs()) {
+    runTop_.push_back(y);
+    y += (run.opensSection ? ConflictTileDelegate::fixedHeight(RowType::Section) : 0) +
+         ConflictTileDelegate::fixedHeight(RowType::Kind) +
+         run.count * ConflictTileDelegate::fixedHeight(RowType::Tile) +
+         ConflictTileDelegate::fixedHeight(RowType::Gap);
   }
-  fixedTop_[size_t(rows)] = y;
 }
 
-void ConflictListView::addExtra(int row, int delta) {
-  extra_[size_t(row)] += delta;
-  for (size_t i = size_t(row) + 1; i < extraSum_.size(); i += i & (~i + 1))
-    extraSum_[i] += delta;
+int ConflictListView::extraOf(int row) const {
+  auto it = extra_.find(row);
+  return it == extra_.end() ? 0 : it->second;
 }
 
 int ConflictListView::rowTop(int row) const {
-  int sum = fixedTop_[size_t(row)];
-  for (size_t i = size_t(row); i > 0; i -= i & (~i + 1))
-    sum += extraSum_[i];
-  return sum;
+  using RowType = ConflictListModel::RowType;
+  const auto &runs = model_->runs();
+  if (row >= rows_ || runs.empty())
+    return contentHeight();
+  auto it = std::upper_bound(runs.begin(), runs.end(), row,
+                             [](int at, const ConflictListModel::Run &run) { return at < run.firstRow; });
+  const size_t r = size_t(it - runs.begin()) - 1;
+  const ConflictListModel::Run &run = runs[r];
+  int y = runTop_[r];
+  int at = row - run.firstRow;
+  if (run.opensSection && at > 0) {
+    y += ConflictTileDelegate::fixedHeight(RowType::Section);
+    --at;
+  }
+  if (at > 0) {
+    y += ConflictTileDelegate::fixedHeight(RowType::Kind);
+    y += std::min(at - 1, run.count) * ConflictTileDelegate::fixedHeight(RowType::Tile);
+  }
+  // What the open tiles above add.
+  for (auto [openRow, extra] : extra_) {
+    if (openRow >= row)
+      break;
+    y += extra;
+  }
+  return y;
 }
 
 int ConflictListView::rowHeight(int row) const {
-  return fixedTop_[size_t(row) + 1] - fixedTop_[size_t(row)] + extra_[size_t(row)];
+  return ConflictTileDelegate::fixedHeight(model_->row(row).type) + extraOf(row);
 }
 
 int ConflictListView::contentHeight() const {
-  return rowTop(int(extra_.size()));
+  using RowType = ConflictListModel::RowType;
+  const auto &runs = model_->runs();
+  if (runs.empty())
+    return 0;
+  const ConflictListModel::Run &last = runs.back();
+  int y = runTop_.back() + (last.opensSection ? ConflictTileDelegate::fixedHeight(RowType::Section) : 0) +
+          ConflictTileDelegate::fixedHeight(RowType::Kind) +
+          last.count * ConflictTileDelegate::fixedHeight(RowType::Tile) +
+          ConflictTileDelegate::fixedHeight(RowType::Gap);
+  for (auto [openRow, extra] : extra_)
+    y += extra;
+  return y;
 }
 
 int ConflictListView::rowAtY(int y) const {
   // The last row whose top is at or above y.
-  int lo = 0, hi = int(extra_.size()) - 1;
+  int lo = 0, hi = rows_ - 1;
   while (lo < hi) {
     const int mid = lo + (hi - lo + 1) / 2;
     if (rowTop(mid) <= y)
@@ -873,7 +959,7 @@ int ConflictListView::rowAtY(int y) const {
 }
 
 bool ConflictListView::refreshRow(int row) {
-  const auto &r = model_->row(row);
+  const auto r = model_->row(row);
   if (r.type != ConflictListModel::RowType::Tile)
     return false;
   int extra = 0;
@@ -885,26 +971,27 @@ bool ConflictListView::refreshRow(int row) {
     extra = itemDelegateForIndex(index)->sizeHint(option, index).height() -
             ConflictTileDelegate::fixedHeight(r.type);
   }
-  if (extra == extra_[size_t(row)])
+  if (extra == extraOf(row))
     return false;
-  addExtra(row, extra - extra_[size_t(row)]);
+  if (extra)
+    extra_[row] = extra;
+  else
+    extra_.erase(row);
   return true;
 }
 
 void ConflictListView::refreshOpenRows() {
   // Only open tiles are measured: their text wraps to the width.
   bool changed = false;
-  for (int row = 0; row < int(extra_.size()); ++row) {
-    const auto &r = model_->row(row);
-    if (r.type == ConflictListModel::RowType::Tile && (extra_[size_t(row)] || model_->item(r.item).expanded))
-      changed = refreshRow(row) || changed;
-  }
+  for (int i = 0; i < model_->itemCount(); ++i)
+    if (model_->isExpanded(i) || extra_.count(model_->rowOfItem(i)))
+      changed = refreshRow(model_->rowOfItem(i)) || changed;
   if (changed)
     updateGeometries();
 }
 
 QRect ConflictListView::visualRect(const QModelIndex &index) const {
-  if (!index.isValid() || index.row() >= int(extra_.size()))
+  if (!index.isValid() || index.row() >= rows_)
     return {};
   return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(), rowHeight(index.row()));
 }
@@ -915,13 +1002,13 @@ int ConflictListView::verticalOffset() const {
 
 QModelIndex ConflictListView::indexAt(const QPoint &point) const {
   const int y = point.y() + verticalOffset();
-  if (extra_.empty() || point.x() < 0 || point.x() >= viewport()->width() || y < 0 || y >= contentHeight())
+  if (rows_ == 0 || point.x() < 0 || point.x() >= viewport()->width() || y < 0 || y >= contentHeight())
     return {};
   return model_->index(rowAtY(y));
 }
 
 void ConflictListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
-  if (!index.isValid() || index.row() >= int(extra_.size()))
+  if (!index.isValid() || index.row() >= rows_)
     return;
   const int top = rowTop(index.row()), height = rowHeight(index.row());
   const int shown = viewport()->height(), now = verticalOffset();
@@ -1028,15 +1115,19 @@ void ConflictListView::dataChanged(const QModelIndex &topLeft, const QModelIndex
   // or a new subtitle takes its height anew.
   if (roles.contains(Qt::SizeHintRole) && topLeft.isValid() && bottomRight.isValid()) {
     bool changed = false;
-    if (topLeft.row() == bottomRight.row())
+    if (topLeft.row() == bottomRight.row()) {
       changed = refreshRow(topLeft.row());
-    else {
-      for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        const auto &r = model_->row(row);
-        if (r.type == ConflictListModel::RowType::Tile &&
-            (extra_[size_t(row)] || model_->item(r.item).expanded))
+    } else {
+      // Only open tiles change height; they are few.
+      std::vector<int> open;
+      for (auto [row, extra] : extra_)
+        open.push_back(row);
+      for (int i = 0; i < model_->itemCount(); ++i)
+        if (model_->isExpanded(i))
+          open.push_back(model_->rowOfItem(i));
+      for (int row : open)
+        if (row >= topLeft.row() && row <= bottomRight.row())
           changed = refreshRow(row) || changed;
-      }
     }
     if (changed) {
       updateGeometries();
@@ -1059,7 +1150,7 @@ void ConflictListView::resizeEvent(QResizeEvent *event) {
 }
 
 void ConflictListView::paintEvent(QPaintEvent *event) {
-  if (extra_.empty())
+  if (rows_ == 0)
     return;
   QPainter painter(viewport());
   QStyleOptionViewItem base;
@@ -1067,7 +1158,7 @@ void ConflictListView::paintEvent(QPaintEvent *event) {
   const QRect area = event->rect();
   const int offset = verticalOffset();
   const QModelIndex current = currentIndex();
-  for (int row = rowAtY(offset + std::max(0, area.top())); row < int(extra_.size()); ++row) {
+  for (int row = rowAtY(offset + std::max(0, area.top())); row < rows_; ++row) {
     const int top = rowTop(row) - offset;
     if (top > area.bottom())
       break;

@@ -8,8 +8,10 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CustomButton;
@@ -31,13 +33,15 @@ struct ConflictFieldRow {
 enum class ConflictSection { Conflicts, LocalOnly, ImportedOnly };
 
 // Every difference of an ImportConflictResult as rows of one list: section
-// headers, kind sub-headers, a tile per item, gaps. Tiles are described
-// lazily: nothing about an item is computed before it is painted.
+// headers, kind sub-headers, a tile per item, gaps. The rows are runs of the
+// result's own lists, so the model keeps little more than a decision per
+// item, and nothing about an item is computed before it is painted.
 class ConflictListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   enum class RowType { Section, Kind, Tile, Gap };
-  // A decision as the page keeps it: -1 none, else the action's value.
+  // An item as the page keeps it. A decision is -1 for none, else the
+  // action's value.
   struct Item {
     ConflictSection section;
     EntityKind kind;
@@ -54,6 +58,16 @@ public:
     EntityKind kind;
     int item = -1;
   };
+  // One non-empty list of the result: its kind header, its tiles and a gap,
+  // after its section's header when it is the section's first.
+  struct Run {
+    ConflictSection section;
+    EntityKind kind;
+    bool opensSection;
+    int firstRow; // the section header's, or the kind header's
+    int firstItem;
+    int count;
+  };
 
   explicit ConflictListModel(const ImportConflictResult &result, QObject *parent = nullptr);
 
@@ -61,12 +75,13 @@ public:
   QVariant data(const QModelIndex &index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-  const Row &row(int r) const { return rows_[size_t(r)]; }
-  Item &item(int i) { return items_[size_t(i)]; }
-  const Item &item(int i) const { return items_[size_t(i)]; }
-  int itemCount() const { return int(items_.size()); }
+  Row row(int r) const;
+  Item item(int i) const;
+  bool isExpanded(int i) const { return expanded_[size_t(i)]; }
+  int itemCount() const { return int(decision_.size()); }
   // The model row of item `i`.
-  int rowOfItem(int i) const { return itemRow_[size_t(i)]; }
+  int rowOfItem(int i) const;
+  const std::vector<Run> &runs() const { return runs_; }
 
   // The tile's head: its title as shown (controls made visible), and a
   // subtitle that names the decision once there is one.
@@ -79,7 +94,7 @@ public:
   std::vector<ConflictFieldRow> accessibleFieldRows(const Item &item) const;
   int fieldRowCount(const Item &item) const;
 
-  // Records a decision; false when it was already the item's.
+  // Records a decision; nothing when it was already the item's.
   void decide(int itemIndex, int decision);
   void decideAll(ConflictSection section, int decision);
   void setExpanded(int itemIndex, bool expanded);
@@ -103,11 +118,15 @@ signals:
 
 private:
   void changedItem(int itemIndex);
+  const Run &runOfItem(int i) const;
   std::vector<ConflictFieldRow> rowsOf(const Item &item, QString (*escape)(const QString &)) const;
 
-  std::vector<Item> items_;
-  std::vector<Row> rows_;
-  std::vector<int> itemRow_;
+  const ImportConflictResult &result_;
+  std::vector<Run> runs_;
+  int rowCount_ = 0;
+  std::vector<int8_t> decision_;               // per item
+  std::vector<bool> expanded_;                 // per item
+  std::unordered_map<int, uint32_t> revealed_; // items with a secret shown
   size_t conflictTotal_ = 0, presenceTotal_ = 0;
   size_t conflictDecided_ = 0, presenceDecided_ = 0;
 };
@@ -217,12 +236,13 @@ private:
   // Takes an open tile's height anew; true when it changed.
   bool refreshRow(int row);
   void refreshOpenRows();
-  void addExtra(int row, int delta);
+
+  int extraOf(int row) const;
 
   ConflictListModel *model_;
-  std::vector<int> fixedTop_; // per row, and the end: the fixed heights summed
-  std::vector<int> extra_;    // per row: what an open tile adds to its height
-  std::vector<int> extraSum_; // a Fenwick tree over extra_
+  int rows_ = 0;
+  std::vector<int> runTop_;  // per run of the model: where it starts
+  std::map<int, int> extra_; // per open tile's row: what it adds to its height
   int measuredWidth_ = -1;
   int part_ = 0; // into the current tile's parts
   bool keyboard_ = false;

@@ -436,6 +436,9 @@ TEST_F(ConflictPageTest, OpenTilesRowsAndButtonsAreInTheAccessibilityTree) {
     EXPECT_FALSE(child->text(QAccessible::Name).contains("secret")) << i;
   }
 
+  EXPECT_FALSE(model->fieldRows(model->item(0))[3].local.contains("secret")) << "hidden, not even made";
+  EXPECT_TRUE(model->fieldRows(model->item(0))[3].differs);
+
   // The buttons press as the keyboard does, and say which one is chosen.
   QAccessibleInterface *overwrite = tile->child(10);
   overwrite->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -6,6 +6,7 @@
 #include "core/model/entry_kinds.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/side_thread.h"
+#include "core/util/json_reader.h"
 
 #include <openssl/crypto.h>
 
@@ -136,6 +137,15 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
+  // The entries live on as records: their copy in the file's tree goes now,
+  // wiped, rather than stay beside them while the user decides.
+  forEachEntryKind([&]<class R>() {
+    auto it = file_.content.find(R::info().fileList);
+    if (it != file_.content.end()) {
+      json_reader::wipeTexts(*it);
+      *it = nullptr;
+    }
+  });
   result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
