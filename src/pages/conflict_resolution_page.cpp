@@ -1463,6 +1463,7 @@ void ConflictResolutionPage::retranslate() {
   if (auto *bar = findChild<CustomAppBar *>("conflictAppBar"))
     bar->setTitle(s.conflictTitle());
   finish_->setText(s.conflictFinish());
+  view_->setAccessibleName(s.conflictTitle()); // the list as one stop of the Tab chain
   view_->viewport()->update();
   updatePinnedHeader();
 }

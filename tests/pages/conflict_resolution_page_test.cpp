@@ -104,10 +104,11 @@ TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
   for (int item = 0; item < model->itemCount(); ++item) {
     expand(page, item);
     // Secrets too, once revealed.
-    const auto rows = model->fieldRows(model->item(item));
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].secret)
+    const auto hidden = model->fieldRows(model->item(item));
+    for (size_t i = 0; i < hidden.size(); ++i)
+      if (hidden[i].secret)
         model->toggleRevealed(item, int(i));
+    const auto rows = model->fieldRows(model->item(item)); // the values, revealed
     const QModelIndex index = indexOf(page, item);
     view->scrollTo(index, QAbstractItemView::PositionAtTop);
     const QRect tile = view->visualRect(index);
@@ -386,6 +387,7 @@ TEST_F(ConflictPageTest, OpenTilesRowsAndButtonsAreInTheAccessibilityTree) {
   QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->view());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), s.conflictTitle());
   EXPECT_EQ(list->childCount(), model->rowCount());
   EXPECT_EQ(list->child(0)->role(), QAccessible::Heading);
   EXPECT_EQ(list->child(0)->text(QAccessible::Name), s.conflictTitle());
