@@ -146,6 +146,7 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
       *it = nullptr;
     }
   });
+  releaseFreedMemoryLater();
   result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
