@@ -1,5 +1,7 @@
 #include "pages/conflict_resolution_page.h"
 
+#include "pages/conflict_list_accessible.h"
+
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
 #include "core/util/local_time.h"
@@ -13,11 +15,11 @@
 #include "widgets/icon_button.h"
 #include "widgets/popup_menu.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -95,11 +97,12 @@ template <class R> QString compared(const R &entry, const char *column) {
   return QString();
 }
 
-// A compared text as the tile shows it, bidirectional controls made visible.
-QString displayed(const QString &value, Shown shown) {
+// A compared text as the tile shows it, through `escape`: bidirectional
+// controls made visible for the screen, every control for a screen reader.
+QString displayed(const QString &value, Shown shown, QString (*escape)(const QString &)) {
   if (shown == Shown::Favorite)
     return value == QLatin1String("true") ? S::of().labelYes() : S::of().labelNo();
-  return ::shownText(shown == Shown::Date ? ConflictResolutionPage::formatDate(value) : value);
+  return escape(shown == Shown::Date ? ConflictResolutionPage::formatDate(value) : value);
 }
 
 QString formatDateAs(const QString &text, const QString &pattern) {
@@ -154,11 +157,11 @@ QString sectionHeader(ConflictSection section) {
 }
 
 // The labels and decisions of a tile's buttons, in order.
-struct Choice {
+struct ChoiceSpec {
   QString (S::*label)() const;
   int decision;
 };
-std::vector<Choice> choicesOf(ConflictSection section) {
+std::vector<ChoiceSpec> choicesOf(ConflictSection section) {
   switch (section) {
   case ConflictSection::Conflicts:
     return {{&S::conflictKeepLocal, int(ConflictResolutionAction::keepLocal)},
@@ -186,62 +189,95 @@ const QString kMask = QStringLiteral("••••••••");
 // ---- model ----------------------------------------------------------------
 
 ConflictListModel::ConflictListModel(const ImportConflictResult &result, QObject *parent)
-    : QAbstractListModel(parent) {
+    : QAbstractListModel(parent), result_(result) {
+  int row = 0, items = 0;
   for (ConflictSection section :
        {ConflictSection::Conflicts, ConflictSection::LocalOnly, ConflictSection::ImportedOnly}) {
     bool any = false;
     for (EntityKind kind : kShownOrder) {
       withEntryKind(kind, [&]<class R>() {
         const KindConflicts<R> &k = result.of<R>();
-        auto addKindHeader = [&](size_t count) {
-          if (count == 0)
-            return false;
-          if (!any)
-            rows_.push_back({RowType::Section, section, kind});
-          any = true;
-          rows_.push_back({RowType::Kind, section, kind});
-          return true;
-        };
-        auto addTile = [&](Item item) {
-          itemRow_.push_back(int(rows_.size()));
-          rows_.push_back({RowType::Tile, section, kind, int(items_.size())});
-          items_.push_back(item);
-        };
-        if (section == ConflictSection::Conflicts) {
-          if (!addKindHeader(k.conflicts.size()))
-            return;
-          for (const auto &c : k.conflicts)
-            addTile({section, kind, &c, &c.local, &c.imported});
-          conflictTotal_ += k.conflicts.size();
-        } else {
-          const std::vector<R> &list = section == ConflictSection::LocalOnly ? k.localOnly : k.importedOnly;
-          if (!addKindHeader(list.size()))
-            return;
-          for (const R &e : list)
-            addTile({section, kind, &e, &e, nullptr});
-          presenceTotal_ += list.size();
-        }
-        rows_.push_back({RowType::Gap, section, kind});
+        const size_t count = section == ConflictSection::Conflicts   ? k.conflicts.size()
+                             : section == ConflictSection::LocalOnly ? k.localOnly.size()
+                                                                     : k.importedOnly.size();
+        if (count == 0)
+          return;
+        runs_.push_back({section, kind, !any, row, items, int(count)});
+        row += (any ? 0 : 1) + 1 + int(count) + 1; // headers, tiles, gap
+        items += int(count);
+        any = true;
+        (section == ConflictSection::Conflicts ? conflictTotal_ : presenceTotal_) += count;
       });
     }
   }
+  rowCount_ = row;
+  decision_.assign(size_t(items), -1);
+  expanded_.assign(size_t(items), false);
+}
+
+const ConflictListModel::Run &ConflictListModel::runOfItem(int i) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                             [](int item, const Run &run) { return item < run.firstItem; });
+  return *(it - 1);
+}
+
+ConflictListModel::Row ConflictListModel::row(int r) const {
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), r,
+                             [](int at, const Run &run) { return at < run.firstRow; });
+  const Run &run = *(it - 1);
+  int at = r - run.firstRow;
+  if (run.opensSection && at-- == 0)
+    return {RowType::Section, run.section, run.kind};
+  if (at == 0)
+    return {RowType::Kind, run.section, run.kind};
+  if (at <= run.count)
+    return {RowType::Tile, run.section, run.kind, run.firstItem + at - 1};
+  return {RowType::Gap, run.section, run.kind};
+}
+
+int ConflictListModel::rowOfItem(int i) const {
+  const Run &run = runOfItem(i);
+  return run.firstRow + (run.opensSection ? 1 : 0) + 1 + (i - run.firstItem);
+}
+
+ConflictListModel::Item ConflictListModel::item(int i) const {
+  const Run &run = runOfItem(i);
+  const size_t at = size_t(i - run.firstItem);
+  Item out{run.section, run.kind, nullptr, nullptr, nullptr};
+  withEntryKind(run.kind, [&]<class R>() {
+    const KindConflicts<R> &k = result_.of<R>();
+    if (run.section == ConflictSection::Conflicts) {
+      const ConflictRecord<R> &c = k.conflicts[at];
+      out.key = &c;
+      out.local = &c.local;
+      out.imported = &c.imported;
+    } else {
+      const R &e = (run.section == ConflictSection::LocalOnly ? k.localOnly : k.importedOnly)[at];
+      out.key = out.local = &e;
+    }
+  });
+  out.decision = decision_[size_t(i)];
+  out.expanded = expanded_[size_t(i)];
+  auto shown = revealed_.find(i);
+  out.revealed = shown == revealed_.end() ? 0 : shown->second;
+  return out;
 }
 
 int ConflictListModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : rowCount_;
 }
 
 QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
     return {};
-  const Row &r = rows_[size_t(index.row())];
+  const Row r = row(index.row());
   switch (r.type) {
   case RowType::Section:
     return sectionHeader(r.section);
   case RowType::Kind:
     return kindHeader(r.kind);
   case RowType::Tile:
-    return title(items_[size_t(r.item)]);
+    return title(item(r.item));
   case RowType::Gap:
     break;
   }
@@ -250,7 +286,7 @@ QVariant ConflictListModel::data(const QModelIndex &index, int role) const {
 
 Qt::ItemFlags ConflictListModel::flags(const QModelIndex &index) const {
   // Only tiles take the cursor; headers and gaps are passed over.
-  if (!index.isValid() || rows_[size_t(index.row())].type != RowType::Tile)
+  if (!index.isValid() || row(index.row()).type != RowType::Tile)
     return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
@@ -261,13 +297,26 @@ QString ConflictListModel::title(const Item &item) const {
   return shownText(out);
 }
 
+QString ConflictListModel::accessibleTitle(const Item &item) const {
+  QString out;
+  withEntryKind(item.kind, [&]<class R>() { out = titleOf(*static_cast<const R *>(item.local)); });
+  return accessibleText(out);
+}
+
+std::vector<ConflictListModel::Choice> ConflictListModel::choices(ConflictSection section) {
+  std::vector<Choice> out;
+  for (const ChoiceSpec &c : choicesOf(section))
+    out.push_back({(S::of().*c.label)(), c.decision});
+  return out;
+}
+
 QString ConflictListModel::subtitle(const Item &item) const {
   const S &s = S::of();
   const bool conflict = item.section == ConflictSection::Conflicts;
   const QString side = conflict                                     ? s.conflictDetected()
                        : item.section == ConflictSection::LocalOnly ? s.conflictOnlyLocal()
                                                                     : s.conflictOnlyImported();
-  for (const Choice &c : choicesOf(item.section))
+  for (const ChoiceSpec &c : choicesOf(item.section))
     if (c.decision == item.decision) {
       // A conflict says what was decided in place of "detected"; a one-sided
       // entry keeps naming its side.
@@ -283,6 +332,15 @@ int ConflictListModel::fieldRowCount(const Item &item) const {
 }
 
 std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) const {
+  return rowsOf(item, &shownText);
+}
+
+std::vector<ConflictFieldRow> ConflictListModel::accessibleFieldRows(const Item &item) const {
+  return rowsOf(item, &accessibleText);
+}
+
+std::vector<ConflictFieldRow> ConflictListModel::rowsOf(const Item &item,
+                                                        QString (*escape)(const QString &)) const {
   std::vector<ConflictFieldRow> out;
   withEntryKind(item.kind, [&]<class R>() {
     const R &local = *static_cast<const R *>(item.local);
@@ -294,17 +352,28 @@ std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) con
       row.label = (S::of().*field.label)();
       row.secret = field.shown == Shown::Secret;
       row.date = field.shown == Shown::Date;
-      const QString a = compared(local, field.column);
-      row.local = displayed(a, field.shown);
+      QString a = compared(local, field.column);
+      QString b = imported ? compared(*imported, field.column) : QString();
+      if (row.secret && !(item.revealed & (1u << out.size()))) {
+        // A hidden secret is never made into a text to show: only whether
+        // it is empty, and whether the two differ.
+        row.differs = imported && a != b;
+        row.local = a.isEmpty() ? QString() : kMask;
+        row.imported = b.isEmpty() ? QString() : kMask;
+        std::fill(a.begin(), a.end(), QChar());
+        std::fill(b.begin(), b.end(), QChar());
+        out.push_back(std::move(row));
+        continue;
+      }
+      row.local = displayed(a, field.shown, escape);
       if (imported) {
-        const QString b = compared(*imported, field.column);
         row.differs = a != b; // before any formatting
-        row.imported = displayed(b, field.shown);
+        row.imported = displayed(b, field.shown, escape);
         if (row.date && row.differs && row.local == row.imported) {
           // Apart by less than a minute: the seconds tell which is newer.
           const QString withSeconds = QStringLiteral("dd MMM yyyy, hh:mm:ss AP");
-          row.local = ::shownText(formatDateAs(a, withSeconds));
-          row.imported = ::shownText(formatDateAs(b, withSeconds));
+          row.local = escape(formatDateAs(a, withSeconds));
+          row.imported = escape(formatDateAs(b, withSeconds));
         }
       }
       out.push_back(std::move(row));
@@ -314,56 +383,60 @@ std::vector<ConflictFieldRow> ConflictListModel::fieldRows(const Item &item) con
 }
 
 void ConflictListModel::changedItem(int itemIndex) {
-  const QModelIndex i = index(itemRow_[size_t(itemIndex)]);
+  const QModelIndex i = index(rowOfItem(itemIndex));
   // An open tile's height follows its subtitle and revealed values.
-  if (items_[size_t(itemIndex)].expanded)
+  if (expanded_[size_t(itemIndex)])
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::SizeHintRole});
   else
     emit dataChanged(i, i);
 }
 
 void ConflictListModel::decide(int itemIndex, int decision) {
-  Item &item = items_[size_t(itemIndex)];
-  if (item.decision == decision)
+  int8_t &current = decision_[size_t(itemIndex)];
+  if (current == decision)
     return;
-  if (item.decision < 0)
-    ++(item.section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
-  item.decision = decision;
+  if (current < 0)
+    ++(runOfItem(itemIndex).section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
+  current = int8_t(decision);
   changedItem(itemIndex);
   emit decisionsChanged();
 }
 
 void ConflictListModel::decideAll(ConflictSection section, int decision) {
   bool open = false;
-  for (Item &item : items_) {
-    if (item.section != section)
+  for (const Run &run : runs_) {
+    if (run.section != section)
       continue;
-    if (item.decision < 0)
-      ++(section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
-    item.decision = decision;
-    open = open || item.expanded;
+    for (int i = run.firstItem; i < run.firstItem + run.count; ++i) {
+      if (decision_[size_t(i)] < 0)
+        ++(section == ConflictSection::Conflicts ? conflictDecided_ : presenceDecided_);
+      decision_[size_t(i)] = int8_t(decision);
+      open = open || expanded_[size_t(i)];
+    }
   }
-  if (!rows_.empty()) {
+  if (rowCount_ > 0) {
     if (open)
-      emit dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::DisplayRole, Qt::SizeHintRole});
+      emit dataChanged(index(0), index(rowCount_ - 1), {Qt::DisplayRole, Qt::SizeHintRole});
     else
-      emit dataChanged(index(0), index(int(rows_.size()) - 1));
+      emit dataChanged(index(0), index(rowCount_ - 1));
   }
   emit decisionsChanged();
 }
 
 void ConflictListModel::setExpanded(int itemIndex, bool expanded) {
-  Item &item = items_[size_t(itemIndex)];
-  if (item.expanded == expanded)
+  if (expanded_[size_t(itemIndex)] == expanded)
     return;
-  item.expanded = expanded;
+  expanded_[size_t(itemIndex)] = expanded;
   // The row's height changes: the view lays it out anew.
-  const QModelIndex i = index(itemRow_[size_t(itemIndex)]);
+  const QModelIndex i = index(rowOfItem(itemIndex));
   emit dataChanged(i, i, {Qt::SizeHintRole});
 }
 
 void ConflictListModel::toggleRevealed(int itemIndex, int fieldRow) {
-  items_[size_t(itemIndex)].revealed ^= (1u << fieldRow);
+  uint32_t &bits = revealed_[itemIndex];
+  bits ^= (1u << fieldRow);
+  if (!bits)
+    revealed_.erase(itemIndex);
   changedItem(itemIndex);
 }
 
@@ -375,16 +448,22 @@ std::shared_ptr<ImportDecisions> ConflictListModel::decisions() const {
   auto out = std::make_shared<ImportDecisions>();
   // Conflicts first, then the one-sided entries, each in page order.
   for (bool conflicts : {true, false}) {
-    for (const Item &item : items_) {
-      if (item.decision < 0 || (item.section == ConflictSection::Conflicts) != conflicts)
+    for (const Run &run : runs_) {
+      if ((run.section == ConflictSection::Conflicts) != conflicts)
         continue;
-      withEntryKind(item.kind, [&]<class R>() {
-        if (conflicts)
-          out->set(*static_cast<const ConflictRecord<R> *>(item.key),
-                   static_cast<ConflictResolutionAction>(item.decision));
-        else
-          out->set(*static_cast<const R *>(item.key), static_cast<PresenceResolutionAction>(item.decision));
-      });
+      for (int i = run.firstItem; i < run.firstItem + run.count; ++i) {
+        const int decision = decision_[size_t(i)];
+        if (decision < 0)
+          continue;
+        const Item it = item(i);
+        withEntryKind(run.kind, [&]<class R>() {
+          if (conflicts)
+            out->set(*static_cast<const ConflictRecord<R> *>(it.key),
+                     static_cast<ConflictResolutionAction>(decision));
+          else
+            out->set(*static_cast<const R *>(it.key), static_cast<PresenceResolutionAction>(decision));
+        });
+      }
     }
   }
   return out;
@@ -459,6 +538,20 @@ ConflictTileDelegate::ConflictTileDelegate(ConflictListModel *model, QAbstractIt
 int ConflictTileDelegate::textHeight(const QString &text, const QFont &font, int width) {
   QTextLayout tl;
   return std::max(QFontMetrics(font).height(), int(std::ceil(layOut(tl, text, font, width))));
+}
+
+int ConflictTileDelegate::fixedHeight(ConflictListModel::RowType type) {
+  switch (type) {
+  case ConflictListModel::RowType::Section:
+    return 40;
+  case ConflictListModel::RowType::Kind:
+    return 34;
+  case ConflictListModel::RowType::Gap:
+    return 10;
+  case ConflictListModel::RowType::Tile:
+    break;
+  }
+  return kHeadHeight + 8; // a closed tile
 }
 
 ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QModelIndex &index) const {
@@ -564,19 +657,9 @@ QSize ConflictTileDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
   const auto &row = model_->row(index.row());
   // As wide as the list, never wider: values wrap instead.
   const int w = option.rect.width() > 0 ? option.rect.width() : std::max(1, view_->viewport()->width());
-  switch (row.type) {
-  case ConflictListModel::RowType::Section:
-    return {w, 40};
-  case ConflictListModel::RowType::Kind:
-    return {w, 34};
-  case ConflictListModel::RowType::Gap:
-    return {w, 10};
-  case ConflictListModel::RowType::Tile:
-    break;
-  }
+  if (row.type != ConflictListModel::RowType::Tile || !model_->item(row.item).expanded)
+    return {w, fixedHeight(row.type)};
   const auto &item = model_->item(row.item);
-  if (!item.expanded)
-    return {w, kHeadHeight + 8};
   const Layout l = layout(QRect(0, 0, w, 0), item, option.font);
   return {w, l.card.bottom() + 1 + 4};
 }
@@ -792,15 +875,303 @@ bool ConflictTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *,
 // ---- list -----------------------------------------------------------------
 
 ConflictListView::ConflictListView(ConflictListModel *model, QWidget *parent)
-    : QListView(parent), model_(model) {
+    : QAbstractItemView(parent), model_(model) {
   FocusRing::track(this);
+  installConflictListAccessibility();
+  setModel(model);
+  // Where each run of rows starts, its fixed heights summed; open tiles add
+  // to that as they open.
+  rows_ = model->rowCount();
+  int y = 0;
+  using RowType = ConflictListModel::RowType;
+  for (const ConflictListModel::Run &run : model->runs()) {
+    runTop_.push_back(y);
+    y += (run.opensSection ? ConflictTileDelegate::fixedHeight(RowType::Section) : 0) +
+         ConflictTileDelegate::fixedHeight(RowType::Kind) +
+         run.count * ConflictTileDelegate::fixedHeight(RowType::Tile) +
+         ConflictTileDelegate::fixedHeight(RowType::Gap);
+  }
+}
+
+int ConflictListView::extraOf(int row) const {
+  auto it = extra_.find(row);
+  return it == extra_.end() ? 0 : it->second;
+}
+
+int ConflictListView::rowTop(int row) const {
+  using RowType = ConflictListModel::RowType;
+  const auto &runs = model_->runs();
+  if (row >= rows_ || runs.empty())
+    return contentHeight();
+  auto it = std::upper_bound(runs.begin(), runs.end(), row,
+                             [](int at, const ConflictListModel::Run &run) { return at < run.firstRow; });
+  const size_t r = size_t(it - runs.begin()) - 1;
+  const ConflictListModel::Run &run = runs[r];
+  int y = runTop_[r];
+  int at = row - run.firstRow;
+  if (run.opensSection && at > 0) {
+    y += ConflictTileDelegate::fixedHeight(RowType::Section);
+    --at;
+  }
+  if (at > 0) {
+    y += ConflictTileDelegate::fixedHeight(RowType::Kind);
+    y += std::min(at - 1, run.count) * ConflictTileDelegate::fixedHeight(RowType::Tile);
+  }
+  // What the open tiles above add.
+  for (auto [openRow, extra] : extra_) {
+    if (openRow >= row)
+      break;
+    y += extra;
+  }
+  return y;
+}
+
+int ConflictListView::rowHeight(int row) const {
+  return ConflictTileDelegate::fixedHeight(model_->row(row).type) + extraOf(row);
+}
+
+int ConflictListView::contentHeight() const {
+  using RowType = ConflictListModel::RowType;
+  const auto &runs = model_->runs();
+  if (runs.empty())
+    return 0;
+  const ConflictListModel::Run &last = runs.back();
+  int y = runTop_.back() + (last.opensSection ? ConflictTileDelegate::fixedHeight(RowType::Section) : 0) +
+          ConflictTileDelegate::fixedHeight(RowType::Kind) +
+          last.count * ConflictTileDelegate::fixedHeight(RowType::Tile) +
+          ConflictTileDelegate::fixedHeight(RowType::Gap);
+  for (auto [openRow, extra] : extra_)
+    y += extra;
+  return y;
+}
+
+int ConflictListView::rowAtY(int y) const {
+  // The last row whose top is at or above y.
+  int lo = 0, hi = rows_ - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (rowTop(mid) <= y)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+bool ConflictListView::refreshRow(int row) {
+  const auto r = model_->row(row);
+  if (r.type != ConflictListModel::RowType::Tile)
+    return false;
+  int extra = 0;
+  if (model_->item(r.item).expanded) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, viewport()->width(), 0);
+    const QModelIndex index = model_->index(row);
+    extra = itemDelegateForIndex(index)->sizeHint(option, index).height() -
+            ConflictTileDelegate::fixedHeight(r.type);
+  }
+  if (extra == extraOf(row))
+    return false;
+  if (extra)
+    extra_[row] = extra;
+  else
+    extra_.erase(row);
+  return true;
+}
+
+void ConflictListView::refreshOpenRows() {
+  // Only open tiles are measured: their text wraps to the width.
+  bool changed = false;
+  for (int i = 0; i < model_->itemCount(); ++i)
+    if (model_->isExpanded(i) || extra_.count(model_->rowOfItem(i)))
+      changed = refreshRow(model_->rowOfItem(i)) || changed;
+  if (changed)
+    updateGeometries();
+}
+
+QRect ConflictListView::visualRect(const QModelIndex &index) const {
+  if (!index.isValid() || index.row() >= rows_)
+    return {};
+  return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(), rowHeight(index.row()));
+}
+
+int ConflictListView::verticalOffset() const {
+  return verticalScrollBar()->value();
+}
+
+QModelIndex ConflictListView::indexAt(const QPoint &point) const {
+  const int y = point.y() + verticalOffset();
+  if (rows_ == 0 || point.x() < 0 || point.x() >= viewport()->width() || y < 0 || y >= contentHeight())
+    return {};
+  return model_->index(rowAtY(y));
+}
+
+void ConflictListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+  if (!index.isValid() || index.row() >= rows_)
+    return;
+  const int top = rowTop(index.row()), height = rowHeight(index.row());
+  const int shown = viewport()->height(), now = verticalOffset();
+  int to = now;
+  switch (hint) {
+  case PositionAtTop:
+    to = top;
+    break;
+  case PositionAtBottom:
+    to = top + height - shown;
+    break;
+  case PositionAtCenter:
+    to = top + (height - shown) / 2;
+    break;
+  case EnsureVisible:
+    if (top < now)
+      to = top;
+    else if (top + height > now + shown)
+      to = std::min(top, top + height - shown); // a tile taller than the view: its top
+    break;
+  }
+  verticalScrollBar()->setValue(to);
+}
+
+QModelIndex ConflictListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+  const int rows = model_->rowCount();
+  const auto isTile = [this](int r) { return model_->row(r).type == ConflictListModel::RowType::Tile; };
+  const auto tileFrom = [&](int r, int by) {
+    for (; r >= 0 && r < rows; r += by)
+      if (isTile(r))
+        return model_->index(r);
+    return QModelIndex();
+  };
+  const QModelIndex current = currentIndex();
+  const int at = current.isValid() ? current.row() : -1;
+  QModelIndex to;
+  switch (action) {
+  case MoveUp:
+  case MovePrevious:
+    to = tileFrom(at < 0 ? rows - 1 : at - 1, -1);
+    break;
+  case MoveDown:
+  case MoveNext:
+    to = tileFrom(at + 1, 1);
+    break;
+  case MoveHome:
+    to = tileFrom(0, 1);
+    break;
+  case MoveEnd:
+    to = tileFrom(rows - 1, -1);
+    break;
+  case MovePageUp:
+  case MovePageDown: {
+    if (rows == 0)
+      break;
+    const int by = action == MovePageDown ? 1 : -1;
+    const int y = (at < 0 ? verticalOffset() : rowTop(at)) + by * viewport()->height();
+    const int row = rowAtY(std::clamp(y, 0, std::max(0, contentHeight() - 1)));
+    to = tileFrom(row, by);
+    if (!to.isValid())
+      to = tileFrom(row, -by);
+    break;
+  }
+  default:
+    break;
+  }
+  return to.isValid() ? to : current;
+}
+
+void ConflictListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) {
+  const QModelIndex first = indexAt(QPoint(rect.left(), std::max(0, rect.top())));
+  const QModelIndex last = indexAt(QPoint(rect.left(), std::min(rect.bottom(), viewport()->height() - 1)));
+  if (!first.isValid() || !last.isValid()) {
+    selectionModel()->select(QItemSelection(), command);
+    return;
+  }
+  selectionModel()->select(QItemSelection(first, last), command);
+}
+
+QRegion ConflictListView::visualRegionForSelection(const QItemSelection &selection) const {
+  QRegion out;
+  for (const QItemSelectionRange &range : selection) {
+    if (!range.isValid())
+      continue;
+    const int top = rowTop(range.top()) - verticalOffset();
+    const int bottom = rowTop(range.bottom()) + rowHeight(range.bottom()) - verticalOffset();
+    out += QRect(0, top, viewport()->width(), bottom - top) & viewport()->rect();
+  }
+  return out;
+}
+
+void ConflictListView::updateGeometries() {
+  QScrollBar *bar = verticalScrollBar();
+  bar->setSingleStep(24);
+  bar->setPageStep(viewport()->height());
+  bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+  horizontalScrollBar()->setRange(0, 0);
+  QAbstractItemView::updateGeometries();
+}
+
+void ConflictListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                   const QList<int> &roles) {
   // A tile's height follows its values: an opened tile, a revealed secret
-  // or a new subtitle lays the rows out anew.
-  connect(model, &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-            if (roles.contains(Qt::SizeHintRole))
-              scheduleDelayedItemsLayout();
-          });
+  // or a new subtitle takes its height anew.
+  if (roles.contains(Qt::SizeHintRole) && topLeft.isValid() && bottomRight.isValid()) {
+    bool changed = false;
+    if (topLeft.row() == bottomRight.row()) {
+      changed = refreshRow(topLeft.row());
+    } else {
+      // Only open tiles change height; they are few.
+      std::vector<int> open;
+      for (auto [row, extra] : extra_)
+        open.push_back(row);
+      for (int i = 0; i < model_->itemCount(); ++i)
+        if (model_->isExpanded(i))
+          open.push_back(model_->rowOfItem(i));
+      for (int row : open)
+        if (row >= topLeft.row() && row <= bottomRight.row())
+          changed = refreshRow(row) || changed;
+    }
+    if (changed) {
+      updateGeometries();
+      viewport()->update();
+    }
+  }
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+  if (QAccessible::isActive())
+    for (int row = topLeft.row(); row <= bottomRight.row() && row - topLeft.row() < 64; ++row)
+      conflictListRowChanged(this, row);
+}
+
+void ConflictListView::resizeEvent(QResizeEvent *event) {
+  QAbstractItemView::resizeEvent(event);
+  if (viewport()->width() != measuredWidth_) {
+    measuredWidth_ = viewport()->width();
+    refreshOpenRows();
+  }
+  updateGeometries();
+}
+
+void ConflictListView::paintEvent(QPaintEvent *event) {
+  if (rows_ == 0)
+    return;
+  QPainter painter(viewport());
+  QStyleOptionViewItem base;
+  initViewItemOption(&base);
+  const QRect area = event->rect();
+  const int offset = verticalOffset();
+  const QModelIndex current = currentIndex();
+  for (int row = rowAtY(offset + std::max(0, area.top())); row < rows_; ++row) {
+    const int top = rowTop(row) - offset;
+    if (top > area.bottom())
+      break;
+    const QModelIndex index = model_->index(row);
+    QStyleOptionViewItem option = base;
+    option.rect = QRect(0, top, viewport()->width(), rowHeight(row));
+    option.index = index;
+    if (selectionModel() && selectionModel()->isSelected(index))
+      option.state |= QStyle::State_Selected;
+    if (index == current && hasFocus())
+      option.state |= QStyle::State_HasFocus;
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+  }
 }
 
 std::vector<std::pair<ConflictTileDelegate::Part, QRect>> ConflictListView::parts() const {
@@ -832,7 +1203,7 @@ bool ConflictListView::focusNextPrevChild(bool next) {
     if (step(next))
       return true;
   }
-  return QListView::focusNextPrevChild(next);
+  return QAbstractItemView::focusNextPrevChild(next);
 }
 
 bool ConflictListView::step(bool next) {
@@ -879,10 +1250,11 @@ void ConflictListView::showPart() {
       bar->setValue(bar->value() + r.bottom() - viewport()->height() + 8);
   }
   viewport()->update();
+  announceFocus();
 }
 
 void ConflictListView::focusInEvent(QFocusEvent *event) {
-  QListView::focusInEvent(event);
+  QAbstractItemView::focusInEvent(event);
   const Qt::FocusReason reason = event->reason();
   if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason ||
       reason == Qt::PopupFocusReason)
@@ -906,11 +1278,11 @@ void ConflictListView::focusInEvent(QFocusEvent *event) {
 
 void ConflictListView::mousePressEvent(QMouseEvent *event) {
   keyboard_ = false;
-  QListView::mousePressEvent(event);
+  QAbstractItemView::mousePressEvent(event);
 }
 
 void ConflictListView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
-  QListView::currentChanged(current, previous);
+  QAbstractItemView::currentChanged(current, previous);
   if (!moving_)
     part_ = 0;
   viewport()->update();
@@ -950,7 +1322,7 @@ void ConflictListView::keyPressEvent(QKeyEvent *event) {
   if (!press || !onTile || !plain) {
     if (key != Qt::Key_Escape)
       keyboard_ = true;
-    QListView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
     return;
   }
   keyboard_ = true;
@@ -958,21 +1330,59 @@ void ConflictListView::keyPressEvent(QKeyEvent *event) {
   const auto at = keyboardPart();
   if (!at)
     return;
-  const auto &[itemIndex, part] = *at;
+  pressPart(at->first, at->second);
+}
+
+void ConflictListView::pressPart(int itemIndex, const ConflictTileDelegate::Part &part) {
   const ConflictListModel::Item &item = model_->item(itemIndex);
+  const bool onIt = currentIndex().row() == model_->rowOfItem(itemIndex);
   switch (part.type) {
   case ConflictTileDelegate::Part::Head:
     model_->setExpanded(itemIndex, !item.expanded);
-    part_ = 0;
+    if (onIt)
+      part_ = 0;
     break;
   case ConflictTileDelegate::Part::Reveal:
     model_->toggleRevealed(itemIndex, part.index);
     break;
-  case ConflictTileDelegate::Part::Choice:
-    model_->decide(itemIndex, choicesOf(item.section)[size_t(part.index)].decision);
+  case ConflictTileDelegate::Part::Choice: {
+    const auto choices = choicesOf(item.section);
+    if (part.index >= 0 && size_t(part.index) < choices.size())
+      model_->decide(itemIndex, choices[size_t(part.index)].decision);
     break;
   }
+  }
+  if (onIt)
+    showPart();
+}
+
+void ConflictListView::focusPart(int itemIndex, int part) {
+  if (!hasFocus())
+    setFocus(Qt::OtherFocusReason);
+  keyboard_ = true;
+  const int row = model_->rowOfItem(itemIndex);
+  if (currentIndex().row() != row) {
+    moving_ = true;
+    setCurrentIndex(model_->index(row));
+    moving_ = false;
+  }
+  part_ = std::clamp(part, 0, std::max(0, int(parts().size()) - 1));
   showPart();
+}
+
+std::vector<std::pair<ConflictTileDelegate::Part, QRect>> ConflictListView::partsOf(int row) const {
+  auto *delegate = qobject_cast<ConflictTileDelegate *>(itemDelegate());
+  if (!delegate || row < 0 || row >= model_->rowCount())
+    return {};
+  return delegate->layout(model_->index(row)).parts;
+}
+
+void ConflictListView::announceFocus() {
+  if (!QAccessible::isActive() || !hasFocus())
+    return;
+  const auto at = keyboardPart();
+  if (at)
+    conflictListFocusMoved(this, model_->rowOfItem(at->first), std::clamp(part_, 0, int(parts().size()) - 1));
 }
 
 // ---- page -----------------------------------------------------------------
@@ -1004,7 +1414,6 @@ ConflictResolutionPage::ConflictResolutionPage(const ImportConflictResult &resul
 
   view_ = new ConflictListView(model_, this);
   view_->setObjectName("conflictList");
-  view_->setModel(model_);
   view_->setItemDelegate(new ConflictTileDelegate(model_, view_));
   view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1012,9 +1421,7 @@ ConflictResolutionPage::ConflictResolutionPage(const ImportConflictResult &resul
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setMouseTracking(false);
   view_->setAttribute(Qt::WA_MacShowFocusRect, false);
-  view_->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item { "
-                                      "background: transparent; }"));
-  view_->setResizeMode(QListView::Adjust);
+  view_->setStyleSheet(QStringLiteral("ConflictListView { background: transparent; }"));
   column->addWidget(view_, 1);
 
   // The header of the section under the top edge stays pinned there.
@@ -1056,6 +1463,7 @@ void ConflictResolutionPage::retranslate() {
   if (auto *bar = findChild<CustomAppBar *>("conflictAppBar"))
     bar->setTitle(s.conflictTitle());
   finish_->setText(s.conflictFinish());
+  view_->setAccessibleName(s.conflictTitle()); // the list as one stop of the Tab chain
   view_->viewport()->update();
   updatePinnedHeader();
 }

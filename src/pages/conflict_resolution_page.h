@@ -3,19 +3,20 @@
 #include "core/database/import_merge.h"
 #include "core/model/entry_model.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CustomButton;
 class IconButton;
 class QLabel;
-class QListView;
 class QMenu;
 
 // One text row of an expanded tile: a field of a one-sided entry, or a field
@@ -32,13 +33,15 @@ struct ConflictFieldRow {
 enum class ConflictSection { Conflicts, LocalOnly, ImportedOnly };
 
 // Every difference of an ImportConflictResult as rows of one list: section
-// headers, kind sub-headers, a tile per item, gaps. Tiles are described
-// lazily: nothing about an item is computed before it is painted.
+// headers, kind sub-headers, a tile per item, gaps. The rows are runs of the
+// result's own lists, so the model keeps little more than a decision per
+// item, and nothing about an item is computed before it is painted.
 class ConflictListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   enum class RowType { Section, Kind, Tile, Gap };
-  // A decision as the page keeps it: -1 none, else the action's value.
+  // An item as the page keeps it. A decision is -1 for none, else the
+  // action's value.
   struct Item {
     ConflictSection section;
     EntityKind kind;
@@ -55,6 +58,16 @@ public:
     EntityKind kind;
     int item = -1;
   };
+  // One non-empty list of the result: its kind header, its tiles and a gap,
+  // after its section's header when it is the section's first.
+  struct Run {
+    ConflictSection section;
+    EntityKind kind;
+    bool opensSection;
+    int firstRow; // the section header's, or the kind header's
+    int firstItem;
+    int count;
+  };
 
   explicit ConflictListModel(const ImportConflictResult &result, QObject *parent = nullptr);
 
@@ -62,25 +75,37 @@ public:
   QVariant data(const QModelIndex &index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-  const Row &row(int r) const { return rows_[size_t(r)]; }
-  Item &item(int i) { return items_[size_t(i)]; }
-  const Item &item(int i) const { return items_[size_t(i)]; }
-  int itemCount() const { return int(items_.size()); }
+  Row row(int r) const;
+  Item item(int i) const;
+  bool isExpanded(int i) const { return expanded_[size_t(i)]; }
+  int itemCount() const { return int(decision_.size()); }
   // The model row of item `i`.
-  int rowOfItem(int i) const { return itemRow_[size_t(i)]; }
+  int rowOfItem(int i) const;
+  const std::vector<Run> &runs() const { return runs_; }
 
   // The tile's head: its title as shown (controls made visible), and a
   // subtitle that names the decision once there is one.
   QString title(const Item &item) const;
   QString subtitle(const Item &item) const;
+  // The title and the rows as a screen reader is to hear them: every
+  // control character made visible, secrets only once revealed.
+  QString accessibleTitle(const Item &item) const;
   std::vector<ConflictFieldRow> fieldRows(const Item &item) const;
+  std::vector<ConflictFieldRow> accessibleFieldRows(const Item &item) const;
   int fieldRowCount(const Item &item) const;
 
-  // Records a decision; false when it was already the item's.
+  // Records a decision; nothing when it was already the item's.
   void decide(int itemIndex, int decision);
   void decideAll(ConflictSection section, int decision);
   void setExpanded(int itemIndex, bool expanded);
   void toggleRevealed(int itemIndex, int fieldRow);
+
+  // The labels and decisions of a tile's choice buttons, in order.
+  struct Choice {
+    QString label;
+    int decision;
+  };
+  static std::vector<Choice> choices(ConflictSection section);
 
   bool allDecisionsMade() const;
   size_t conflictDecisions() const { return conflictDecided_; }
@@ -93,10 +118,15 @@ signals:
 
 private:
   void changedItem(int itemIndex);
+  const Run &runOfItem(int i) const;
+  std::vector<ConflictFieldRow> rowsOf(const Item &item, QString (*escape)(const QString &)) const;
 
-  std::vector<Item> items_;
-  std::vector<Row> rows_;
-  std::vector<int> itemRow_;
+  const ImportConflictResult &result_;
+  std::vector<Run> runs_;
+  int rowCount_ = 0;
+  std::vector<int8_t> decision_;               // per item
+  std::vector<bool> expanded_;                 // per item
+  std::unordered_map<int, uint32_t> revealed_; // items with a secret shown
   size_t conflictTotal_ = 0, presenceTotal_ = 0;
   size_t conflictDecided_ = 0, presenceDecided_ = 0;
 };
@@ -136,25 +166,53 @@ public:
   Layout layout(const QModelIndex &index) const;
   // The height of `text` wrapped into `width` as the tiles draw it.
   static int textHeight(const QString &text, const QFont &font, int width);
+  // The height of a row of `type` that is not an open tile.
+  static int fixedHeight(ConflictListModel::RowType type);
 
 private:
   ConflictListModel *model_;
   QAbstractItemView *view_;
 };
 
-// The list of tiles. Tab and Shift+Tab visit each tile's head and, in an
-// expanded tile, its reveal toggles and choice buttons, then leave the list;
-// Space and Enter press the part the keyboard is on.
-class ConflictListView : public QListView {
+// The list of tiles. Rows have fixed heights but for open tiles, so a row's
+// place is a sum kept up to date as tiles open and close, and only the rows
+// on screen are ever measured or painted: the list costs the same at ten
+// rows as at a hundred thousand. Tab and Shift+Tab visit each tile's head
+// and, in an expanded tile, its reveal toggles and choice buttons, then leave
+// the list; Space and Enter press the part the keyboard is on.
+class ConflictListView : public QAbstractItemView {
+  Q_OBJECT
 public:
   ConflictListView(ConflictListModel *model, QWidget *parent = nullptr);
+
+  QRect visualRect(const QModelIndex &index) const override;
+  void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint &point) const override;
 
   // The tile and part the keyboard is on, when a tile is current.
   std::optional<std::pair<int, ConflictTileDelegate::Part>> keyboardPart() const;
   // Whether that part wears the focus ring now.
   bool ringShown() const;
+  // Puts the keyboard on a part of the tile of `item` (accessibility's
+  // focus action).
+  void focusPart(int item, int part);
+  // Presses a part of the tile of `item`, as Space would.
+  void pressPart(int item, const ConflictTileDelegate::Part &part);
+  // The parts of the tile in `row`, where they lie in the viewport.
+  std::vector<std::pair<ConflictTileDelegate::Part, QRect>> partsOf(int row) const;
 
 protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override { return 0; }
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex &) const override { return false; }
+  void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+  void updateGeometries() override;
+  void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                   const QList<int> &roles = {}) override;
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
   bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
@@ -167,8 +225,25 @@ private:
   bool step(bool next);
   void goToTile(int row, bool lastPart);
   void showPart();
+  // Tells a screen reader where the keyboard is.
+  void announceFocus();
+
+  // Row geometry, in content coordinates.
+  int rowTop(int row) const;
+  int rowHeight(int row) const;
+  int contentHeight() const;
+  int rowAtY(int y) const;
+  // Takes an open tile's height anew; true when it changed.
+  bool refreshRow(int row);
+  void refreshOpenRows();
+
+  int extraOf(int row) const;
 
   ConflictListModel *model_;
+  int rows_ = 0;
+  std::vector<int> runTop_;  // per run of the model: where it starts
+  std::map<int, int> extra_; // per open tile's row: what it adds to its height
+  int measuredWidth_ = -1;
   int part_ = 0; // into the current tile's parts
   bool keyboard_ = false;
   bool moving_ = false;
@@ -195,7 +270,7 @@ public:
   void expandFirstOfEachSection();
 
   ConflictListModel *model() const { return model_; }
-  QListView *view() const { return view_; }
+  ConflictListView *view() const { return view_; }
   CustomButton *finishButton() const { return finish_; }
   IconButton *bulkButton(int i) const { return bulk_[i]; }
   QMenu *openBulkMenu(int i);

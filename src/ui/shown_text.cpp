@@ -5,22 +5,34 @@ bool isBidiControl(char16_t c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
-QString withVisibleControls(const QString &text) {
+bool isInvisibleControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x180E || (c >= 0x200B && c <= 0x200D) ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || isBidiControl(c);
+}
+
+QString withVisibleControls(const QString &text, VisibleControls which) {
+  const auto escaped = [which](char16_t c) {
+    return which == VisibleControls::All ? isInvisibleControl(c) : isBidiControl(c);
+  };
   qsizetype first = 0;
-  while (first < text.size() && !isBidiControl(text[first].unicode()))
+  while (first < text.size() && !escaped(text[first].unicode()))
     ++first;
   if (first == text.size())
     return text;
   QString out = text.left(first);
   for (qsizetype i = first; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
-    if (isBidiControl(c))
+    if (escaped(c))
       out +=
           QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     else
       out += text[i];
   }
   return out;
+}
+
+QString accessibleText(const QString &text) {
+  return withVisibleControls(text, VisibleControls::All);
 }
 
 QString isolated(const QString &text) {

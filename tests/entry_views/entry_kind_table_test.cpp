@@ -220,6 +220,9 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
     option.font = page->view()->font();
     QTRY_COMPARE(page->view()->visualRect(index).height(), delegate->sizeHint(option, index).height());
     const auto rows = model->fieldRows(model->item(0));
+    ConflictListModel::Item revealed = model->item(0);
+    revealed.revealed = ~0u;
+    const auto values = model->fieldRows(revealed); // the secrets' own texts
     const ConflictTileDelegate::Layout l = delegate->layout(index);
     ASSERT_EQ(l.texts.size(), rows.size());
     std::set<QString> masked;
@@ -231,7 +234,7 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
         QString text = l.texts[i][cell];
         return text.replace('\n', ' ').contains(value.replace('\n', ' '));
       };
-      const bool hidden = !drawn(1, rows[i].local) && !drawn(2, rows[i].imported);
+      const bool hidden = !drawn(1, values[i].local) && !drawn(2, values[i].imported);
       if (rows[i].secret && hidden)
         masked.insert(rows[i].label);
       EXPECT_EQ(rows[i].secret, hidden);

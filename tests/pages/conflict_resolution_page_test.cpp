@@ -2,6 +2,7 @@
 // what was decided, the keyboard, texts shown safely, dates.
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
@@ -9,6 +10,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/icon_button.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
 
@@ -48,6 +50,11 @@ protected:
   }
   static QModelIndex indexOf(ConflictResolutionPage *page, int item) {
     return page->model()->index(page->model()->rowOfItem(item));
+  }
+  // The list's accessible row of tile `item`.
+  static QAccessibleInterface *tileOf(ConflictResolutionPage *page, int item) {
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->view());
+    return list ? list->child(page->model()->rowOfItem(item)) : nullptr;
   }
   static ConflictTileDelegate *delegateOf(ConflictResolutionPage *page) {
     return qobject_cast<ConflictTileDelegate *>(page->view()->itemDelegate());
@@ -92,15 +99,16 @@ TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
   ASSERT_EQ(window->width(), 400);
   EXPECT_LE(page->width(), window->width());
 
-  QListView *view = page->view();
+  ConflictListView *view = page->view();
   const QFont font = view->font();
   for (int item = 0; item < model->itemCount(); ++item) {
     expand(page, item);
     // Secrets too, once revealed.
-    const auto rows = model->fieldRows(model->item(item));
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].secret)
+    const auto hidden = model->fieldRows(model->item(item));
+    for (size_t i = 0; i < hidden.size(); ++i)
+      if (hidden[i].secret)
         model->toggleRevealed(item, int(i));
+    const auto rows = model->fieldRows(model->item(item)); // the values, revealed
     const QModelIndex index = indexOf(page, item);
     view->scrollTo(index, QAbstractItemView::PositionAtTop);
     const QRect tile = view->visualRect(index);
@@ -188,10 +196,16 @@ TEST_F(ConflictPageTest, DecidedTilesSayWhatWasDecided) {
       {2, int(PresenceResolutionAction::add), s.conflictOnlyImported() + dot + s.conflictAdd()},
       {2, int(PresenceResolutionAction::ignore), s.conflictOnlyImported() + dot + s.conflictIgnore()},
   };
+  const QString titles[] = {"Mail (ana)", "Git (ana)", "New (ana)"};
   for (const Case &c : cases) {
     if (c.decision >= 0)
       model->decide(c.item, c.decision);
     EXPECT_EQ(model->subtitle(model->item(c.item)), c.subtitle) << c.item << " " << c.decision;
+    // A screen reader hears the same as the eye sees.
+    QAccessibleInterface *tile = tileOf(page, c.item);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->text(QAccessible::Name), titles[c.item] + ", " + c.subtitle)
+        << c.item << " " << c.decision;
   }
   // An open tile grows to hold a longer subtitle.
   expand(page, 0);
@@ -215,7 +229,7 @@ TEST_F(ConflictPageTest, ChoiceButtonsTakeTabSpaceAndEnter) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   // The list comes next after the title bar's last menu button.
-  QListView *view = page->view();
+  ConflictListView *view = page->view();
   page->bulkButton(2)->setFocus(Qt::TabFocusReason);
   QTRY_VERIFY(page->bulkButton(2)->hasFocus());
   QTest::keyClick(page->bulkButton(2), Qt::Key_Tab);
@@ -357,4 +371,225 @@ TEST_F(ConflictPageTest, ZonedDatesShowOnTheLocalClock) {
   for (const Case &c : cases)
     EXPECT_EQ(ConflictResolutionPage::formatDate(c.stored), c.shown) << c.stored;
   S::load(AppLocale{"es", {}, std::nullopt});
+}
+
+TEST_F(ConflictPageTest, OpenTilesRowsAndButtonsAreInTheAccessibilityTree) {
+  VaultDatabase &db = VaultDatabase::instance();
+  db.entries<Credential>().insert(
+      credential("c1", "GitHub", "devuser2", "a@x", "old-secret", "2024-03-01T09:00:00.000").toMap());
+  db.entries<Credential>().insert(
+      credential("c2", "Git", "ana", "a@x", "g-secret", "2024-03-01T09:00:00.000").toMap());
+  auto *page = open({credential("c1", "GitHub", "devuser2", "b@x", "new-secret", "2024-03-01T09:00:00.000")});
+  ConflictListModel *model = page->model();
+  ASSERT_EQ(model->itemCount(), 2); // a conflict and a local-only entry
+  const S &s = S::of();
+
+  QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->view());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), s.conflictTitle());
+  EXPECT_EQ(list->childCount(), model->rowCount());
+  EXPECT_EQ(list->child(0)->role(), QAccessible::Heading);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), s.conflictTitle());
+  QAccessibleInterface *tile = tileOf(page, 0);
+  EXPECT_EQ(tile->role(), QAccessible::ListItem);
+  EXPECT_EQ(list->indexOfChild(tile), model->rowOfItem(0));
+  EXPECT_EQ(tile->childCount(), 0) << "closed";
+  EXPECT_TRUE(tile->state().collapsed);
+
+  // Opened from the accessibility tree, as from the keyboard.
+  tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(model->item(0).expanded);
+  EXPECT_TRUE(tile->state().expanded);
+  struct Child {
+    QAccessible::Role role;
+    QString name;
+  };
+  const QString local = s.conflictLocalLabel(), imported = s.conflictImportedLabel();
+  const auto field = [&](const QString &label, const QString &a, const QString &b) {
+    return label + ": " + local + " " + a + ", " + imported + " " + b;
+  };
+  const Child expected[] = {
+      {QAccessible::StaticText, field(s.fieldUser(), "devuser2", "devuser2")},
+      {QAccessible::StaticText, field(s.fieldEmail(), "a@x", "b@x")},
+      {QAccessible::StaticText, field(s.fieldService(), "GitHub", "GitHub")},
+      {QAccessible::StaticText, s.fieldPassword()}, // no value while it is hidden
+      {QAccessible::Button, OwnTexts::of().mostrar() + " " + s.fieldPassword()},
+      {QAccessible::StaticText, field(s.fieldFavorite(), s.labelNo(), s.labelNo())},
+      {QAccessible::StaticText,
+       field(s.fieldModified(), ConflictResolutionPage::formatDate("2024-03-01T09:00:00.000"),
+             ConflictResolutionPage::formatDate("2024-03-01T09:00:00.000"))},
+      {QAccessible::StaticText, field(s.fieldModifications(), "0", "0")},
+      {QAccessible::StaticText, field(s.fieldTags(), "", "")},
+      {QAccessible::Button, s.conflictKeepLocal()},
+      {QAccessible::Button, s.conflictOverwrite()},
+      {QAccessible::Button, s.conflictKeepBoth()},
+  };
+  ASSERT_EQ(tile->childCount(), int(std::size(expected)));
+  for (int i = 0; i < tile->childCount(); ++i) {
+    QAccessibleInterface *child = tile->child(i);
+    ASSERT_TRUE(child) << i;
+    EXPECT_EQ(child->role(), expected[i].role) << i;
+    EXPECT_EQ(child->text(QAccessible::Name), expected[i].name) << i;
+    EXPECT_EQ(child->parent(), tile);
+    EXPECT_EQ(tile->indexOfChild(child), i);
+    EXPECT_FALSE(child->rect().isEmpty()) << i;
+    EXPECT_TRUE(tile->rect().contains(child->rect())) << i;
+    EXPECT_FALSE(child->text(QAccessible::Name).contains("secret")) << i;
+  }
+
+  EXPECT_FALSE(model->fieldRows(model->item(0))[3].local.contains("secret")) << "hidden, not even made";
+  EXPECT_TRUE(model->fieldRows(model->item(0))[3].differs);
+
+  // The buttons press as the keyboard does, and say which one is chosen.
+  QAccessibleInterface *overwrite = tile->child(10);
+  overwrite->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(model->item(0).decision, int(ConflictResolutionAction::overwriteWithImported));
+  EXPECT_TRUE(overwrite->state().checkable);
+  EXPECT_TRUE(overwrite->state().checked);
+  EXPECT_FALSE(tile->child(9)->state().checked);
+  EXPECT_EQ(tile->text(QAccessible::Name), "GitHub (devuser2), " + s.conflictOverwrite());
+  // Revealed, the password row speaks its values.
+  tile->child(4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(tile->child(3)->text(QAccessible::Name), field(s.fieldPassword(), "old-secret", "new-secret"));
+  EXPECT_EQ(tile->child(4)->text(QAccessible::Name), OwnTexts::of().ocultar() + " " + s.fieldPassword());
+
+  // Where the keyboard is, the tree's focus is.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  tile->child(11)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+  ASSERT_TRUE(page->view()->hasFocus());
+  EXPECT_EQ(page->keyboardPart()->second, (Part{Part::Choice, 2}));
+  EXPECT_EQ(list->focusChild(), tile->child(11));
+  EXPECT_TRUE(tile->child(11)->state().focused);
+  QTest::keyClick(page->view(), Qt::Key_Tab);
+  EXPECT_EQ(list->focusChild(), tileOf(page, 1)) << "the next tile's head";
+
+  // The local-only tile: its rows and its two buttons.
+  QAccessibleInterface *second = tileOf(page, 1);
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(second->childCount(), 12); // nine rows, a reveal toggle, two buttons
+  EXPECT_EQ(second->child(0)->text(QAccessible::Name), s.fieldUser() + ": ana");
+  EXPECT_EQ(second->child(10)->text(QAccessible::Name), s.conflictKeep());
+  EXPECT_EQ(second->child(11)->text(QAccessible::Name), s.conflictRemove());
+  // Closed again, the tile has no parts to reach.
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(second->childCount(), 0);
+}
+
+TEST_F(ConflictPageTest, ControlCharactersAreSpokenEscaped) {
+  struct Case {
+    const char *what;
+    std::string stored; // inside the user name
+    QString spoken;
+  };
+  const Case cases[] = {
+      {"tab", "\t", "[U+0009]"},
+      {"line feed", "\n", "[U+000A]"},
+      {"bell", "\a", "[U+0007]"},
+      {"escape", "\x1B", "[U+001B]"},
+      {"zero-width space", "\xE2\x80\x8B", "[U+200B]"},
+      {"zero-width joiner", "\xE2\x80\x8D", "[U+200D]"},
+      {"right-to-left override", "\xE2\x80\xAE", "[U+202E]"},
+  };
+  VaultDatabase &db = VaultDatabase::instance();
+  std::vector<Credential> imported;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string id = "c" + std::to_string(i);
+    const std::string user = "ad" + cases[i].stored + "min";
+    db.entries<Credential>().insert(
+        credential(id, "Mail", user, "a@x", "old", "2024-03-01T09:00:00.000").toMap());
+    imported.push_back(credential(id, "Mail", user, "b@x", "old", "2024-03-01T09:00:00.000"));
+  }
+  auto *page = open(imported);
+  ConflictListModel *model = page->model();
+  ASSERT_EQ(model->itemCount(), int(std::size(cases)));
+  const S &s = S::of();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const QString user = "ad" + cases[i].spoken + "min";
+    QAccessibleInterface *tile = tileOf(page, int(i));
+    EXPECT_EQ(tile->text(QAccessible::Name), "Mail (" + user + "), " + s.conflictDetected());
+    model->setExpanded(int(i), true);
+    EXPECT_EQ(tile->child(0)->text(QAccessible::Name), s.fieldUser() + ": " + s.conflictLocalLabel() + " " +
+                                                           user + ", " + s.conflictImportedLabel() + " " +
+                                                           user);
+  }
+}
+
+TEST_F(ConflictPageTest, DecisionsStayWhileTheListScrollsAndOnlyWhatIsShownIsMade) {
+  constexpr int kCount = 400;
+  VaultDatabase &db = VaultDatabase::instance();
+  std::vector<Credential> imported;
+  db.database().exec("BEGIN");
+  for (int i = 0; i < kCount; ++i) {
+    const std::string id = "c" + std::to_string(1000 + i);
+    db.entries<Credential>().insert(
+        credential(id, "Service " + std::to_string(i), "ana", "a@x", "old", "2024-03-01T09:00:00.000")
+            .toMap());
+    imported.push_back(
+        credential(id, "Service " + std::to_string(i), "ana", "a@x", "new", "2024-03-01T09:00:00.000"));
+  }
+  db.database().exec("COMMIT");
+  auto *page = open(imported);
+  ConflictListModel *model = page->model();
+  ASSERT_EQ(model->itemCount(), kCount);
+  ConflictListView *view = page->view();
+  // No widget per tile: the page holds as many widgets at 400 tiles as at one.
+  EXPECT_LT(page->findChildren<QWidget *>().size(), 40);
+
+  // A choice clicked on the first tile, one by the keyboard on the last.
+  expand(page, 0);
+  view->scrollTo(indexOf(page, 0), QAbstractItemView::PositionAtTop);
+  const auto first = delegateOf(page)->layout(indexOf(page, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.buttons[2].center());
+  EXPECT_EQ(model->item(0).decision, int(ConflictResolutionAction::keepBoth));
+  const int last = kCount - 1;
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  view->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view, Qt::Key_End);
+  ASSERT_EQ(page->keyboardPart()->first, last);
+  EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(indexOf(page, last)))) << "scrolled to it";
+  QTest::keyClick(view, Qt::Key_Space); // opens it
+  for (int i = 0; i < 3; ++i)
+    QTest::keyClick(view, Qt::Key_Tab); // past the reveal toggle to the second button
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(model->item(last).decision, int(ConflictResolutionAction::overwriteWithImported));
+
+  // One more open tile in the middle; every tile is where the list says,
+  // wherever the list stands, and keeps its decision.
+  expand(page, kCount / 2);
+  model->decide(kCount / 2, int(ConflictResolutionAction::keepLocal));
+  for (int item : {0, 1, kCount / 2 - 1, kCount / 2, kCount / 2 + 1, last - 1, last}) {
+    SCOPED_TRACE(item);
+    const QModelIndex index = indexOf(page, item);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    QStyleOptionViewItem option;
+    option.font = view->font();
+    const QRect rect = view->visualRect(index);
+    EXPECT_EQ(rect.height(), delegateOf(page)->sizeHint(option, index).height());
+    EXPECT_EQ(view->indexAt(rect.center()), index);
+    EXPECT_EQ(view->indexAt(QPoint(rect.left() + 1, rect.top())), index);
+    EXPECT_EQ(view->indexAt(QPoint(rect.left() + 1, rect.top() - 1)).row(), index.row() - 1);
+    EXPECT_EQ(view->visualRect(model->index(index.row() + 1)).top(), rect.bottom() + 1);
+  }
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  const QRect end = view->visualRect(model->index(model->rowCount() - 1));
+  EXPECT_EQ(end.bottom(), view->viewport()->height() - 1) << "the list ends with its last row";
+  view->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(model->item(0).decision, int(ConflictResolutionAction::keepBoth));
+  EXPECT_EQ(model->item(kCount / 2).decision, int(ConflictResolutionAction::keepLocal));
+  EXPECT_EQ(model->item(last).decision, int(ConflictResolutionAction::overwriteWithImported));
+  EXPECT_EQ(model->item(1).decision, -1);
+  EXPECT_EQ(model->subtitle(model->item(0)), S::of().conflictKeepBoth());
+  // The decision map holds exactly those, keyed by the result's records.
+  page->applyBulkAction(ConflictResolutionAction::keepLocal);
+  model->decide(1, int(ConflictResolutionAction::overwriteWithImported));
+  const auto decisions = model->decisions();
+  EXPECT_EQ(decisions->conflictCount(), size_t(kCount));
+  EXPECT_EQ(decisions->conflictAction(result_.credentialConflicts()[1]),
+            ConflictResolutionAction::overwriteWithImported);
+  EXPECT_EQ(decisions->conflictAction(result_.credentialConflicts()[last]),
+            ConflictResolutionAction::keepLocal);
 }

@@ -147,6 +147,16 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
+  // The entries live on as records: their copy in the file's tree goes now,
+  // wiped, rather than stay beside them while the user decides.
+  forEachEntryKind([&]<class R>() {
+    auto it = file_.content.find(R::info().fileList);
+    if (it != file_.content.end()) {
+      json_reader::wipeTexts(*it);
+      *it = nullptr;
+    }
+  });
+  releaseFreedMemoryLater();
   result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
