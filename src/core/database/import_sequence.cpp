@@ -147,15 +147,8 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
-  // The entries live on as records: their copy in the file's tree goes now,
-  // wiped, rather than stay beside them while the user decides.
-  forEachEntryKind([&]<class R>() {
-    auto it = file_.content.find(R::info().fileList);
-    if (it != file_.content.end()) {
-      json_reader::wipeTexts(*it);
-      *it = nullptr;
-    }
-  });
+  // The file's entry lists, let go as they were converted, go back to the
+  // system rather than stay beside the records while the user decides.
   releaseFreedMemoryLater();
   result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
