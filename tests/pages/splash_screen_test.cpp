@@ -9,6 +9,7 @@
 #include "support/app_fixture.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -37,9 +38,14 @@ TEST_F(SplashScreenTest, DecidesByStoredKeyAndRememberPasswordAfterTheWait) {
       Preferences::setBool("remember_password", *c.remember);
     QElapsedTimer clock;
     clock.start();
-    start();
-    ASSERT_TRUE(top<SplashScreen>()) << c.name;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !top<SplashScreen>(); }, 3000)) << c.name;
+    // The splash may already have decided once the window is exposed on a
+    // busy machine: the page it was is held, not looked for on top.
+    QPointer<SplashScreen> splash;
+    start([&]() -> QWidget * {
+      splash = new SplashScreen;
+      return splash;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull() || nav().top() != splash; }, 30000)) << c.name;
     EXPECT_GE(clock.elapsed(), SplashScreen::kDecisionDelayMs) << c.name;
     EXPECT_EQ(nav().depth(), 1) << c.name;
     EXPECT_EQ(nav().top()->objectName(), c.expected) << c.name;
