@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string token(const char *prefix, size_t bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = prefix;
-  for (unsigned char b : crypto::randomBytes(bytes)) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
 class LockMemoryPages : public VaultFixture {};
 
 TEST_F(LockMemoryPages, NoSecretOfAnOpenPageIsLeftAfterTheLock) {
@@ -34,8 +24,9 @@ TEST_F(LockMemoryPages, NoSecretOfAnOpenPageIsLeftAfterTheLock) {
   ASSERT_TRUE(vault.isValid());
   db.setDirectory(vault.path());
   // A short password lives in the form's small strings, a long one on the heap.
-  const std::vector<memory_scan::Needle> needles = {{"short password", token("Pw", 5)},
-                                                    {"long password", token("Password-", 20)}};
+  const std::vector<memory_scan::Needle> needles = {
+      {"short password", memory_scan::randomToken("Pw", 5)},
+      {"long password", memory_scan::randomToken("Password-", 20)}};
   db.entries<Credential>().insert(ColumnMap{{"id", "c1"},
                                             {"service_name", "Mail"},
                                             {"username", "ana"},

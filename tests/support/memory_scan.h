@@ -20,9 +20,23 @@
 
 #include <QString>
 
+#include "core/crypto/crypto.h"
+
 extern char **environ;
 
 namespace memory_scan {
+
+// A text no other part of the process could hold by chance: the prefix and
+// `bytes` random bytes in hex.
+inline std::string randomToken(const char *prefix, size_t bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = prefix;
+  for (unsigned char b : crypto::randomBytes(bytes)) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
 
 // A text to look for, and where it came from.
 struct Needle {

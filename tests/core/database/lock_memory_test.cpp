@@ -26,16 +26,6 @@ extern char **environ;
 
 namespace {
 
-std::string token(const char *prefix, size_t bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = prefix;
-  for (unsigned char b : crypto::randomBytes(bytes)) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
 using memory_scan::Hit;
 using memory_scan::Needle;
 using memory_scan::scan;
@@ -55,7 +45,7 @@ TEST_F(LockMemory, NoDecryptedTextIsLeftAfterTheLock) {
   // left by a growing buffer is found too.
   std::vector<Needle> needles;
   auto secret = [&](const std::string &what, const char *prefix, size_t bytes) {
-    needles.push_back({what, token(prefix, bytes)});
+    needles.push_back({what, memory_scan::randomToken(prefix, bytes)});
     return needles.back().text;
   };
   struct Place {
