@@ -13,6 +13,7 @@
 #include "entry_views/entry_kind_view.h"
 #include "entry_views/tag_group_grid.h"
 #include "pages/app_drawer.h"
+#include "pages/export_unreadable_prompt.h"
 #include "pages/home_tabs.h"
 #include "pages/import_flow.h"
 #include "pages/page_routes.h"
@@ -566,21 +567,12 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
           saveExport(self, file);
           return;
         }
-        // A field that does not decrypt goes into the file empty: the user
-        // decides, knowing it, whether such a file is worth writing.
-        auto *dialog = new AppDialog(self, /*dismissible=*/true);
-        dialog->setObjectName("exportUnreadableDialog");
-        dialog->setTitle(OwnTexts::of().exportarIlegiblesTitulo());
-        dialog->setText(OwnTexts::of().exportarIlegiblesTexto().arg(built.unreadable));
-        dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
-        dialog->addAction(OwnTexts::of().exportarIgualmente(), [dialog] { dialog->done(AppDialog::kYes); });
-        QObject::connect(dialog, &AppDialog::finished, self, [self, file](int answer) {
-          if (answer == AppDialog::kYes)
+        askExportUnreadable(self, built.unreadable, [self, file](bool goOn) {
+          if (goOn)
             saveExport(self, file);
           else
             std::string().swap(*file);
         });
-        dialog->open();
       });
 }
 

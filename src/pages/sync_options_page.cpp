@@ -5,6 +5,7 @@
 #include "core/i18n/l10n.h"
 #include "core/providers/vault_service.h"
 #include "core/util/background_task.h"
+#include "pages/export_unreadable_prompt.h"
 #include "pages/password_biometric_dialog.h"
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
@@ -223,23 +224,41 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   if (!salt)
     return exportFailed();
   working_ = true;
+  struct Built {
+    std::optional<QByteArray> file;
+    size_t unreadable = 0; // entries the file holds without all their fields
+  };
   runInBackground(
       this,
       [path = VaultService::path(), salt = *salt, stored, typed = password.toStdString()]() mutable {
-        std::optional<std::string> bytes = VaultTransfer::exportFileToBytes(path, salt, stored, typed);
+        Built out;
+        std::optional<std::string> bytes =
+            VaultTransfer::exportFileToBytes(path, salt, stored, typed, &out.unreadable);
         if (stored)
           OPENSSL_cleanse(stored->data(), stored->size());
         OPENSSL_cleanse(typed.data(), typed.size());
-        return bytes ? std::optional(QByteArray(bytes->data(), qsizetype(bytes->size()))) : std::nullopt;
+        if (bytes)
+          out.file = QByteArray(bytes->data(), qsizetype(bytes->size()));
+        return out;
       },
-      [self, exportFailed](BackgroundResult<std::optional<QByteArray>> &result) {
+      [self, exportFailed](BackgroundResult<Built> &result) {
         self->working_ = false;
         if (self->isGone())
           return;
-        std::optional<QByteArray> file = result.valueOr(std::nullopt);
-        if (!file)
+        Built built = result.valueOr(Built{});
+        if (!built.file)
           return exportFailed();
-        self->upload(*file);
+        if (built.unreadable == 0)
+          return self->upload(*built.file);
+        askExportUnreadable(self, built.unreadable, [self, file = *built.file](bool goOn) {
+          if (!self || self->isClosed())
+            return;
+          if (goOn)
+            return self->upload(file);
+          // Not sent: the page is as before the send.
+          self->isLoading_ = false;
+          self->redraw();
+        });
       });
 }
 

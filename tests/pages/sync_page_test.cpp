@@ -8,6 +8,7 @@
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
 #include "support/vault_samples.h"
+#include "widgets/app_dialog.h"
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
 
@@ -300,6 +301,40 @@ TEST_F(SyncPageTest, SendShowsTheCodeAsTextAndQrAtLevelL) {
   modal->copyButton()->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
   expectNothingChanged();
+}
+
+// An entry that cannot be read whole would reach the other machine without
+// its fields: the send asks first, as the export does; cancelling sends
+// nothing and shows no failure, going on sends.
+TEST_F(SyncPageTest, AnEntryThatCannotBeReadIsAskedAboutBeforeTheSend) {
+  VaultDatabase::instance().database().exec(
+      "UPDATE credentials SET modification_count = 1e30 WHERE rowid = (SELECT min(rowid) FROM credentials)");
+  for (const bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn ? "sent anyway" : "cancelled");
+    TestRelay relay;
+    SyncSendModal *modal = page(relay.config())->showSendModal();
+    ASSERT_TRUE(sync_driver::typePassword("master"));
+    AppDialog *ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (AppDialog *d : AppDialog::openDialogs())
+            if (d->objectName() == QLatin1String("exportUnreadableDialog"))
+              ask = d;
+          return ask != nullptr;
+        },
+        10000));
+    EXPECT_TRUE(relay.requests.isEmpty()) << "asked before anything is sent";
+    EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegiblesTexto().arg(1));
+    ASSERT_EQ(ask->actions().size(), 2);
+    ask->actions()[goOn ? 1 : 0]->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !modal->isLoading() && (!goOn || modal->errorMessage() || modal->downloadUrl()); },
+        10000));
+    EXPECT_EQ(relay.files.size(), goOn ? 1 : 0);
+    EXPECT_EQ(bool(modal->downloadUrl()), goOn);
+    EXPECT_FALSE(modal->errorMessage());
+    modal->closeButton()->click();
+  }
 }
 
 TEST_F(SyncPageTest, QrOfLongAndOddTexts) {

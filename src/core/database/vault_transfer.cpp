@@ -23,7 +23,7 @@ std::optional<std::string> VaultTransfer::exportDatabaseToBytes(const std::strin
 std::optional<std::string> VaultTransfer::exportFileToBytes(const QString &databasePath,
                                                             const std::string &salt,
                                                             const std::optional<std::string> &storedKey,
-                                                            const std::string &password) {
+                                                            const std::string &password, size_t *unreadable) {
   try {
     if (!storedKey)
       return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::string> VaultTransfer::exportFileToBytes(const QString &datab
     crypto::wipe(*key);
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READONLY);
     db.setBusyTimeout(entry_rows::kBusyTimeoutMs);
-    return vault_export::build(db, cipher, salt, storedKey, password);
+    return vault_export::build(db, cipher, salt, storedKey, password, unreadable);
   } catch (const std::exception &) {
     return std::nullopt;
   }

@@ -27,9 +27,12 @@ public:
   // of its own with the stored salt and key handed in: it runs on any thread
   // and touches neither the vault's connection nor the key store. Nothing
   // when the password's key is not `storedKey`, or on any failure.
+  // `unreadable`, when given, gets the number of entries the file holds
+  // without all their fields (fields that do not decrypt, rows not read).
   static std::optional<std::string> exportFileToBytes(const QString &databasePath, const std::string &salt,
                                                       const std::optional<std::string> &storedKey,
-                                                      const std::string &password);
+                                                      const std::string &password,
+                                                      size_t *unreadable = nullptr);
 
   // The bytes of a file already chosen; nothing on a read error. It needs no
   // connection and may run on any thread.
