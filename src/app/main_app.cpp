@@ -130,6 +130,9 @@ bool WindowFit::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void activateWindow(QWidget &window) {
+  if (auto *state = MainAppState::of(&window))
+    state->noteShownAgain();
+  // Clears a minimised state left from before it was hidden.
   window.showNormal();
   window.raise();
   window.activateWindow();
@@ -279,8 +282,13 @@ void MainAppState::initTray() {
   tray_->show();
 }
 
+void MainAppState::noteShownAgain() {
+  showSettling_.start();
+}
+
 void MainAppState::onTrayIconMouseDown() {
-  if (window_.isVisible())
+  // A minimised window is not on screen: the click brings it back.
+  if (window_.isVisible() && !window_.isMinimized())
     window_.hide();
   else
     activateWindow(window_);
@@ -300,6 +308,8 @@ void MainAppState::onTrayMenuItemClick(const QString &key) {
 }
 
 void MainAppState::setupWindowCloseHandler() {
+  showSettling_.setSingleShot(true);
+  showSettling_.setInterval(kShowSettleMs);
   window_.installEventFilter(this);
 }
 
@@ -307,6 +317,13 @@ bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
   if (watched != &window_)
     return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::Close) {
+    // The window manager may repeat a close it already sent (openbox after a
+    // close key) just as the window is mapped again: the window the user asked
+    // for stays. The user's own close needs longer than this.
+    if (showSettling_.isActive()) {
+      event->ignore();
+      return true;
+    }
     if (!trayAvailable_) {
       // Hidden without a tray the window could never come back: quit instead.
       options_.exitProcess(0);
