@@ -317,10 +317,12 @@ bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
   if (watched != &window_)
     return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::Close) {
-    // The window manager may repeat a close it already sent (openbox after a
-    // close key) just as the window is mapped again: the window the user asked
-    // for stays. The user's own close needs longer than this.
+    // A close key the X server still counts as held repeats (every 40 ms):
+    // the window manager closes each window it focuses, also the one the tray
+    // just showed. Closes in such a burst are not obeyed; the user's own
+    // close, a moment later, is.
     if (showSettling_.isActive()) {
+      showSettling_.start();
       event->ignore();
       return true;
     }

@@ -110,6 +110,7 @@ public:
   // window system in the next moments is not obeyed.
   void noteShownAgain();
   static constexpr int kShowSettleMs = 500;
+  bool settlingAfterShow() const { return showSettling_.isActive(); }
 
   QWidget &window() const { return window_; }
   Navigator *navigator() const { return navigator_; }

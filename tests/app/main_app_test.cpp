@@ -266,12 +266,10 @@ TEST_F(MainAppTest, TheTrayAndASecondStartAlwaysShowTheHiddenWindowAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   // The user's close, once the window has settled on screen: hidden to the tray.
   auto userCloses = [&] {
-    return QTest::qWaitFor(
-        [&] {
-          window->close();
-          return !window->isVisible();
-        },
-        5000);
+    if (!QTest::qWaitFor([&] { return !root->state()->settlingAfterShow(); }, 5000))
+      return false;
+    window->close();
+    return !window->isVisible();
   };
   const std::vector<std::pair<const char *, std::function<void()>>> shows = {
       {"tray click", [&] { root->state()->onTrayIconMouseDown(); }},
@@ -293,8 +291,11 @@ TEST_F(MainAppTest, TheTrayAndASecondStartAlwaysShowTheHiddenWindowAgain) {
       hide();
       ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
       show();
-      window->close(); // repeated by the window manager as the window maps
-      QApplication::processEvents();
+      // A held close key: the window manager repeats its close as the window maps.
+      for (int i = 0; i < 3; ++i) {
+        window->close();
+        QApplication::processEvents();
+      }
       EXPECT_TRUE(window->isVisible());
       EXPECT_FALSE(window->isMinimized());
       EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
