@@ -130,6 +130,9 @@ bool WindowFit::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void activateWindow(QWidget &window) {
+  if (auto *state = MainAppState::of(&window))
+    state->noteShownAgain();
+  // Clears a minimised state left from before it was hidden.
   window.showNormal();
   window.raise();
   window.activateWindow();
@@ -279,8 +282,13 @@ void MainAppState::initTray() {
   tray_->show();
 }
 
+void MainAppState::noteShownAgain() {
+  showSettling_.start();
+}
+
 void MainAppState::onTrayIconMouseDown() {
-  if (window_.isVisible())
+  // A minimised window is not on screen: the click brings it back.
+  if (window_.isVisible() && !window_.isMinimized())
     window_.hide();
   else
     activateWindow(window_);
@@ -300,6 +308,8 @@ void MainAppState::onTrayMenuItemClick(const QString &key) {
 }
 
 void MainAppState::setupWindowCloseHandler() {
+  showSettling_.setSingleShot(true);
+  showSettling_.setInterval(kShowSettleMs);
   window_.installEventFilter(this);
 }
 
@@ -307,6 +317,15 @@ bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
   if (watched != &window_)
     return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::Close) {
+    // A close key the X server still counts as held repeats (every 40 ms):
+    // the window manager closes each window it focuses, also the one the tray
+    // just showed. Closes in such a burst are not obeyed; the user's own
+    // close, a moment later, is.
+    if (showSettling_.isActive()) {
+      showSettling_.start();
+      event->ignore();
+      return true;
+    }
     if (!trayAvailable_) {
       // Hidden without a tray the window could never come back: quit instead.
       options_.exitProcess(0);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ public:
   void onTrayIconMouseDown();
   void onTrayIconRightMouseDown();
   void onTrayMenuItemClick(const QString &key);
+  // The tray or a second start shows the window again: a close from the
+  // window system in the next moments is not obeyed.
+  void noteShownAgain();
+  static constexpr int kShowSettleMs = 500;
+  bool settlingAfterShow() const { return showSettling_.isActive(); }
 
   QWidget &window() const { return window_; }
   Navigator *navigator() const { return navigator_; }
@@ -166,6 +172,7 @@ private:
   QSystemTrayIcon *tray_ = nullptr;
   QMenu *trayMenu_ = nullptr;
   bool trayAvailable_ = false;
+  QTimer showSettling_;
 };
 
 // The root view that start-up runs.

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,6 +257,52 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
   EXPECT_FALSE(root->state()->tray()->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.empty(); }, 2000));
   EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+// However the window was hidden, each way of showing it again leaves it on
+// screen, also when the window manager repeats its close as it reappears.
+TEST_F(MainAppTest, TheTrayAndASecondStartAlwaysShowTheHiddenWindowAgain) {
+  start(/*tray=*/true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The user's close, once the window has settled on screen: hidden to the tray.
+  auto userCloses = [&] {
+    if (!QTest::qWaitFor([&] { return !root->state()->settlingAfterShow(); }, 5000))
+      return false;
+    window->close();
+    return !window->isVisible();
+  };
+  const std::vector<std::pair<const char *, std::function<void()>>> shows = {
+      {"tray click", [&] { root->state()->onTrayIconMouseDown(); }},
+      {"show item", [&] { root->state()->onTrayMenuItemClick("show_window"); }},
+      {"second start", [&] { activateWindow(*window); }},
+  };
+  const std::vector<std::pair<const char *, std::function<void()>>> hides = {
+      {"closed", [&] { ASSERT_TRUE(userCloses()); }},
+      {"minimised while hidden",
+       [&] {
+         ASSERT_TRUE(userCloses());
+         window->setWindowState(Qt::WindowMinimized);
+       }},
+      {"minimised", [&] { window->showMinimized(); }},
+  };
+  for (const auto &[hideName, hide] : hides) {
+    for (const auto &[showName, show] : shows) {
+      SCOPED_TRACE(std::string(hideName) + ", then " + showName);
+      hide();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+      show();
+      // A held close key: the window manager repeats its close as the window maps.
+      for (int i = 0; i < 3; ++i) {
+        window->close();
+        QApplication::processEvents();
+      }
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_FALSE(window->isMinimized());
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+  }
+  EXPECT_TRUE(userCloses());
+  EXPECT_TRUE(exitCodes.empty());
 }
 
 TEST_F(MainAppTest, StoredAppearanceIsShownAndTheSettersStoreIt) {
