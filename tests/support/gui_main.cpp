@@ -7,10 +7,12 @@
 // The memory tests bound a transfer's peak. Freed blocks wait in the
 // sanitizer's quarantine, so one larger than what a transfer passes through
 // keeps every transient buffer resident and the peak measures the
-// quarantine instead. 64 MB still holds freed blocks long enough to catch a
-// use after free. ASAN_OPTIONS may still say otherwise.
+// quarantine instead: kept at the largest transfer's size (32 MB), so what
+// it holds stays within the bounds' sanitizer allowance however the threads
+// of a transfer interleave. That still holds freed blocks long enough to
+// catch a use after free. ASAN_OPTIONS may still say otherwise.
 extern "C" const char *__asan_default_options() {
-  return "quarantine_size_mb=64";
+  return "quarantine_size_mb=32";
 }
 #endif
 
