@@ -147,9 +147,6 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
-  // The file's entry lists, let go as they were converted, go back to the
-  // system rather than stay beside the records while the user decides.
-  releaseFreedMemoryLater();
   result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
 }
 
