@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -293,10 +292,4 @@ void SyncSendModal::upload(const QByteArray &file) {
     }
     self->redraw();
   });
-}
-
-void SyncSendModal::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape)
-    return done(kNoAnswer);
-  AppDialog::keyPressEvent(event);
 }

@@ -59,10 +59,6 @@ public:
   void startExportFlow();
   void exportAndUpload(const QString &password);
 
-protected:
-  // Escape is the close cross.
-  void keyPressEvent(QKeyEvent *event) override;
-
 private:
   void redraw();
   void upload(const QByteArray &file);

@@ -21,7 +21,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -429,10 +428,4 @@ void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
              self->redraw();
            },
        .onFailure = [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
-}
-
-void SyncReceiveModal::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape)
-    return done(kNoAnswer);
-  AppDialog::keyPressEvent(event);
 }

@@ -67,10 +67,6 @@ public:
   // The warning before local entries are replaced; `answer` gets yes or no.
   static AppDialog *showDataLossWarning(QWidget *context, std::function<void(bool)> answer);
 
-protected:
-  // Escape is the close cross.
-  void keyPressEvent(QKeyEvent *event) override;
-
 private:
   using File = std::shared_ptr<const DownloadedFile>;
   void onDownloaded(File file);
