@@ -37,11 +37,15 @@ protected:
         return p;
     return nullptr;
   }
-  // Until no work runs and no prompt is open.
-  void waitForTheEnd() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !VaultWork::running() && !prompt(); }, 10000));
+  // Until the file dialog has been asked (the work before it has run: its
+  // start is queued behind the prompt) and then no work runs and no prompt is
+  // open.
+  void waitForTheEnd(int askedBefore) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this, askedBefore] { return dialogsAsked() > askedBefore && !VaultWork::running() && !prompt(); }, 30000));
     settle();
   }
+  int dialogsAsked() const { return dialogs->saveAsked + dialogs->openAsked; }
 
   FakeFileDialogs *dialogs = nullptr;
   HomeViewPage *home = nullptr;
@@ -87,8 +91,9 @@ TEST_F(VaultWorkFocusTest, AfterExportOrImportFromTheDrawerTheFocusIsBackOnTheMe
     ASSERT_TRUE(asked);
     EXPECT_FALSE(home->drawerHost()->isOpen()) << "closed before the prompt";
     QTest::keyClicks(asked->passwordField(), "master");
+    const int before = dialogsAsked();
     asked->acceptButton()->click();
-    waitForTheEnd();
+    waitForTheEnd(before);
     EXPECT_EQ(top<HomeViewPage>(), home);
     EXPECT_FALSE(home->drawerHost()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), menu);
@@ -108,7 +113,7 @@ TEST_F(VaultWorkFocusTest, WhenTheFocusedControlWentAwayThePageFirstControlHasTh
   home->exportWithPassword("master");
   ASSERT_TRUE(VaultWork::running()); // its end comes through the event loop
   field->hide();
-  waitForTheEnd();
+  waitForTheEnd(0);
   EXPECT_EQ(dialogs->saveAsked, 1);
   EXPECT_EQ(QApplication::focusWidget(), menu);
 }
