@@ -42,7 +42,8 @@ protected:
   // open.
   void waitForTheEnd(int askedBefore) {
     ASSERT_TRUE(QTest::qWaitFor(
-        [this, askedBefore] { return dialogsAsked() > askedBefore && !VaultWork::running() && !prompt(); }, 30000));
+        [this, askedBefore] { return dialogsAsked() > askedBefore && !VaultWork::running() && !prompt(); },
+        30000));
     settle();
   }
   int dialogsAsked() const { return dialogs->saveAsked + dialogs->openAsked; }
