@@ -1,11 +1,12 @@
 // Export, a nothing-differs import and an import where every entry differs
 // at 50,000 entries in a real window (xcb: run it on an X display, Xvfb will
-// do). What the user sees: the longest time from an input (the pointer
-// moving between two rows of the open drawer every 20 ms) to the frame that
-// shows it, from the password confirmed in the prompt through the result's
+// do). What the user sees: the longest time from an input (the real pointer
+// moving between two rows of the open drawer every 20 ms) to the frame on
+// the screen that shows it, from the password confirmed in the prompt through the result's
 // hand-back until the screen has settled; the end-to-end time of each; the
 // resident memory at the home screen, after the work and on the conflict
 // page. Each run is a fresh process over the same seeded vault; medians of 3.
+// Each run also tells on stderr its gaps and the UI thread's longest events.
 #include "app/main_app.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
@@ -25,9 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -72,35 +75,88 @@ void pump(int ms) {
   loop.exec();
 }
 
-// The application, timing the UI thread's own work: the longest single
-// event it handled, in CPU time of that thread (what the machine's other
-// load does not stretch), while `timing` is set.
+// One event the UI thread took long over: when it began (nowNs()), its wall
+// and thread CPU time, what it went to, and the longest event it sent on
+// inside itself.
+struct LongEvent {
+  int64_t startNs = 0;
+  double wallMs = 0, cpuMs = 0;
+  std::string receiver; // class "objectName"
+  std::string type;
+  std::string nested; // the longest event inside it: class, type, wall ms
+};
+
+// The application, timing the UI thread's own work while `timing` is set:
+// the longest single event it handled, in CPU time of that thread (what the
+// machine's other load does not stretch), and every event over kLongMs of
+// wall time, so that a gap the probe sees can be put on the event that
+// held the thread.
 class TimedApplication : public QApplication {
 public:
   using QApplication::QApplication;
+  static constexpr double kLongMs = 16;
   bool timing = false;
   double longestEventMs = 0;
+  std::vector<LongEvent> longEvents;
+
+  void startTiming() {
+    longestEventMs = 0;
+    longEvents.clear();
+    timing = true;
+  }
 
   bool notify(QObject *receiver, QEvent *event) override {
-    if (depth_++ > 0 || !timing) {
+    if (!timing || depth_ > 1) {
+      ++depth_;
       const bool handled = QApplication::notify(receiver, event);
       --depth_;
       return handled;
     }
+    // Named before it runs: the receiver may be gone after.
+    const char *cls = receiver->metaObject()->className();
+    const QString name = receiver->objectName();
+    const int type = event->type();
+    if (depth_ == 0) {
+      nestedMs_ = 0;
+      nested_.clear();
+    }
+    const int64_t start = nowNs();
     const double before = threadCpuMs();
+    ++depth_;
     const bool handled = QApplication::notify(receiver, event);
-    longestEventMs = std::max(longestEventMs, threadCpuMs() - before);
     --depth_;
+    const double cpu = threadCpuMs() - before;
+    const double wall = double(nowNs() - start) / 1e6;
+    if (depth_ == 1) {
+      if (wall > nestedMs_) {
+        nestedMs_ = wall;
+        nested_ =
+            describe(cls, name) + " " + typeName(type) + " " + QString::number(wall, 'f', 1).toStdString();
+      }
+      return handled;
+    }
+    longestEventMs = std::max(longestEventMs, cpu);
+    if (wall > kLongMs)
+      longEvents.push_back({start, wall, cpu, describe(cls, name), typeName(type), nested_});
     return handled;
   }
 
 private:
+  static std::string describe(const char *cls, const QString &name) {
+    return name.isEmpty() ? std::string(cls) : std::string(cls) + " \"" + name.toStdString() + "\"";
+  }
+  static std::string typeName(int type) {
+    const char *key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    return key ? std::string(key) : std::to_string(type);
+  }
   static double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
   int depth_ = 0;
+  double nestedMs_ = 0;
+  std::string nested_;
 };
 
 TimedApplication &timedApp() {
@@ -111,6 +167,33 @@ TimedApplication &timedApp() {
 // off (the lists swapped in, the home list rebuilt, a page pushed) plays in it.
 constexpr int kSettleMs = 1500;
 
+// To stderr: the probe's gaps over its threshold and the UI thread's
+// longest events, in ms after the password was confirmed, so that a freeze
+// can be put on the event (and so the code) that held the thread.
+void reportLongEvents(const char *what, int64_t confirmedNs, const InputToFrame &probe,
+                      std::vector<LongEvent> events) {
+  auto at = [confirmedNs](int64_t ns) { return double(ns - confirmedNs) / 1e6; };
+  const InputToFrame::Counts counts = probe.counts();
+  std::fprintf(stderr, "[%s] %d moves; shown by the row's hovered look %d times, by the marker alone %d\n",
+               what, counts.moves, counts.byHover, counts.byMarker);
+  const std::vector<InputToFrame::Gap> &gaps = probe.gaps();
+  std::fprintf(stderr, "[%s] input-to-frame gaps over %.0f ms (from the move, ms after confirming):", what,
+               InputToFrame::kReportedMs);
+  for (const InputToFrame::Gap &g : gaps)
+    std::fprintf(stderr, " %.0f+%.1f", at(g.sentNs), g.ms);
+  std::fprintf(stderr, "%s\n", gaps.empty() ? " none" : "");
+  std::sort(events.begin(), events.end(),
+            [](const LongEvent &a, const LongEvent &b) { return a.wallMs > b.wallMs; });
+  std::fprintf(stderr, "[%s] %zu UI-thread events over %.0f ms; the longest:\n", what, events.size(),
+               TimedApplication::kLongMs);
+  for (size_t i = 0; i < events.size() && i < 6; ++i) {
+    const LongEvent &e = events[i];
+    std::fprintf(stderr, "[%s]   at %.0f: %.1f ms wall, %.1f ms cpu, %s to %s%s%s\n", what, at(e.startNs),
+                 e.wallMs, e.cpuMs, e.type.c_str(), e.receiver.c_str(),
+                 e.nested.empty() ? "" : "; inside: ", e.nested.c_str());
+  }
+}
+
 // Starts `action` (which opens the password prompt), confirms the password
 // and waits until `ended` holds, then watches the screen settle. Gives the
 // end-to-end time (confirmed to ended), the longest input-to-frame gap and
@@ -120,8 +203,9 @@ constexpr int kSettleMs = 1500;
 struct Figures {
   double total = 0, block = 0, longestEvent = 0;
 };
-Figures confirmAndWait(QWidget &window, InputToFrame &probe, const std::function<void()> &action,
-                       const QString &done, const std::function<bool()> &ended) {
+Figures confirmAndWait(const char *what, QWidget &window, InputToFrame &probe,
+                       const std::function<void()> &action, const QString &done,
+                       const std::function<bool()> &ended) {
   SnackBar::show(QStringLiteral("-"), 600000); // stays until the result replaces it
   action();
   PasswordBiometricDialog *prompt = nullptr;
@@ -140,13 +224,18 @@ Figures confirmAndWait(QWidget &window, InputToFrame &probe, const std::function
   pump(300); // the prompt's own opening
   prompt->passwordField()->setText(QString::fromStdString(kMasterPassword));
   QElapsedTimer clock;
-  timedApp().longestEventMs = 0;
-  timedApp().timing = true;
+  timedApp().startTiming();
   probe.start();
   clock.start();
+  const int64_t confirmedNs = nowNs();
   // Queued, as the key press would be: the click's own work is the UI
   // thread's like any other event's.
   QMetaObject::invokeMethod(prompt->acceptButton(), &QAbstractButton::click, Qt::QueuedConnection);
+  // A check of the probe itself: the UI thread sleeps this long 100 ms in,
+  // and every block must then read at least that.
+  if (const char *stall = std::getenv("QUORV_BENCH_STALL_MS"))
+    QTimer::singleShot(
+        100, [ms = std::atoi(stall)] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
   while (!ended()) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const QString text = SnackBar::instance()->text();
@@ -159,6 +248,7 @@ Figures confirmAndWait(QWidget &window, InputToFrame &probe, const std::function
   pump(kSettleMs);
   const double worst = probe.stopMs();
   timedApp().timing = false;
+  reportLongEvents(what, confirmedNs, probe, timedApp().longEvents);
   return {total, worst, timedApp().longestEventMs};
 }
 
@@ -211,10 +301,10 @@ int windowRun(const QString &dir) {
   const double rssHome = residentMb();
 
   const Figures exported = confirmAndWait(
-      shell.window, probe, [&home] { home.exportDatabase(); }, HomeViewPage::kExportDone(),
+      "export", shell.window, probe, [&home] { home.exportDatabase(); }, HomeViewPage::kExportDone(),
       messageShown(HomeViewPage::kExportDone()));
   const Figures imported = confirmAndWait(
-      shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::kImportDone(),
+      "import", shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::kImportDone(),
       messageShown(HomeViewPage::kImportDone()));
   if (stores.tokens.entries().size() != size_t(kLongPerKind)) {
     std::fprintf(stderr, "the stores hold %zu tokens after the import\n", stores.tokens.entries().size());
@@ -239,7 +329,7 @@ int conflictRun(const QString &dir, const QString &file) {
   const double rssHome = residentMb();
   Navigator *nav = Navigator::of(&home);
   const Figures f = confirmAndWait(
-      shell.window, probe, [&home] { home.importDatabase(); }, QString(),
+      "conflict", shell.window, probe, [&home] { home.importDatabase(); }, QString(),
       [nav] { return nav && qobject_cast<ConflictResolutionPage *>(nav->top()) != nullptr; });
   std::printf("%.3f %.3f %.1f %.1f %.3f\n", f.block, f.total, rssHome, residentMb(), f.longestEvent);
   std::fflush(stdout);

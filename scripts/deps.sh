@@ -10,6 +10,7 @@ PKGS=(
   clang libclang-rt-14-dev clang-format
   gnome-keyring dbus libsecret-tools
   xvfb openbox
+  libx11-dev libxtst-dev
   fonts-dejavu-core fontconfig
 )
 missing=()
