@@ -7,8 +7,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORV_TESTS=OF
 cmake --build build/release
 for b in build/release/bench/quorv_bench_*; do
   echo "== $(basename "$b")"
-  if [ "$(basename "$b")" = quorv_bench_longwork ]; then
-    # It moves the real pointer and reads the screen back: a real X display.
+  if [ "$(basename "$b")" = quorv_bench_longwork ] || [ "$(basename "$b")" = quorv_bench_file_dialog ]; then
+    # The real pointer, the screen read back, the real dialog: an X display.
     xvfb-run -a -s "-screen 0 1280x1024x24" "$b"
   else
     QT_QPA_PLATFORM=offscreen "$b"

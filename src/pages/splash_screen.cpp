@@ -1,5 +1,7 @@
 #include "pages/splash_screen.h"
+
 #include "core/platform/default_secure_store.h"
+#include "core/platform/file_dialogs.h"
 #include "pages/page_routes.h"
 
 #include "core/i18n/l10n.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -119,6 +122,12 @@ bool SplashScreen::showsFailure() const {
 
 void SplashScreen::navigateBasedOnAuth() {
   QTimer::singleShot(kDecisionDelayMs, this, &SplashScreen::decide);
+  // Halfway through the wait, where nothing answers the user yet.
+  QTimer::singleShot(kDecisionDelayMs / 2, this, [] {
+    static bool prepared = false;
+    if (!std::exchange(prepared, true))
+      fileDialogs().prepare();
+  });
 }
 
 void SplashScreen::decide() {

@@ -42,6 +42,13 @@ public:
       return std::nullopt;
     return path;
   }
+
+  void prepare() override {
+    // The first dialog of a process loads icons and starts the file system
+    // model's machinery (about 50 ms here); later ones reuse them.
+    QFileDialog warm(nullptr, QString(), dialogFolder());
+    warm.setAcceptMode(QFileDialog::AcceptSave);
+  }
 };
 
 } // namespace

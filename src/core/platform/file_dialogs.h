@@ -14,6 +14,9 @@ public:
   virtual std::optional<QString> askSaveFile(const QString &title, const QString &proposedName) = 0;
   // An open dialog for one file, showing only files ending in "." + extension.
   virtual std::optional<QString> askOpenFile(const QString &extension) = 0;
+  // Pays the dialogs' one-time set-up ahead, at a moment the window waits
+  // anyway, so the first dialog opens without holding the window that long.
+  virtual void prepare() {}
 };
 
 // The installed dialogs; until something is installed every dialog counts as
