@@ -109,13 +109,13 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
   AppStores &stores = root->state()->stores();
   TableFacts facts;
   ColumnMap local;
+  VaultLoad imported; // the result views its records
   ImportConflictResult conflicts;
   withEntryKind(kind, [&]<class R>() {
     R record = sample<R>("1", &facts);
     local = record.toMap();
     VaultDatabase::instance().entries<R>().insert(ColumnMap(local));
     // The same entry changed in every field, for the conflict page.
-    VaultLoad imported;
     imported.part<R>().entries.push_back(sample<R>("2", nullptr));
     conflicts = VaultDatabase::instance().merge().detectConflicts(
         imported.credentials.entries, imported.databases.entries, imported.notes.entries,

@@ -166,55 +166,84 @@ template <class R> const std::string &requireId(const R &entry) {
 } // namespace
 
 template <class R>
-void VaultMerge::detectKind(const std::vector<R> &local, const std::vector<R> &imported,
-                            KindConflicts<R> &out) {
+void VaultMerge::detectKind(std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out) {
   using import_merge::naturalKey;
   using import_merge::sameEntry;
+  // Positions in `local` of each conflict's record and of each local-only one.
+  std::vector<uint32_t> matchedLocal, localOnlyAt;
   // Flat indexes over views of the lists; walked from the end, a repeated id
-  // or key keeps its last entry.
-  import_merge::WipedKeys held;
-  std::vector<std::string> &localKeys = held.keys;
-  localKeys.reserve(local.size() + 1);
-  for (const R &entry : local) {
-    requireId(entry);
-    localKeys.push_back(naturalKey(entry));
-  }
-  IdIndex localById(local.size()), localByKey(local.size());
-  for (size_t i = local.size(); i-- > 0;) {
-    localById.insert(*local[i].id, static_cast<uint32_t>(i));
-    localByKey.insert(localKeys[i], static_cast<uint32_t>(i));
-  }
-  IdIndex importedIds(imported.size());
-  for (size_t n = 0; n < imported.size(); ++n)
-    importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n));
+  // or key keeps its last entry. They go before the records are moved.
+  {
+    import_merge::WipedKeys held;
+    std::vector<std::string> &localKeys = held.keys;
+    localKeys.reserve(local.size() + 1);
+    for (const R &entry : local) {
+      requireId(entry);
+      localKeys.push_back(naturalKey(entry));
+    }
+    IdIndex localById(local.size()), localByKey(local.size());
+    for (size_t i = local.size(); i-- > 0;) {
+      localById.insert(*local[i].id, static_cast<uint32_t>(i));
+      localByKey.insert(localKeys[i], static_cast<uint32_t>(i));
+    }
+    IdIndex importedIds(imported.size());
+    for (size_t n = 0; n < imported.size(); ++n)
+      importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n));
 
-  out.importedCount = imported.size();
-  for (size_t n = 0; n < imported.size(); ++n) {
-    const R &entry = imported[n];
-    const R *match = nullptr;
-    const uint32_t byId = localById.at(*entry.id);
-    if (byId != IdIndex::kNone && !sameEntry(local[byId], entry)) {
-      match = &local[byId];
-    } else {
-      std::string key = naturalKey(entry);
-      const uint32_t byKey = localByKey.at(key);
-      crypto::wipe(key);
-      if (byKey != IdIndex::kNone && !sameEntry(local[byKey], entry))
-        match = &local[byKey];
+    out.importedCount = imported.size();
+    for (size_t n = 0; n < imported.size(); ++n) {
+      const R &entry = imported[n];
+      uint32_t match = IdIndex::kNone;
+      const uint32_t byId = localById.at(*entry.id);
+      if (byId != IdIndex::kNone && !sameEntry(local[byId], entry)) {
+        match = byId;
+      } else {
+        std::string key = naturalKey(entry);
+        const uint32_t byKey = localByKey.at(key);
+        crypto::wipe(key);
+        if (byKey != IdIndex::kNone && !sameEntry(local[byKey], entry))
+          match = byKey;
+      }
+      if (match != IdIndex::kNone) {
+        matchedLocal.push_back(match);
+        out.conflictSource.push_back(n);
+      }
     }
-    if (match) {
-      out.conflicts.push_back({*match, entry});
-      out.conflictSource.push_back(n);
-    }
+    for (size_t i = 0; i < local.size(); ++i)
+      if (importedIds.at(*local[i].id) == IdIndex::kNone)
+        localOnlyAt.push_back(static_cast<uint32_t>(i));
+    for (size_t n = 0; n < imported.size(); ++n)
+      if (localById.at(*imported[n].id) == IdIndex::kNone)
+        out.importedOnlySource.push_back(n);
   }
-  for (const R &entry : local)
-    if (importedIds.at(*entry.id) == IdIndex::kNone)
-      out.localOnly.push_back(entry);
-  for (size_t n = 0; n < imported.size(); ++n)
-    if (localById.at(*imported[n].id) == IdIndex::kNone) {
-      out.importedOnly.push_back(imported[n]);
-      out.importedOnlySource.push_back(n);
+
+  // The local records the lists view are moved into the result, each once
+  // however many lists view it, and only then viewed: `localRecords` never
+  // grows after that.
+  std::vector<uint32_t> heldAt(local.size(), IdIndex::kNone);
+  size_t kept = 0;
+  for (const std::vector<uint32_t> *viewed : {&matchedLocal, &localOnlyAt})
+    for (uint32_t i : *viewed)
+      if (heldAt[i] == IdIndex::kNone) {
+        heldAt[i] = 0; // kept; numbered below, in the local order
+        ++kept;
+      }
+  out.localRecords.reserve(kept);
+  for (size_t i = 0; i < local.size(); ++i)
+    if (heldAt[i] != IdIndex::kNone) {
+      heldAt[i] = static_cast<uint32_t>(out.localRecords.size());
+      out.localRecords.push_back(std::move(local[i]));
     }
+
+  out.conflicts.reserve(matchedLocal.size());
+  for (size_t k = 0; k < matchedLocal.size(); ++k)
+    out.conflicts.push_back({out.localRecords[heldAt[matchedLocal[k]]], imported[out.conflictSource[k]]});
+  out.localOnly.items_.reserve(localOnlyAt.size());
+  for (uint32_t i : localOnlyAt)
+    out.localOnly.items_.push_back(&out.localRecords[heldAt[i]]);
+  out.importedOnly.items_.reserve(out.importedOnlySource.size());
+  for (size_t n : out.importedOnlySource)
+    out.importedOnly.items_.push_back(&imported[n]);
 }
 
 ImportConflictResult VaultMerge::detectConflicts(const std::vector<Credential> &credentials,
@@ -227,19 +256,21 @@ ImportConflictResult VaultMerge::detectConflicts(const std::vector<Credential> &
 }
 
 ImportConflictResult
-VaultMerge::detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
+VaultMerge::detectConflicts(VaultLoad &&local, const std::vector<Credential> &credentials,
                             const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
                             const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
   const auto imported = std::tie(credentials, databases, notes, servers, tokens);
   ImportConflictResult result;
   forEachEntryKind([&]<class R>() {
-    const auto &part = local.part<R>();
+    auto &part = local.part<R>();
     if (part.error)
       std::rethrow_exception(part.error);
     // A local row the read left out could not be compared: no merge over it.
     if (part.unreadError)
       std::rethrow_exception(part.unreadError);
     detectKind<R>(part.entries, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
+    // What the result did not take is not needed any more.
+    std::vector<R>().swap(part.entries);
   });
   return result;
 }

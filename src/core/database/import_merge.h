@@ -3,6 +3,8 @@
 #include "core/database/vault_read.h"
 #include "core/model/entry_kinds.h"
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -10,10 +12,53 @@
 #include <vector>
 
 // One entry that collides with a local one: same id, or same natural key,
-// but different contents.
+// but different contents. It views the two records, it holds neither: the
+// local one is the result's, the imported one is in the list compared.
 template <class R> struct ConflictRecord {
-  R local;
-  R imported;
+  const R &local;
+  const R &imported;
+};
+
+// A list of records held elsewhere, read as a list of the records
+// themselves (their addresses are what decisions are keyed by).
+template <class R> class RecordRefs {
+public:
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = R;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const R *;
+    using reference = const R &;
+    const_iterator() = default;
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return *at_; }
+    const_iterator &operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++at_;
+      return before;
+    }
+    bool operator==(const const_iterator &) const = default;
+
+  private:
+    friend class RecordRefs;
+    explicit const_iterator(typename std::vector<const R *>::const_iterator at) : at_(at) {}
+    typename std::vector<const R *>::const_iterator at_;
+  };
+
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const R &operator[](size_t i) const { return *items_[i]; }
+  const_iterator begin() const { return const_iterator(items_.begin()); }
+  const_iterator end() const { return const_iterator(items_.end()); }
+
+private:
+  friend class VaultMerge;
+  std::vector<const R *> items_;
 };
 
 // The decisions of the conflict page.
@@ -26,20 +71,30 @@ std::string toString(PresenceResolutionAction action);
 
 // What one kind's detection found. `conflictSource[i]` and
 // `importedOnlySource[i]` are the positions, in the imported list that was
-// compared, of conflicts[i].imported and importedOnly[i].
+// compared, of conflicts[i].imported and importedOnly[i]. The local records
+// the lists view are in `localRecords`, each once, taken from the local read;
+// the imported ones are those of the list compared.
 template <class R> struct KindConflicts {
+  KindConflicts() = default;
+  KindConflicts(KindConflicts &&) = default;
+  KindConflicts &operator=(KindConflicts &&) = default;
+  KindConflicts(const KindConflicts &) = delete; // a copy would view the original's records
+  KindConflicts &operator=(const KindConflicts &) = delete;
+
   std::vector<ConflictRecord<R>> conflicts;
-  std::vector<R> localOnly;
-  std::vector<R> importedOnly;
+  RecordRefs<R> localOnly;
+  RecordRefs<R> importedOnly;
   std::vector<size_t> conflictSource;
   std::vector<size_t> importedOnlySource;
   size_t importedCount = 0; // the length of the imported list compared
+  std::vector<R> localRecords;
 };
 
 // Every difference between a vault file's entries and the local ones.
-// Decisions are keyed by the addresses of the records held here, so the
-// result can be moved but not copied, and its lists are never changed once
-// it has been built.
+// Decisions are keyed by the addresses of the records viewed here: the local
+// ones the result holds, and the imported ones of the lists compared, which
+// must outlive the result and stay as they are. So the result can be moved
+// but not copied, and its lists are never changed once it has been built.
 class ImportConflictResult {
 public:
   ImportConflictResult() = default;
@@ -59,18 +114,18 @@ public:
   const std::vector<ConflictRecord<ServerAccess>> &serverConflicts() const {
     return of<ServerAccess>().conflicts;
   }
-  const std::vector<Credential> &localOnlyCredentials() const { return of<Credential>().localOnly; }
-  const std::vector<Credential> &importedOnlyCredentials() const { return of<Credential>().importedOnly; }
-  const std::vector<DatabaseAccess> &localOnlyDatabases() const { return of<DatabaseAccess>().localOnly; }
-  const std::vector<DatabaseAccess> &importedOnlyDatabases() const {
+  const RecordRefs<Credential> &localOnlyCredentials() const { return of<Credential>().localOnly; }
+  const RecordRefs<Credential> &importedOnlyCredentials() const { return of<Credential>().importedOnly; }
+  const RecordRefs<DatabaseAccess> &localOnlyDatabases() const { return of<DatabaseAccess>().localOnly; }
+  const RecordRefs<DatabaseAccess> &importedOnlyDatabases() const {
     return of<DatabaseAccess>().importedOnly;
   }
-  const std::vector<Note> &localOnlyNotes() const { return of<Note>().localOnly; }
-  const std::vector<Note> &importedOnlyNotes() const { return of<Note>().importedOnly; }
-  const std::vector<Token> &localOnlyTokens() const { return of<Token>().localOnly; }
-  const std::vector<Token> &importedOnlyTokens() const { return of<Token>().importedOnly; }
-  const std::vector<ServerAccess> &localOnlyServers() const { return of<ServerAccess>().localOnly; }
-  const std::vector<ServerAccess> &importedOnlyServers() const { return of<ServerAccess>().importedOnly; }
+  const RecordRefs<Note> &localOnlyNotes() const { return of<Note>().localOnly; }
+  const RecordRefs<Note> &importedOnlyNotes() const { return of<Note>().importedOnly; }
+  const RecordRefs<Token> &localOnlyTokens() const { return of<Token>().localOnly; }
+  const RecordRefs<Token> &importedOnlyTokens() const { return of<Token>().importedOnly; }
+  const RecordRefs<ServerAccess> &localOnlyServers() const { return of<ServerAccess>().localOnly; }
+  const RecordRefs<ServerAccess> &importedOnlyServers() const { return of<ServerAccess>().importedOnly; }
 
   // True when any of the fifteen lists is not empty.
   bool hasConflicts() const;
@@ -120,7 +175,8 @@ class Transaction;
 }
 
 // The import merge. detectConflicts writes nothing; `againstEmptyVault`
-// compares with no local entries at all (a vault about to be replaced).
+// compares with no local entries at all (a vault about to be replaced). Its
+// result views the imported lists given, which must outlive it unchanged.
 // applyImportDecisions takes the result, its decisions and the same list
 // objects, and writes in one transaction: its own, or `outer` when the
 // caller holds one open (the caller then commits, or rolls back by dropping
@@ -135,11 +191,14 @@ public:
                                        const std::vector<ServerAccess> &servers,
                                        const std::vector<Token> &tokens, bool againstEmptyVault = false);
   // The same against local entries already loaded: a kind's load error is
-  // thrown, in the kinds' order, as reading that kind would throw it.
-  static ImportConflictResult
-  detectConflicts(const VaultLoad &local, const std::vector<Credential> &credentials,
-                  const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
-                  const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens);
+  // thrown, in the kinds' order, as reading that kind would throw it. The
+  // records the result keeps are moved out of `local`, and each kind's list
+  // is let go once compared.
+  static ImportConflictResult detectConflicts(VaultLoad &&local, const std::vector<Credential> &credentials,
+                                              const std::vector<DatabaseAccess> &databases,
+                                              const std::vector<Note> &notes,
+                                              const std::vector<ServerAccess> &servers,
+                                              const std::vector<Token> &tokens);
   void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
                             const std::vector<Credential> &credentials,
                             const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
@@ -148,7 +207,7 @@ public:
 
 private:
   template <class R>
-  static void detectKind(const std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
+  static void detectKind(std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
   template <class R>
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
                  const std::vector<R> &imported);

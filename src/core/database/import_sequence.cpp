@@ -147,7 +147,9 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   for (const std::exception_ptr &error : {firstError, restError, loadError})
     if (error)
       std::rethrow_exception(error);
-  result_ = VaultMerge::detectConflicts(local, credentials_, databases_, notes_, servers_, tokens_);
+  // The result takes the local records it keeps and views the file's lists.
+  result_ =
+      VaultMerge::detectConflicts(std::move(local), credentials_, databases_, notes_, servers_, tokens_);
 }
 
 bool ImportMergeSequence::switchesKey() const {

@@ -61,6 +61,8 @@ private:
   VaultDatabase &db_;
   OpenedVaultFile file_;
   Mode mode_;
+  // Never changed once built: result_ views their records, and the decisions
+  // are keyed by them.
   std::vector<Credential> credentials_;
   std::vector<DatabaseAccess> databases_;
   std::vector<Note> notes_;

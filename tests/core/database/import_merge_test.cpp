@@ -271,6 +271,41 @@ TEST_F(ImportMergeTest, DecisionsAreKeyedByTheRecordItself) {
   EXPECT_EQ(db.entries<Credential>().getAll().size(), 1u);
 }
 
+// The result copies no record: it views the file's own, holds each local one
+// once however many lists show it, and moving it moves none of them.
+TEST_F(ImportMergeTest, ResultViewsTheRecordsItCompared) {
+  store(db, std::vector{cred("01A", "Mail", "ana", "old")});
+  {
+    SCOPED_TRACE("one local entry in two conflicts, by id and by key");
+    const std::vector<Credential> imported = {cred("01A", "Mail", "ana", "new"),
+                                              cred("01C", "MAIL", "Ana", "third")};
+    ImportConflictResult r = detect(imported);
+    ASSERT_EQ(r.credentialConflicts().size(), 2u);
+    ASSERT_EQ(r.importedOnlyCredentials().size(), 1u);
+    const auto &conflicts = r.credentialConflicts();
+    EXPECT_EQ(&conflicts[0].local, &conflicts[1].local);
+    for (const auto &c : conflicts)
+      EXPECT_EQ(c.local.password, "old");
+    EXPECT_EQ(&conflicts[0].imported, &imported[0]);
+    EXPECT_EQ(&conflicts[1].imported, &imported[1]);
+    EXPECT_EQ(&r.importedOnlyCredentials()[0], &imported[1]);
+
+    const Credential *local = &conflicts[0].local;
+    ImportConflictResult moved = std::move(r);
+    EXPECT_EQ(&moved.credentialConflicts()[1].local, local);
+    EXPECT_EQ(moved.credentialConflicts()[1].local.password, "old");
+  }
+  {
+    SCOPED_TRACE("one local entry in a conflict and local only");
+    const std::vector<Credential> imported = {cred("01C", "MAIL", "Ana", "x")};
+    ImportConflictResult r = detect(imported);
+    ASSERT_EQ(r.credentialConflicts().size(), 1u);
+    ASSERT_EQ(r.localOnlyCredentials().size(), 1u);
+    EXPECT_EQ(&r.credentialConflicts()[0].local, &r.localOnlyCredentials()[0]);
+    EXPECT_EQ(r.localOnlyCredentials()[0].password, "old");
+  }
+}
+
 // A write that fails half-way undoes the writes made before it.
 TEST_F(ImportMergeTest, FailedMergeLeavesTheVaultAsBefore) {
   store(db, std::vector{cred("01A", "Mail", "ana")});
