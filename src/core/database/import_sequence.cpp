@@ -4,7 +4,6 @@
 #include "core/database/vault_database.h"
 #include "core/database/vault_preload.h"
 #include "core/model/entry_kinds.h"
-#include "core/platform/heap_pages.h"
 #include "core/platform/side_thread.h"
 #include "core/util/json_reader.h"
 
