@@ -45,7 +45,9 @@ TEST(ShownText, AccessibleTextShowsEveryInvisibleCharacter) {
     EXPECT_EQ(accessibleText(c.stored), c.spoken) << c.spoken.toStdString();
   // What is drawn keeps its tabs and line breaks; only bidi controls change.
   EXPECT_EQ(shownText("a\tb\nc"), "a\tb\nc");
-  for (char16_t ch = 0; ch < 0x3000; ++ch)
-    if (isBidiControl(ch))
+  for (char16_t ch = 0; ch < 0x3000; ++ch) {
+    if (isBidiControl(ch)) {
       EXPECT_TRUE(isInvisibleControl(ch)) << int(ch);
+    }
+  }
 }
