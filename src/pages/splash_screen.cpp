@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <utility>
 
 namespace {
 
@@ -123,11 +122,7 @@ bool SplashScreen::showsFailure() const {
 void SplashScreen::navigateBasedOnAuth() {
   QTimer::singleShot(kDecisionDelayMs, this, &SplashScreen::decide);
   // Halfway through the wait, where nothing answers the user yet.
-  QTimer::singleShot(kDecisionDelayMs / 2, this, [] {
-    static bool prepared = false;
-    if (!std::exchange(prepared, true))
-      fileDialogs().prepare();
-  });
+  QTimer::singleShot(kDecisionDelayMs / 2, this, [] { fileDialogs().prepare(); });
 }
 
 void SplashScreen::decide() {

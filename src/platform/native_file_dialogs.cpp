@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <utility>
 
 QString dialogFolder() {
   // Never the process's working folder: a documents folder that is not
@@ -46,9 +47,14 @@ public:
   void prepare() override {
     // The first dialog of a process loads icons and starts the file system
     // model's machinery (about 50 ms here); later ones reuse them.
+    if (std::exchange(prepared_, true))
+      return;
     QFileDialog warm(nullptr, QString(), dialogFolder());
     warm.setAcceptMode(QFileDialog::AcceptSave);
   }
+
+private:
+  bool prepared_ = false;
 };
 
 } // namespace

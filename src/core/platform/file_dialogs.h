@@ -15,7 +15,8 @@ public:
   // An open dialog for one file, showing only files ending in "." + extension.
   virtual std::optional<QString> askOpenFile(const QString &extension) = 0;
   // Pays the dialogs' one-time set-up ahead, at a moment the window waits
-  // anyway, so the first dialog opens without holding the window that long.
+  // anyway, so the first dialog opens without holding the window that long;
+  // only the first call does anything.
   virtual void prepare() {}
 };
 
