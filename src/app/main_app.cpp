@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <chrono>
 
 void prepareMainWindow(QWidget &window) {
   window.setWindowTitle("quorv");
@@ -282,8 +283,20 @@ void MainAppState::initTray() {
   tray_->show();
 }
 
+qint64 MainAppState::nowMs() const {
+  if (options_.clock)
+    return options_.clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void MainAppState::noteShownAgain() {
-  showSettling_.start();
+  shownAgainAt_ = nowMs();
+}
+
+bool MainAppState::settlingAfterShow() const {
+  return shownAgainAt_ && nowMs() - *shownAgainAt_ < kShowSettleMs;
 }
 
 void MainAppState::onTrayIconMouseDown() {
@@ -308,8 +321,6 @@ void MainAppState::onTrayMenuItemClick(const QString &key) {
 }
 
 void MainAppState::setupWindowCloseHandler() {
-  showSettling_.setSingleShot(true);
-  showSettling_.setInterval(kShowSettleMs);
   window_.installEventFilter(this);
 }
 
@@ -321,8 +332,8 @@ bool MainAppState::eventFilter(QObject *watched, QEvent *event) {
     // the window manager closes each window it focuses, also the one the tray
     // just showed. Closes in such a burst are not obeyed; the user's own
     // close, a moment later, is.
-    if (showSettling_.isActive()) {
-      showSettling_.start();
+    if (settlingAfterShow()) {
+      shownAgainAt_ = nowMs();
       event->ignore();
       return true;
     }

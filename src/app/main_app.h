@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -70,7 +69,8 @@ struct MainAppOptions {
   std::optional<bool> trayAvailable{};
   // Ends the process with a code; unset ends the event loop.
   std::function<void(int code)> exitProcess{};
-  // The activity detector's clock; unset is a steady clock.
+  // The clock of the activity detector and of the window's settling after
+  // it is shown again; unset is a steady clock.
   ActivityDetector::Clock clock{};
   // The first page; unset is the splash page.
   std::function<QWidget *()> firstPage{};
@@ -110,7 +110,7 @@ public:
   // window system in the next moments is not obeyed.
   void noteShownAgain();
   static constexpr int kShowSettleMs = 500;
-  bool settlingAfterShow() const { return showSettling_.isActive(); }
+  bool settlingAfterShow() const;
 
   QWidget &window() const { return window_; }
   Navigator *navigator() const { return navigator_; }
@@ -153,6 +153,7 @@ private:
   void hideToTray();
   void showTrayNotification();
   void lockApp();
+  qint64 nowMs() const;
 
   friend struct AppStores;
   QWidget &window_;
@@ -172,7 +173,9 @@ private:
   QSystemTrayIcon *tray_ = nullptr;
   QMenu *trayMenu_ = nullptr;
   bool trayAvailable_ = false;
-  QTimer showSettling_;
+  // When the window was last shown again, or a close in its burst refused,
+  // by the options' clock.
+  std::optional<qint64> shownAgainAt_;
 };
 
 // The root view that start-up runs.

@@ -262,11 +262,15 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
 // However the window was hidden, each way of showing it again leaves it on
 // screen, also when the window manager repeats its close as it reappears.
 TEST_F(MainAppTest, TheTrayAndASecondStartAlwaysShowTheHiddenWindowAgain) {
+  // The fixture's time moves only where the test says, so however slow the
+  // machine the repeated closes fall inside the settling moment and the
+  // user's close after it.
   start(/*tray=*/true);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   // The user's close, once the window has settled on screen: hidden to the tray.
   auto userCloses = [&] {
-    if (!QTest::qWaitFor([&] { return !root->state()->settlingAfterShow(); }, 5000))
+    time.advance(MainAppState::kShowSettleMs);
+    if (root->state()->settlingAfterShow())
       return false;
     window->close();
     return !window->isVisible();
