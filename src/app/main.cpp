@@ -72,6 +72,8 @@ int main(int argc, char *argv[]) {
     return 0;
   QObject::connect(&guard, &SingleInstance::activated, &window, [&window] { activateWindow(window); });
 
+  // Before the vault opens: its failures are worded in the window's language.
+  loadStartupLanguage();
   try {
     VaultService::open();
   } catch (const std::exception &e) {

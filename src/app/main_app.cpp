@@ -33,6 +33,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 void prepareMainWindow(QWidget &window) {
   window.setWindowTitle("quorv");
@@ -231,6 +232,25 @@ MainAppState::~MainAppState() {
   delete tray_;
   delete trayMenu_;
   VaultService::close();
+}
+
+namespace {
+
+// The language the window shows for a stored choice: that one, else the system's.
+QString languageFor(const std::optional<QString> &stored) {
+  return AppSettings::resolveLanguage(stored, QLocale::system().uiLanguages());
+}
+
+} // namespace
+
+void loadStartupLanguage() {
+  std::optional<QString> stored;
+  try {
+    stored = AppSettings::storedLocale();
+  } catch (const std::exception &) {
+    // Unreadable preferences leave the system's language; the window meets the failure itself.
+  }
+  S::load(AppLocale{languageFor(stored), {}, std::nullopt});
 }
 
 MainAppState *MainAppState::of(const QWidget *widget) {
@@ -489,7 +509,7 @@ void MainAppState::applyTheme(bool animate) {
 }
 
 void MainAppState::applyLanguage() {
-  const QString language = AppSettings::resolveLanguage(localeCode_, QLocale::system().uiLanguages());
+  const QString language = languageFor(localeCode_);
   if (language == language_)
     return;
   language_ = language;

@@ -63,6 +63,10 @@ bool closesAtLock(const QWidget &topLevel);
 // Shows, raises and focuses the window (also from the tray).
 void activateWindow(QWidget &window);
 
+// Loads the language the window will show (the stored one, else the system's),
+// so that what start-up says before the window exists is in it too.
+void loadStartupLanguage();
+
 // What the root view takes from its surroundings; tests replace them.
 struct MainAppOptions {
   // Whether there is a system tray; unset asks QSystemTrayIcon.

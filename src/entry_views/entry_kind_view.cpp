@@ -11,6 +11,7 @@
 #include "core/providers/vault_service.h"
 #include "core/util/local_time.h"
 #include "ui/copy_to_clipboard.h"
+#include "ui/snack_bar.h"
 
 #include <QDate>
 #include <algorithm>
@@ -443,6 +444,20 @@ const EntryCommon *EntryKindView::find(const AppStores &stores, const std::strin
 
 const EntryKindView &entryKindView(EntityKind kind) {
   return views()[static_cast<size_t>(kind)];
+}
+
+void applyVaultLoad(AppStores &stores, VaultLoad &load,
+                    const std::function<void(const std::exception &)> &failed) {
+  for (EntityKind kind : kStoreLoadOrder) {
+    try {
+      entryKindView(kind).loadFrom(stores, load);
+    } catch (const std::exception &e) {
+      if (failed)
+        failed(e);
+    }
+  }
+  if (load.unreadRows() > 0)
+    SnackBar::show(OwnTexts::of().entradasNoLeidas());
 }
 
 const EntryKindView *entryKindView(const std::string &entityType) {

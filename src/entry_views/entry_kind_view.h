@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +162,17 @@ struct EntryKindView {
 const EntryKindView &entryKindView(EntityKind kind);
 // The view of an entity type key ("server"), or null.
 const EntryKindView *entryKindView(const std::string &entityType);
+
+// The order the stores take a vault's entries in.
+inline constexpr EntityKind kStoreLoadOrder[] = {EntityKind::Credential, EntityKind::Note, EntityKind::Server,
+                                                 EntityKind::Database, EntityKind::Token};
+
+// The stores take `load` kind by kind in kStoreLoadOrder, each notifying as
+// its own load does; a kind that fails keeps its list and `failed` hears why.
+// Rows left out of their kind's list stay in the file as they are, and the
+// user is told that some entries could not be read.
+void applyVaultLoad(AppStores &stores, VaultLoad &load,
+                    const std::function<void(const std::exception &)> &failed);
 
 // A note card's subtitle: longer than 20 UTF-16 code units becomes the
 // first 17 followed by "..."; a surrogate pair is never cut in two.

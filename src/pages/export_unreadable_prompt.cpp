@@ -7,6 +7,8 @@
 #include <QObject>
 
 void askExportUnreadable(QWidget *context, size_t entries, std::function<void(bool)> answer) {
+  if (entries == 0)
+    return answer(true);
   auto *dialog = new AppDialog(context, /*dismissible=*/true);
   dialog->setObjectName("exportUnreadableDialog");
   dialog->setTitle(OwnTexts::of().exportarIlegiblesTitulo());

@@ -335,18 +335,8 @@ void HomeViewPage::applyLoad(VaultLoad &load) {
   AppStores *stores = storesOf(this);
   if (!stores)
     return;
-  // In this order, each notifying as its own load does; a failing one says so.
-  for (EntityKind kind : {EntityKind::Credential, EntityKind::Note, EntityKind::Server, EntityKind::Database,
-                          EntityKind::Token}) {
-    try {
-      entryKindView(kind).loadFrom(*stores, load);
-    } catch (const std::exception &e) {
-      SnackBar::show(userErrorText(e));
-    }
-  }
-  // Rows left out of their kind's list stay in the file as they are.
-  if (load.unreadRows() > 0)
-    SnackBar::show(OwnTexts::of().entradasNoLeidas());
+  // A kind that fails says so.
+  applyVaultLoad(*stores, load, [](const std::exception &e) { SnackBar::show(userErrorText(e)); });
 }
 
 void HomeViewPage::initializeRememberPassword() {
@@ -522,6 +512,42 @@ struct OpenedFile {
   std::shared_ptr<const std::string> otherPassword;
 };
 
+// The save dialog for the built file, then its write.
+void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) {
+  std::optional<QString> path;
+  try {
+    path =
+        fileDialogs().askSaveFile(HomeViewPage::kExportDialogTitle(), QStringLiteral("exported_data.json"));
+  } catch (const std::exception &) {
+    SnackBar::show(HomeViewPage::kExportFailed());
+    return;
+  }
+  if (!path || path->isEmpty())
+    return; // cancelled: nothing to say
+  // Answered: the file is written and its end is told, even when the lock
+  // came meanwhile (then once the user has signed in again). The write
+  // touches no vault, so it needs no page.
+  VaultWork::runToEnd(
+      self,
+      [file, target = *path] {
+        const bool written = vault_file::writeWhole(target, *file);
+        std::string().swap(*file); // let go of the copy at once
+        return written;
+      },
+      [](BackgroundResult<bool> &written, bool lockCame) {
+        // The export's copies and texts are freed: their pages go back.
+        releaseFreedMemoryLater();
+        const QString message =
+            written.valueOr(false) ? HomeViewPage::kExportDone() : HomeViewPage::kExportFailed();
+        auto show = [message] { SnackBar::show(message); };
+        AppLockService &lock = AppLockService::instance();
+        if (lockCame)
+          lock.holdUntilUnlock(show);
+        else
+          lock.afterUnlock(show);
+      });
+}
+
 } // namespace
 
 void HomeViewPage::exportDatabase() {
@@ -563,49 +589,12 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
           return;
         }
         auto file = std::make_shared<std::string>(std::move(*built.bytes));
-        if (built.unreadable == 0) {
-          saveExport(self, file);
-          return;
-        }
         askExportUnreadable(self, built.unreadable, [self, file](bool goOn) {
           if (goOn)
             saveExport(self, file);
           else
             std::string().swap(*file);
         });
-      });
-}
-
-void HomeViewPage::saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) {
-  std::optional<QString> path;
-  try {
-    path = fileDialogs().askSaveFile(kExportDialogTitle(), QStringLiteral("exported_data.json"));
-  } catch (const std::exception &) {
-    SnackBar::show(kExportFailed());
-    return;
-  }
-  if (!path || path->isEmpty())
-    return; // cancelled: nothing to say
-  // Answered: the file is written and its end is told, even when the lock
-  // came meanwhile (then once the user has signed in again). The write
-  // touches no vault, so it needs no page.
-  VaultWork::runToEnd(
-      self,
-      [file, target = *path] {
-        const bool written = vault_file::writeWhole(target, *file);
-        std::string().swap(*file); // let go of the copy at once
-        return written;
-      },
-      [](BackgroundResult<bool> &written, bool lockCame) {
-        // The export's copies and texts are freed: their pages go back.
-        releaseFreedMemoryLater();
-        const QString message = written.valueOr(false) ? kExportDone() : kExportFailed();
-        auto show = [message] { SnackBar::show(message); };
-        AppLockService &lock = AppLockService::instance();
-        if (lockCame)
-          lock.holdUntilUnlock(show);
-        else
-          lock.afterUnlock(show);
       });
 }
 

@@ -5,7 +5,6 @@
 #include "pages/home_tabs.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -82,8 +81,6 @@ public:
   void importDatabase();
   // The export and the import once the prompt has handed over the password.
   void exportWithPassword(const std::string &password);
-  // The save dialog for the built file, then its write.
-  static void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file);
   void importWithPassword(const std::string &password);
   void handleLogout();
   void openSync();

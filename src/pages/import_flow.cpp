@@ -18,9 +18,6 @@ namespace ImportFlow {
 
 namespace {
 
-constexpr EntityKind kReloadOrder[] = {EntityKind::Credential, EntityKind::Note, EntityKind::Server,
-                                       EntityKind::Database, EntityKind::Token};
-
 QString describe(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -60,17 +57,12 @@ struct Committed {
   std::shared_ptr<VaultLoad> load;
 };
 
-// The stores take the vault read on the worker, in the import's order, each
-// notifying as its own load does; their former lists are freed on a worker.
+// The stores take the vault read on the worker, as home's own load does;
+// their former lists are freed on a worker.
 void applyLoad(QWidget *context, std::shared_ptr<VaultLoad> load) {
   if (AppStores *stores = storesOf(context)) {
-    for (EntityKind kind : kReloadOrder) {
-      try {
-        entryKindView(kind).loadFrom(*stores, *load);
-      } catch (const std::exception &) {
-        // The list stays as it was; the next load tries again.
-      }
-    }
+    // A failing list stays as it was; the next load tries again.
+    applyVaultLoad(*stores, *load, {});
   }
   releaseInBackground(std::move(load));
 }
@@ -123,7 +115,7 @@ void reloadStores(QWidget *context) {
   AppStores *stores = storesOf(context);
   if (!stores)
     return;
-  for (EntityKind kind : kReloadOrder) {
+  for (EntityKind kind : kStoreLoadOrder) {
     try {
       entryKindView(kind).load(*stores);
     } catch (const std::exception &) {

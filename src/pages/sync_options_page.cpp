@@ -247,8 +247,6 @@ void SyncSendModal::exportAndUpload(const QString &password) {
         Built built = result.valueOr(Built{});
         if (!built.file)
           return exportFailed();
-        if (built.unreadable == 0)
-          return self->upload(*built.file);
         askExportUnreadable(self, built.unreadable, [self, file = *built.file](bool goOn) {
           if (!self || self->isClosed())
             return;

@@ -1,5 +1,6 @@
 #include "platform/relay_client.h"
 
+#include "core/crypto/crypto.h"
 #include "core/i18n/own_texts.h"
 
 #include <QHostAddress>
@@ -59,41 +60,7 @@ bool isAscii(const QByteArray &bytes) {
 // Strict UTF-8, as QStringDecoder checks it (no overlong forms, no
 // surrogates, nothing above U+10FFFF), without making a copy of the text.
 bool isUtf8(const QByteArray &bytes) {
-  const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-  const auto *end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int more;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0)
-        lo = 0xA0;
-      else if (c == 0xED)
-        hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0)
-        lo = 0x90;
-      else if (c == 0xF4)
-        hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= more || p[1] < lo || p[1] > hi)
-      return false;
-    for (int i = 2; i <= more; ++i)
-      if (p[i] < 0x80 || p[i] > 0xBF)
-        return false;
-    p += more + 1;
-  }
-  return true;
+  return crypto::isValidUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 // The body as UTF-8 text decoded from `charset`, in place where it already

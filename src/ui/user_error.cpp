@@ -1,11 +1,8 @@
 #include "ui/user_error.h"
 
-#include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/preferences_error.h"
-#include "core/session/app_settings.h"
 
-#include <QLocale>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -44,11 +41,5 @@ QString userErrorText(const std::exception &e) {
 }
 
 QString vaultOpenFailureText(const QString &path, const std::exception &e) {
-  std::optional<QString> stored;
-  try {
-    stored = AppSettings::storedLocale();
-  } catch (const std::exception &) {
-  }
-  S::load(AppLocale{AppSettings::resolveLanguage(stored, QLocale::system().uiLanguages()), {}, std::nullopt});
   return OwnTexts::of().bovedaNoSeAbre().arg(path, userErrorText(e));
 }

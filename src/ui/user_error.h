@@ -12,6 +12,6 @@ QString userErrorText(const std::exception &e);
 // unique (a tag name another tag has).
 bool isUniqueViolation(const std::exception &e);
 
-// What start-up shows when the vault cannot be opened, in the language the
-// window will have (the stored one, else the system's), loaded for it.
+// What start-up shows when the vault cannot be opened, in the language loaded
+// (start-up loads the window's before it opens the vault).
 QString vaultOpenFailureText(const QString &path, const std::exception &e);

@@ -396,27 +396,37 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
   return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool isValidUtf8(std::string_view s) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at `i` (no overlong
+// forms, surrogates or code points above U+10FFFF); 0 where none does.
+size_t utf8SequenceLength(std::string_view s, size_t i) {
   const size_t n = s.size();
   auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   auto cont = [&](size_t k) { return k < n && (at(k) & 0xC0) == 0x80; };
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = at(i);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const unsigned char c1 = i + 1 < n ? at(i + 1) : 0;
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
-      i += 2;
-    else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
-             !(c == 0xED && c1 > 0x9F))
-      i += 3;
-    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
-             !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F))
-      i += 4;
-    else
+  const unsigned char c = at(i);
+  if (c < 0x80)
+    return 1;
+  const unsigned char c1 = i + 1 < n ? at(i + 1) : 0;
+  if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
+    return 2;
+  if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
+      !(c == 0xED && c1 > 0x9F))
+    return 3;
+  if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) && !(c == 0xF0 && c1 < 0x90) &&
+      !(c == 0xF4 && c1 > 0x8F))
+    return 4;
+  return 0;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8SequenceLength(s, i);
+    if (len == 0)
       return false;
+    i += len;
   }
   return true;
 }
@@ -431,22 +441,14 @@ std::string sanitizeUtf8(std::string_view s) {
   const size_t n = s.size();
   auto cont = [&](size_t k) { return k < n && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
       continue;
     }
-    unsigned char c1 = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1))
-      len = 2;
-    else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2) && !(c == 0xE0 && c1 < 0xA0) &&
-             !(c == 0xED && c1 > 0x9F))
-      len = 3;
-    else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3) &&
-             !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F))
-      len = 4;
+    const unsigned char c1 = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
+    const size_t len = utf8SequenceLength(s, i);
     if (len == 0) {
       // Only a replacement makes the text longer than the input: room for
       // it and the rest, moved by hand so that no copy is freed unwiped.

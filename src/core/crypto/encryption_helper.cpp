@@ -119,8 +119,8 @@ std::string EncryptionHelper::decryptWithKey(const crypto::Bytes &key, const std
   crypto::Bytes iv, buf;
   const auto plain = decryptBytes(aes, text, iv, buf);
   std::string out;
-  if (plain && !assignText(*plain, out))
-    out.clear();
+  if (plain)
+    assignText(*plain, out); // bytes that are not UTF-8 leave it empty
   crypto::wipe(buf);
   return out;
 }

@@ -6,6 +6,7 @@
 #include "core/crypto/encryption_helper.h"
 #include "core/model/credential_model.h"
 #include "core/model/database_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/model/note_model.h"
 #include "core/model/server_model.h"
 #include "core/model/token_model.h"
@@ -49,8 +50,9 @@ struct VaultLoad {
   template <class R> const Part<R> &part() const { return const_cast<VaultLoad *>(this)->part<R>(); }
   // The rows left out, over the kinds that loaded.
   size_t unreadRows() const {
-    return credentials.unreadRows + databases.unreadRows + notes.unreadRows + servers.unreadRows +
-           tokens.unreadRows;
+    size_t rows = 0;
+    forEachEntryKind([&]<class R>() { rows += part<R>().unreadRows; });
+    return rows;
   }
 };
 
