@@ -5,7 +5,6 @@
 #include "pages/conflict_resolution_page.h"
 
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <map>
 #include <unordered_map>
 
@@ -277,12 +276,11 @@ QString PartAccessible::text(QAccessible::Text t) const {
     return ConflictListModel::choices(item.section)[size_t(part_.index)].label;
   const auto rows = tile_->model()->accessibleFieldRows(item);
   const ConflictFieldRow &row = rows[size_t(part_.index)];
-  const bool masked = row.secret && !(item.revealed & (1u << part_.index));
   const S &s = S::of();
   if (part_.type == Part::Reveal)
-    return (masked ? OwnTexts::of().mostrar() : OwnTexts::of().ocultar()) + QLatin1Char(' ') + row.label;
+    return (row.masked ? OwnTexts::of().mostrar() : OwnTexts::of().ocultar()) + QLatin1Char(' ') + row.label;
   // A secret is never spoken until it is revealed.
-  if (masked)
+  if (row.masked)
     return row.label;
   if (item.section != ConflictSection::Conflicts)
     return row.label + QStringLiteral(": ") + row.local;

@@ -8,6 +8,7 @@
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
+#include "ui/secret_text.h"
 #include "ui/shown_text.h"
 #include "widgets/app_icons.h"
 #include "widgets/custom_app_bar.h"
@@ -354,14 +355,15 @@ std::vector<ConflictFieldRow> ConflictListModel::rowsOf(const Item &item,
       row.date = field.shown == Shown::Date;
       QString a = compared(local, field.column);
       QString b = imported ? compared(*imported, field.column) : QString();
-      if (row.secret && !(item.revealed & (1u << out.size()))) {
+      row.masked = row.secret && !(item.revealed & (1u << out.size()));
+      if (row.masked) {
         // A hidden secret is never made into a text to show: only whether
         // it is empty, and whether the two differ.
         row.differs = imported && a != b;
         row.local = a.isEmpty() ? QString() : kMask;
         row.imported = b.isEmpty() ? QString() : kMask;
-        std::fill(a.begin(), a.end(), QChar());
-        std::fill(b.begin(), b.end(), QChar());
+        SecretText::wipe(a);
+        SecretText::wipe(b);
         out.push_back(std::move(row));
         continue;
       }
@@ -590,10 +592,7 @@ ConflictTileDelegate::Layout ConflictTileDelegate::layout(const QRect &rect,
   const std::vector<ConflictFieldRow> rows = model_->fieldRows(item);
   for (size_t i = 0; i < rows.size(); ++i) {
     const ConflictFieldRow &f = rows[i];
-    const bool masked = f.secret && !(item.revealed & (1u << i));
-    auto shown = [&](const QString &v, int width) {
-      if (masked && !v.isEmpty())
-        return kMask;
+    auto shown = [&](const QString &v, int width) -> QString {
       // A date too long for its column goes on two lines, the time below.
       const qsizetype comma = v.indexOf(QLatin1String(", "));
       if (f.date && comma >= 0 && fm.horizontalAdvance(v) > width)
@@ -657,7 +656,7 @@ QSize ConflictTileDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
   const auto &row = model_->row(index.row());
   // As wide as the list, never wider: values wrap instead.
   const int w = option.rect.width() > 0 ? option.rect.width() : std::max(1, view_->viewport()->width());
-  if (row.type != ConflictListModel::RowType::Tile || !model_->item(row.item).expanded)
+  if (row.type != ConflictListModel::RowType::Tile || !model_->isExpanded(row.item))
     return {w, fixedHeight(row.type)};
   const auto &item = model_->item(row.item);
   const Layout l = layout(QRect(0, 0, w, 0), item, option.font);
@@ -791,10 +790,8 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
       for (size_t c = 1; c < 3; ++c)
         if (!cells[c].isNull())
           drawWrapped(p, texts[c], base, cells[c]);
-      if (f.secret) {
-        const bool masked = !(item.revealed & (1u << i));
-        AppIcons::paint(*p, masked ? Icon::Eye : Icon::EyeOff, QRectF(l.reveal[i]), th.iconColor);
-      }
+      if (f.secret)
+        AppIcons::paint(*p, f.masked ? Icon::Eye : Icon::EyeOff, QRectF(l.reveal[i]), th.iconColor);
     }
 
     const auto choices = choicesOf(item.section);
@@ -963,7 +960,7 @@ bool ConflictListView::refreshRow(int row) {
   if (r.type != ConflictListModel::RowType::Tile)
     return false;
   int extra = 0;
-  if (model_->item(r.item).expanded) {
+  if (model_->isExpanded(r.item)) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = QRect(0, 0, viewport()->width(), 0);
@@ -980,12 +977,22 @@ bool ConflictListView::refreshRow(int row) {
   return true;
 }
 
+std::vector<int> ConflictListView::openRows() const {
+  std::vector<int> out;
+  out.reserve(extra_.size());
+  for (auto [row, extra] : extra_)
+    out.push_back(row);
+  return out;
+}
+
 void ConflictListView::refreshOpenRows() {
-  // Only open tiles are measured: their text wraps to the width.
+  // Only open tiles are measured: their text wraps to the width. Every open
+  // tile is in extra_ (it was measured as it opened, and an open tile is
+  // always taller than a closed one); the keys are copied, as a row that
+  // no longer adds to its height leaves the map.
   bool changed = false;
-  for (int i = 0; i < model_->itemCount(); ++i)
-    if (model_->isExpanded(i) || extra_.count(model_->rowOfItem(i)))
-      changed = refreshRow(model_->rowOfItem(i)) || changed;
+  for (int row : openRows())
+    changed = refreshRow(row) || changed;
   if (changed)
     updateGeometries();
 }
@@ -1118,14 +1125,8 @@ void ConflictListView::dataChanged(const QModelIndex &topLeft, const QModelIndex
     if (topLeft.row() == bottomRight.row()) {
       changed = refreshRow(topLeft.row());
     } else {
-      // Only open tiles change height; they are few.
-      std::vector<int> open;
-      for (auto [row, extra] : extra_)
-        open.push_back(row);
-      for (int i = 0; i < model_->itemCount(); ++i)
-        if (model_->isExpanded(i))
-          open.push_back(model_->rowOfItem(i));
-      for (int row : open)
+      // Only open tiles change height; they are few, and each is measured once.
+      for (int row : openRows())
         if (row >= topLeft.row() && row <= bottomRight.row())
           changed = refreshRow(row) || changed;
     }

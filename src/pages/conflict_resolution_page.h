@@ -27,6 +27,7 @@ struct ConflictFieldRow {
   QString imported; // conflicts only
   bool differs = false;
   bool secret = false; // masked until revealed
+  bool masked = false; // a secret not revealed: its values are masks
   bool date = false;   // may go on two lines where one does not fit
 };
 
@@ -236,6 +237,7 @@ private:
   // Takes an open tile's height anew; true when it changed.
   bool refreshRow(int row);
   void refreshOpenRows();
+  std::vector<int> openRows() const; // the rows of open tiles, copied from extra_
 
   int extraOf(int row) const;
 
