@@ -11,7 +11,6 @@
 #include "core/providers/vault_service.h"
 #include "core/util/local_time.h"
 #include "ui/copy_to_clipboard.h"
-#include "ui/snack_bar.h"
 
 #include <QDate>
 #include <algorithm>
@@ -456,8 +455,6 @@ void applyVaultLoad(AppStores &stores, VaultLoad &load,
         failed(e);
     }
   }
-  if (load.unreadRows() > 0)
-    SnackBar::show(OwnTexts::of().entradasNoLeidas());
 }
 
 const EntryKindView *entryKindView(const std::string &entityType) {

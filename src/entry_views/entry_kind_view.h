@@ -169,8 +169,7 @@ inline constexpr EntityKind kStoreLoadOrder[] = {EntityKind::Credential, EntityK
 
 // The stores take `load` kind by kind in kStoreLoadOrder, each notifying as
 // its own load does; a kind that fails keeps its list and `failed` hears why.
-// Rows left out of their kind's list stay in the file as they are, and the
-// user is told that some entries could not be read.
+// Rows left out of their kind's list stay in the file as they are.
 void applyVaultLoad(AppStores &stores, VaultLoad &load,
                     const std::function<void(const std::exception &)> &failed);
 

@@ -335,8 +335,10 @@ void HomeViewPage::applyLoad(VaultLoad &load) {
   AppStores *stores = storesOf(this);
   if (!stores)
     return;
-  // A kind that fails says so.
+  // A kind that fails says so, and so do rows left out of their lists.
   applyVaultLoad(*stores, load, [](const std::exception &e) { SnackBar::show(userErrorText(e)); });
+  if (load.unreadRows() > 0)
+    SnackBar::show(OwnTexts::of().entradasNoLeidas());
 }
 
 void HomeViewPage::initializeRememberPassword() {
