@@ -2,17 +2,24 @@
 // at 50,000 entries in a real window (xcb: run it on an X display, Xvfb will
 // do). What the user sees: the longest time from an input (the real pointer
 // moving between two rows of the open drawer every 20 ms) to the frame on
-// the screen that shows it, from the password confirmed in the prompt through the result's
-// hand-back until the screen has settled; the end-to-end time of each; the
-// resident memory at the home screen, after the work and on the conflict
-// page. Each run is a fresh process over the same seeded vault; medians of 3.
-// Each run also tells on stderr its gaps and the UI thread's longest events.
+// the screen that shows it, from the password confirmed in the prompt through
+// the result's hand-back until the screen has settled; the end-to-end time of
+// each; the resident memory at the home screen, after the work and on the
+// conflict page. Each run is a fresh process over the same seeded vault;
+// medians of 3. Each run also tells on stderr its gaps and the UI thread's
+// longest events.
+// In the app the drawer's export and import rows close the drawer before
+// the prompt opens; the bench instead starts the work from the page itself
+// (home.exportDatabase(), home.importDatabase()) with the drawer left open,
+// so that its rows stay the pointer's hover targets until the prompt covers
+// them.
 #include "app/main_app.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/platform/file_dialogs.h"
 #include "core/providers/vault_service.h"
+#include "input_to_frame.h"
 #include "pages/app_drawer.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/home_view_page.h"
@@ -231,8 +238,8 @@ Figures confirmAndWait(const char *what, QWidget &window, InputToFrame &probe,
   // Queued, as the key press would be: the click's own work is the UI
   // thread's like any other event's.
   QMetaObject::invokeMethod(prompt->acceptButton(), &QAbstractButton::click, Qt::QueuedConnection);
-  // A check of the probe itself: the UI thread sleeps this long 100 ms in,
-  // and every block must then read at least that.
+  // For checking the probe by hand: the UI thread sleeps this long 100 ms
+  // in, so the block printed should read at least that; nothing here checks it.
   if (const char *stall = std::getenv("QUORV_BENCH_STALL_MS"))
     QTimer::singleShot(
         100, [ms = std::atoi(stall)] { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });

@@ -4,7 +4,6 @@
 // on its input, so that the test can read its memory.
 // Arguments: the vault folder, the salt, the derived key (base64), the id.
 #include "app/main_app.h"
-#include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/preferences.h"
@@ -15,6 +14,7 @@
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/page_routes.h"
+#include "support/import_child.h"
 #include "support/manual_time.h"
 #include "ui/navigator.h"
 
@@ -52,8 +52,7 @@ int main(int argc, char *argv[]) {
   auto keys = std::make_unique<MemorySecureStore>();
   keys->entries[kSaltKey] = argv[2];
   keys->entries[kDerivedKey] = argv[3];
-  setDefaultSecureStoreBackend(std::move(keys));
-  VaultDatabase::instance().setDirectory(QString::fromLocal8Bit(argv[1]));
+  useVaultFolder(std::move(keys), argv[1]);
   Preferences::setInt("lock_time", 1);
   Navigator::setAnimationsEnabled(false);
   ManualTime time;

@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kNoMessage = QStringLiteral("(nothing shown)");
-
 // A key store whose write of one entry waits until the test lets it go: an
 // import's commit writes its pending key inside its transaction, so the
 // commit is held there.

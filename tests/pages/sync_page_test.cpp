@@ -330,6 +330,7 @@ TEST_F(SyncPageTest, AnEntryThatCannotBeReadIsAskedAboutBeforeTheSend) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !modal->isLoading() && (!goOn || modal->errorMessage() || modal->downloadUrl()); },
         10000));
+    settle(); // the dialog may be idle before a send it set going reaches the relay
     EXPECT_EQ(relay.files.size(), goOn ? 1 : 0);
     EXPECT_EQ(bool(modal->downloadUrl()), goOn);
     EXPECT_FALSE(modal->errorMessage());
@@ -415,7 +416,7 @@ TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
     const char *name;
     QByteArray link; // "{hostport}": the test relay's
     QString code;
-    QByteArray target; // the download's request target
+    QByteArray target; // the download's request target; "{port}": the test relay's
   };
   const LinkCase cases[] = {
       {"own link", "http://{hostport}/download/k1", "k1", "/download/k1"},
@@ -426,7 +427,8 @@ TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
       {"last marker", "https://r.example/download/a/download/b7", "b7", "/download/b7"},
       {"code with a slash and a question mark", "https://r.example/download/a/b?c#d", "a/b?c#d",
        "/download/a%2Fb%3Fc%23d"},
-      {"own link without the marker", "http://{hostport}/get/k9", "http://{hostport}/get/k9", {}},
+      {"own link without the marker", "http://{hostport}/get/k9", "http://{hostport}/get/k9",
+       "/download/http%3A%2F%2F127.0.0.1%3A{port}%2Fget%2Fk9"},
       {"bare code", "k1", "k1", "/download/k1"},
       {"bare code with a percent", "50%off", "50%off", "/download/50%25off"},
   };
@@ -455,7 +457,7 @@ TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
     startReceive(receive, code);
     ASSERT_EQ(relay.requests.size(), 1) << "asked of the built-in relay, wherever the link pointed";
     const QByteArray target =
-        c.target.isEmpty() ? "/download/" + QUrl::toPercentEncoding(code) : QByteArray(c.target);
+        QByteArray(c.target).replace("{port}", QByteArray::number(QUrl(relay.baseUrl()).port()));
     EXPECT_EQ(relay.requests[0].target, target);
     receive->closeButton()->click();
     expectNothingChanged();

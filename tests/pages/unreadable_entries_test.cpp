@@ -30,8 +30,6 @@
 
 namespace {
 
-const QString kNoMessage = QStringLiteral("(nothing shown)");
-
 class UnreadableEntriesTest : public AppFixture {
 protected:
   void SetUp() override {

@@ -5,14 +5,15 @@
 #include "core/platform/default_secure_store.h"
 #include "core/session/app_lock_service.h"
 #include "support/manual_time.h"
+#include "support/settle.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QString>
 #include <QTest>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -64,22 +65,8 @@ protected:
     (void)QTest::qWaitFor([&] { return top<Page>() != nullptr; }, ms);
     return top<Page>();
   }
-  // Waits until what the last step set going is over: work on the pool done
-  // and delivered, and zero-delay timers, queued calls and deferred deletes
-  // run, until rounds of events in a row find nothing more on the pool.
-  static void settle(int ms = 10000) {
-    QThreadPool *pool = QThreadPool::globalInstance();
-    int idleRounds = 0;
-    const bool idle = QTest::qWaitFor(
-        [&] {
-          QCoreApplication::processEvents();
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-          idleRounds = pool->activeThreadCount() == 0 ? idleRounds + 1 : 0;
-          return idleRounds >= 3;
-        },
-        ms);
-    EXPECT_TRUE(idle) << "work on the thread pool did not end";
-  }
+  // See settlePendingWork.
+  static void settle(int ms = 10000) { settlePendingWork(ms); }
   // The id of the tag named `name`, made when there is none; a running root
   // view's tag store then reads the tags again.
   std::string tagId(const std::string &name) {
@@ -93,6 +80,9 @@ protected:
     return tagId(name);
   }
 
+  // A snack bar text no page shows: shown before a step, it is still there
+  // when the step showed nothing.
+  static inline const QString kNoMessage = QStringLiteral("(nothing shown)");
   QString message() const { return SnackBar::instance() ? SnackBar::instance()->text() : QString(); }
   bool databaseFileExists() const { return QFile::exists(VaultDatabase::instance().databasePath()); }
 

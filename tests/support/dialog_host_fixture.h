@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/settle.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -15,5 +16,7 @@ protected:
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
   }
+  // See settlePendingWork.
+  static void settle(int ms = 10000) { settlePendingWork(ms); }
   QWidget host;
 };

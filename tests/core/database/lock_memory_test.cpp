@@ -10,25 +10,14 @@
 
 #include <QFile>
 #include <QString>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 using memory_scan::Hit;
 using memory_scan::Needle;
-using memory_scan::scan;
 
 class LockMemory : public VaultFixture {};
 
@@ -128,55 +117,22 @@ TEST_F(LockMemory, NoDecryptedTextIsLeftAfterTheLock) {
   const std::string key = keys().entries[kDerivedKey];
   db.setDirectory(dir_->path());
 
-  // The child, with a pipe each way.
-  int toChild[2], fromChild[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(fromChild), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  const std::string folder = vault.path().toStdString(), path = file.toStdString();
-  std::vector<std::string> args = {QUORV_LOCK_CHILD, folder, salt, key, path, "master"};
-  std::vector<char *> argv;
-  for (auto &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, QUORV_LOCK_CHILD, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  std::string said;
-  char c;
-  while (said.find("locked\n") == std::string::npos && ::read(fromChild[0], &c, 1) == 1)
-    said += c;
-  ::close(fromChild[0]);
-
-  std::vector<Hit> hits;
-  size_t readable = 0;
+  // The child's key store still holds the salt: a control that the scan sees its memory.
+  std::vector<Needle> all = needles;
+  all.push_back({"control", salt});
+  memory_scan::ChildScan run = memory_scan::runAndScan(
+      {QUORV_LOCK_CHILD, vault.path().toStdString(), salt, key, file.toStdString(), "master"}, "locked", all);
   bool saltSeen = false;
-  if (said.find("locked\n") != std::string::npos) {
-    std::vector<Needle> all = needles;
-    all.push_back({"control", salt}); // the child's key store holds it still
-    hits = scan(pid, all, readable);
-    std::erase_if(hits, [&](const Hit &h) {
-      if (h.what != "control")
-        return false;
-      saltSeen = true;
-      return true;
-    });
-  }
-  // A child that has ended already must not end this process with SIGPIPE.
-  const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
-  if (::write(toChild[1], "\n", 1) != 1)
-    kill(pid, SIGKILL);
-  ::close(toChild[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::signal(SIGPIPE, oldPipe);
+  std::erase_if(run.hits, [&](const Hit &h) {
+    if (h.what != "control")
+      return false;
+    saltSeen = true;
+    return true;
+  });
+  const std::string &said = run.said;
+  const int status = run.status;
+  const size_t readable = run.readable;
+  const std::vector<Hit> &hits = run.hits;
 
   ASSERT_NE(said.find("loaded 4 3002\n"), std::string::npos) << "the child said: " << said;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
