@@ -17,4 +17,14 @@ struct AppStores {
   ServerProvider servers;
   DatabaseProvider databases;
   TokenProvider tokens;
+
+  // Empties every store (the lock's wipe, the account's deletion).
+  void clearAll() {
+    credentials.clear();
+    notes.clear();
+    tags.clear();
+    servers.clear();
+    databases.clear();
+    tokens.clear();
+  }
 };

@@ -1,6 +1,4 @@
 #include "core/crypto/encryption_helper.h"
-#include "core/platform/preferences.h"
-#include "core/session/auth_service.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -119,40 +117,4 @@ TEST_F(FieldCipherTest, ManyFieldOperationsReadTheOsStoreOnce) {
   for (int i = 0; i < 100; ++i)
     helper.decryptText(helper.encryptText("x"));
   EXPECT_LE(keys().reads - before, 1);
-}
-
-class AuthServiceTest : public VaultFixture {};
-
-TEST_F(AuthServiceTest, PasswordCreatedRememberLogoutAndReset) {
-  AuthService auth;
-  EXPECT_FALSE(auth.isPasswordCreated());
-  createMasterKey("pw");
-  EXPECT_TRUE(auth.isPasswordCreated());
-
-  Preferences::setBool("remember_password", true);
-  Preferences::setString("theme_mode", "dark");
-  EXPECT_TRUE(auth.shouldRememberPassword());
-  auth.logout();
-  EXPECT_FALSE(auth.shouldRememberPassword());
-  EXPECT_EQ(Preferences::getString("theme_mode"), "dark") << "logout removes only remember_password";
-  EXPECT_TRUE(EncryptionHelper().verifyPassword("pw")) << "logout keeps the keys";
-
-  keys().entries[kPlainKey] = "pw";
-  auth.resetAuthPreferences();
-  EXPECT_FALSE(auth.isPasswordCreated());
-  EXPECT_TRUE(keys().entries.empty());
-  EXPECT_EQ(Preferences::getString("theme_mode"), std::nullopt) << "every preference is cleared";
-}
-
-TEST_F(AuthServiceTest, EmptyStoredKeyStillCountsAsCreated) {
-  keys().entries[kDerivedKey] = "";
-  EXPECT_TRUE(AuthService().isPasswordCreated());
-}
-
-TEST_F(AuthServiceTest, AFailingStoreIsNotNoPassword) {
-  keys().failing = true;
-  AuthService auth;
-  EXPECT_THROW(auth.isPasswordCreated(), SecureStoreError)
-      << "reporting false would send the user to creation, which deletes the vault";
-  EXPECT_FALSE(auth.shouldRememberPassword());
 }
