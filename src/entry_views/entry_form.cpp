@@ -2,11 +2,11 @@
 #include "core/util/json_reader.h"
 #include "ui/secret_text.h"
 
-#include "core/crypto/password_generator.h"
 #include "core/i18n/own_texts.h"
 #include "core/model/entry_kinds.h"
 #include "core/providers/app_stores.h"
 #include "core/util/matrix_fx.h"
+#include "core/util/password_generator.h"
 #include "entry_views/entry_kind_view.h"
 #include "ui/app_style.h"
 #include "widgets/app_dialog.h"

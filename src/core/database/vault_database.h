@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,13 @@ public:
   // pointed it elsewhere.
   QString databasePath() const;
   void setDirectory(const QString &dir);
+
+  // A long work off the UI thread is told to stop through `stop`: once it
+  // reads true, every commit on the connection (or on one opened meanwhile)
+  // is refused and rolled back, so that the work changes nothing from then
+  // on. Given before the work starts and lifted (null) once it has ended;
+  // `stop` lives until then. Opening the connection is never refused.
+  void refuseCommitsWhen(const std::atomic<bool> *stop) { commitStop_.store(stop); }
 
   // A prepared statement for `sql` on the open connection, reset and with
   // no bindings: a write of many rows prepares each text once.
@@ -84,5 +92,6 @@ private:
   std::unique_ptr<SQLite::Database> db_;
   // After db_: the statements are finalised before their connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::atomic<const std::atomic<bool> *> commitStop_{nullptr};
   int lockFd_ = -1; // flock on "app_database.db.lock", held for the whole run
 };

@@ -42,8 +42,8 @@ std::optional<int64_t> VaultService::entryCount() {
   return q.getColumn(0).getInt64();
 }
 
-SQLite::Database &VaultService::database() {
-  return vault().database();
+void VaultService::refuseCommitsWhen(const std::atomic<bool> *stop) {
+  vault().refuseCommitsWhen(stop);
 }
 
 VaultLoad VaultService::loadAll() {

@@ -6,14 +6,12 @@
 #include "core/model/credential_model.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace SQLite {
-class Database;
-}
 class VaultPreload;
 
 // What the window asks of the vault beside the entry and tag stores: the
@@ -33,8 +31,9 @@ public:
   static bool holdsEntries();
   // The number of entries of the five kinds; none when the count gives no value.
   static std::optional<int64_t> entryCount();
-  // The open connection, for reads the window makes on the UI thread itself.
-  static SQLite::Database &database();
+  // Once `stop` reads true, whatever a long work still commits is refused
+  // and rolled back; null lifts it. See VaultDatabase::refuseCommitsWhen.
+  static void refuseCommitsWhen(const std::atomic<bool> *stop);
 
   // The five kinds at once; see VaultDatabase::loadAll.
   static VaultLoad loadAll();
