@@ -106,7 +106,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     } wipeKey{key};
     std::future<bool> keyMatches = std::async(std::launch::async, [&key, &storedKey, &password, &salt] {
       key = EncryptionHelper::deriveKey(password, salt);
-      return storedKey && crypto::constantTimeEquals(crypto::base64Encode(key), *storedKey);
+      return EncryptionHelper::isStoredKey(key, storedKey);
     });
 
     // The file holds about as many bytes as the vault's pages: the sealed
