@@ -108,7 +108,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
     } wipeKey{key};
     auto checkKey = [&key, &storedKey, &password, &salt] {
       key = EncryptionHelper::deriveKey(password, salt);
-      return storedKey && crypto::constantTimeEquals(crypto::base64Encode(key), *storedKey);
+      return EncryptionHelper::isStoredKey(key, storedKey);
     };
     bool keyMatches = false;
     SideThread keyCheck([&] { keyMatches = checkKey(); });

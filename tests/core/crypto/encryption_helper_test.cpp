@@ -33,6 +33,33 @@ TEST(DeriveKey, SaltTextIsNotItsDecodedBytes) {
   EXPECT_EQ(a, EncryptionHelper::deriveKey("pw", "AAAAAAAAAAAAAAAAAAAAAA=="));
 }
 
+// The one check of a password against the stored key, on the known answers:
+// only the password and salt that derive the stored text pass, and nothing
+// passes when no key (or an empty one) is stored.
+TEST(PasswordCheck, OnlyThePasswordAndSaltOfTheStoredKeyPass) {
+  const auto v = vectors()["kdf"][0];
+  const std::string password = v["password"], salt = v["salt"], stored = v["key"];
+  const struct {
+    const char *name;
+    std::string password, salt;
+    std::optional<std::string> stored;
+    bool passes;
+  } cases[] = {
+      {"the stored key's", password, salt, stored, true},
+      {"another password", password + "x", salt, stored, false},
+      {"another salt", password, salt + "x", stored, false},
+      {"no key stored", password, salt, std::nullopt, false},
+      {"an empty key stored", password, salt, std::string(), false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(EncryptionHelper::passwordDerivesKey(c.password, c.salt, c.stored), c.passes) << c.name;
+    EXPECT_EQ(EncryptionHelper::isStoredKey(EncryptionHelper::deriveKey(c.password, c.salt), c.stored),
+              c.passes)
+        << c.name;
+  }
+  EXPECT_FALSE(EncryptionHelper::isStoredKey({}, std::string())) << "no key is no empty text";
+}
+
 TEST(FieldCipher, DecryptsTheIndependentCipherTexts) {
   auto v = vectors();
   auto key = *crypto::base64Decode(v["cipherKey"].get<std::string>());
