@@ -9,18 +9,12 @@ PasswordCheck::PasswordCheck(std::string password, std::string salt, std::string
 
 PasswordCheck::~PasswordCheck() {
   crypto::wipe(password_);
-  crypto::wipe(derivedKey_);
+  if (derivedKey_)
+    crypto::wipe(*derivedKey_);
 }
 
 bool PasswordCheck::matches() const {
-  if (derivedKey_.empty())
-    return false;
-  crypto::Bytes key = EncryptionHelper::deriveKey(password_, salt_);
-  std::string text = crypto::base64Encode(key);
-  const bool same = crypto::constantTimeEquals(text, derivedKey_);
-  crypto::wipe(key);
-  crypto::wipe(text);
-  return same;
+  return EncryptionHelper::passwordDerivesKey(password_, salt_, derivedKey_);
 }
 
 AuthService::AuthService(SecureStore &storage) : storage_(storage) {}

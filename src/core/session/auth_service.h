@@ -25,7 +25,8 @@ public:
   bool matches() const;
 
 private:
-  std::string password_, salt_, derivedKey_;
+  std::string password_, salt_;
+  std::optional<std::string> derivedKey_; // as the one check takes it, with no copy
 };
 
 // Whether a master password exists, the "remember_password" preference,
