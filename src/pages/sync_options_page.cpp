@@ -211,15 +211,13 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   };
   // The keys are read here, on the key store's thread; the export itself
   // runs off it while the indicator turns.
-  std::optional<std::string> salt, stored;
+  std::optional<PreparedExport> prepared;
   try {
-    VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
-    salt = std::move(keys.salt);
-    stored = std::move(keys.key);
+    prepared = VaultService::transfer().prepareFileExport(VaultService::path());
   } catch (const std::exception &) {
     return exportFailed();
   }
-  if (!salt)
+  if (!prepared)
     return exportFailed();
   working_ = true;
   struct Built {
@@ -228,12 +226,10 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   };
   runInBackground(
       this,
-      [path = VaultService::path(), salt = *salt, stored, typed = password.toStdString()]() mutable {
+      [prepared = std::make_shared<PreparedExport>(std::move(*prepared)),
+       typed = password.toStdString()]() mutable {
         Built out;
-        std::optional<std::string> bytes =
-            VaultTransfer::exportFileToBytes(path, salt, stored, typed, &out.unreadable);
-        if (stored)
-          OPENSSL_cleanse(stored->data(), stored->size());
+        std::optional<std::string> bytes = prepared->run(typed, &out.unreadable);
         OPENSSL_cleanse(typed.data(), typed.size());
         if (bytes)
           out.file = QByteArray(bytes->data(), qsizetype(bytes->size()));

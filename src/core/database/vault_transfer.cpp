@@ -74,6 +74,25 @@ VaultTransfer::StoredKeys VaultTransfer::storedKeys() {
   return out;
 }
 
+std::optional<PreparedExport> VaultTransfer::prepareFileExport(const QString &databasePath) {
+  StoredKeys keys = storedKeys();
+  if (!keys.salt)
+    return std::nullopt;
+  return PreparedExport(databasePath, std::move(*keys.salt), std::move(keys.key));
+}
+
+PreparedExport::PreparedExport(QString path, std::string salt, std::optional<std::string> storedKey)
+    : path_(std::move(path)), salt_(std::move(salt)), storedKey_(std::move(storedKey)) {}
+
+PreparedExport::~PreparedExport() {
+  if (storedKey_)
+    crypto::wipe(*storedKey_);
+}
+
+std::optional<std::string> PreparedExport::run(const std::string &password, size_t *unreadable) const {
+  return VaultTransfer::exportFileToBytes(path_, salt_, storedKey_, password, unreadable);
+}
+
 std::optional<std::string> VaultTransfer::storedSalt() {
   return keys_.read(kSaltKey);
 }

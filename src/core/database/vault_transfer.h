@@ -11,6 +11,26 @@
 
 class VaultDatabase;
 
+// An export of the vault file at `path` whose stored salt and key were read
+// where the key store may be used: run() then works on any thread (see
+// VaultTransfer::exportFileToBytes). It wipes its copy of the key.
+class PreparedExport {
+public:
+  PreparedExport(QString path, std::string salt, std::optional<std::string> storedKey);
+  ~PreparedExport();
+  PreparedExport(PreparedExport &&) = default;
+  PreparedExport &operator=(PreparedExport &&) = default;
+  PreparedExport(const PreparedExport &) = delete;
+  PreparedExport &operator=(const PreparedExport &) = delete;
+
+  std::optional<std::string> run(const std::string &password, size_t *unreadable = nullptr) const;
+
+private:
+  QString path_;
+  std::string salt_;
+  std::optional<std::string> storedKey_;
+};
+
 // The vault file as the vault reads and writes it: the export to its bytes
 // and the opening of a file's bytes. The password is checked here: a wrong
 // one gives nothing. An import only opens the file: it verifies and
@@ -47,6 +67,9 @@ public:
     std::optional<std::string> key;
   };
   StoredKeys storedKeys();
+  // The export of the vault file at `databasePath` with the stored keys;
+  // none when no salt is stored.
+  std::optional<PreparedExport> prepareFileExport(const QString &databasePath);
   std::optional<std::string> storedSalt();
 
 private:
