@@ -4,7 +4,7 @@
 // dialogs were prepared as the splash screen does. Medians of 5 processes.
 // Run it on an X display (Xvfb will do).
 #include "bench_vault.h"
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 #include "platform/native_file_dialogs.h"
 
 #include <QApplication>

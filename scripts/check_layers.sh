@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every file under src/ includes only from its own layer or the layers below
-# it, and no file comes back to itself through its includes.
+# it, and no file comes back to itself through its includes. The window
+# reaches the core only through its upper layers: no database, key or SQL.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -9,6 +10,9 @@ layers=(core/platform core/crypto core/util core/i18n core/model core/database c
   platform ui widgets entry_views pages app)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+# What of the core the window may include.
+declare -A window_may
+for d in core/providers core/session core/model core/i18n core/util; do window_may[$d]=1; done
 
 status=0
 edges=$(mktemp)
@@ -30,9 +34,19 @@ while IFS=: read -r file line; do
     echo "$file includes $target: $tdir is above $dir" >&2
     status=1
   fi
+  if [[ $dir != core/* && $tdir == core/* && -z ${window_may[$tdir]+x} ]]; then
+    echo "$file includes $target: the window reaches the core only through core/providers, core/session, core/model, core/i18n and core/util" >&2
+    status=1
+  fi
   echo "$file $target" >>"$edges"
 done < <(grep -rE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' --include='*.def' . |
   sed 's|^\./||' | sort)
+
+# Nor does it speak SQL itself.
+if grep -rnE 'SQLite::|sqlite3_|<sqlite3\.h>|<SQLiteCpp/' platform ui widgets entry_views pages app >&2; then
+  echo "the lines above use the database directly; the window goes through core/providers" >&2
+  status=1
+fi
 
 if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
   echo "files that come back to themselves through their includes:" >&2
@@ -40,5 +54,5 @@ if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
   status=1
 fi
 rm -f "$edges.loop"
-[ "$status" -eq 0 ] && echo "layers: every include goes down, no include loop"
+[ "$status" -eq 0 ] && echo "layers: every include goes down, the window reaches no database, key or SQL, no include loop"
 exit "$status"

@@ -5,7 +5,7 @@
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/platform/default_secure_store.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "entry_views/entity_card.h"
 #include "entry_views/tag_group_grid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/database/import_merge.h"
 #include "core/model/entry_model.h"
+#include "core/session/vault_import.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>

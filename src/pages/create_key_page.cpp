@@ -3,11 +3,11 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/file_dialogs.h"
-#include "core/platform/preferences.h"
 #include "core/providers/vault_service.h"
+#include "core/session/preferences.h"
 #include "core/session/vault_creation.h"
 #include "core/session/vault_import.h"
+#include "core/util/file_dialogs.h"
 #include "pages/import_flow.h"
 #include "pages/password_biometric_dialog.h"
 #include "pages/vault_work.h"

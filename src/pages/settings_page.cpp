@@ -3,9 +3,9 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
 #include "core/session/app_settings.h"
+#include "core/session/preferences.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "platform/autostart.h"
 #include "ui/app_shell.h"

@@ -1,6 +1,6 @@
 #include "pages/splash_screen.h"
 
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 #include "pages/page_routes.h"
 
 #include "core/i18n/l10n.h"

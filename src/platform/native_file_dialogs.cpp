@@ -1,6 +1,6 @@
 #include "platform/native_file_dialogs.h"
 
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

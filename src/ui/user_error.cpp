@@ -1,8 +1,8 @@
 #include "ui/user_error.h"
 
 #include "core/i18n/own_texts.h"
-#include "core/platform/preferences_error.h"
 #include "core/providers/vault_error_kind.h"
+#include "core/session/preferences_error.h"
 
 bool isUniqueViolation(const std::exception &e) {
   return vaultErrorKind(e) == VaultErrorKind::UniqueViolation;

@@ -1,6 +1,6 @@
 #include "app/main_app.h"
-#include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
+#include "core/session/preferences.h"
 #include "pages/app_drawer.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"

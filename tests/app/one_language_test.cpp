@@ -2,8 +2,8 @@
 // Spanish they keep those texts, in English none of them is left.
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
-#include "core/platform/preferences.h"
 #include "core/session/app_settings.h"
+#include "core/session/preferences.h"
 #include "entry_views/entity_menu_helpers.h"
 #include "entry_views/entry_kind_view.h"
 #include "pages/home_view_page.h"

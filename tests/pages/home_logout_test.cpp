@@ -1,6 +1,6 @@
 // Logout from the home screen: the confirmation, then the start decision again.
 #include "core/platform/default_secure_store.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"

@@ -3,7 +3,7 @@
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/default_secure_store.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"

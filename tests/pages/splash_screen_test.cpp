@@ -1,7 +1,7 @@
 #include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "pages/create_key_page.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"

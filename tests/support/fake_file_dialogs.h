@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 
 #include <QString>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "core/crypto/crypto.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 
 #include <QDir>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "core/database/vault_file.h"
 #include "core/database/vault_transfer.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 // keeps the timer restarts to about two a second.
 #include "ui/activity_detector.h"
 
-#include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
 #include "core/session/app_settings.h"
+#include "core/session/preferences.h"
 #include "support/manual_time.h"
 
 #include <QApplication>

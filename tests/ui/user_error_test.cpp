@@ -1,7 +1,7 @@
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "support/test_relay.h"
 #include "ui/user_error.h"
 

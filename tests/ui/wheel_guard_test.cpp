@@ -1,6 +1,6 @@
 // The wheel over a control that does not have the keyboard focus scrolls the
 // page and leaves the control alone; with the focus, the control takes it.
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "entry_views/entry_form.h"
 #include "pages/add_edit_page.h"
 #include "pages/settings_page.h"

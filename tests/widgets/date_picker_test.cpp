@@ -1,7 +1,7 @@
 // The token form's expiry picker: its month and year readable on their bar,
 // and its names in the interface language.
 #include "core/i18n/l10n.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "entry_views/entry_form.h"
 #include "pages/add_edit_page.h"
 #include "support/app_fixture.h"

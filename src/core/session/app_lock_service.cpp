@@ -1,7 +1,7 @@
 #include "core/session/app_lock_service.h"
 
-#include "core/platform/preferences.h"
 #include "core/session/app_settings.h"
+#include "core/session/preferences.h"
 
 #include <QTimer>
 #include <algorithm>

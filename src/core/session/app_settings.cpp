@@ -1,6 +1,6 @@
 #include "core/session/app_settings.h"
 
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include "core/crypto/crypto.h"
 #include "core/crypto/encryption_helper.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 
 PasswordCheck::PasswordCheck(std::string password, std::string salt, std::string derivedKey)
     : password_(std::move(password)), salt_(std::move(salt)), derivedKey_(std::move(derivedKey)) {}

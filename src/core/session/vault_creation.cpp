@@ -2,8 +2,8 @@
 
 #include "core/crypto/encryption_helper.h"
 #include "core/platform/default_secure_store.h"
-#include "core/platform/preferences.h"
 #include "core/providers/vault_service.h"
+#include "core/session/preferences.h"
 
 void createVault(const std::string &password, bool rememberPassword, bool keepPlainCopy) {
   SecureStore &keys = defaultSecureStore();

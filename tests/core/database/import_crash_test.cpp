@@ -5,7 +5,7 @@
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "core/platform/keychain_store.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "support/vault_samples.h"
 
 #include <QDir>

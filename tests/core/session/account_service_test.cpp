@@ -1,9 +1,9 @@
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
-#include "core/platform/preferences.h"
 #include "core/providers/app_stores.h"
 #include "core/session/account_service.h"
 #include "core/session/app_lock_service.h"
+#include "core/session/preferences.h"
 #include "support/entry_samples.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,5 @@
-#include "core/platform/preferences.h"
 #include "core/session/app_lock_service.h"
+#include "core/session/preferences.h"
 #include "support/manual_time.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/platform/preferences.h"
 #include "core/session/app_settings.h"
+#include "core/session/preferences.h"
 
 #include <gtest/gtest.h>
 

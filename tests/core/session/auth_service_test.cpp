@@ -1,7 +1,7 @@
 #include "core/crypto/encryption_helper.h"
-#include "core/platform/preferences.h"
 #include "core/platform/side_thread.h"
 #include "core/session/auth_service.h"
+#include "core/session/preferences.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

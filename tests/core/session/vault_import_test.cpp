@@ -3,7 +3,7 @@
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
-#include "core/platform/preferences.h"
+#include "core/session/preferences.h"
 #include "support/import_decisions.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"

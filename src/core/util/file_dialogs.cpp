@@ -1,4 +1,4 @@
-#include "core/platform/file_dialogs.h"
+#include "core/util/file_dialogs.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "core/platform/preferences.h"
-#include "core/platform/preferences_error.h"
+#include "core/session/preferences.h"
+#include "core/session/preferences_error.h"
 
 #include <QSettings>
 #include <QVariant>
