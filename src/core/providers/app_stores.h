@@ -1,20 +1,31 @@
 #pragma once
 
-#include "core/providers/credential_provider.h"
-#include "core/providers/database_provider.h"
-#include "core/providers/note_provider.h"
-#include "core/providers/server_provider.h"
+#include "core/model/entry_kinds.h"
+#include "core/providers/entry_provider.h"
 #include "core/providers/tag_provider.h"
-#include "core/providers/token_provider.h"
 
-// The six change-notifying stores above every page, made once and kept for
-// the whole run. Members are built in declaration order, which is the order
-// they must be made in.
+// The change-notifying stores above every page, one per entry kind and the
+// tags', made once and kept for the whole run.
 struct AppStores {
-  CredentialProvider credentials;
-  NoteProvider notes;
+  KindTuple<EntryProvider> entries;
   TagProvider tags;
-  ServerProvider servers;
-  DatabaseProvider databases;
-  TokenProvider tokens;
+
+  template <class R> EntryProvider<R> &of() { return std::get<EntryProvider<R>>(entries); }
+  template <class R> const EntryProvider<R> &of() const { return std::get<EntryProvider<R>>(entries); }
+
+  // Empties every list, in the lists' order and the tags last, each store
+  // notifying; the database is not touched.
+  void clearAll() {
+    for (EntityKind kind : kindsInListOrder())
+      withEntryKind(kind, [&]<class R>() { of<R>().clear(); });
+    tags.clear();
+  }
+
+  // The stores by their former names, until the pages that still name them
+  // go through of<R>() or clearAll().
+  EntryProvider<Credential> &credentials = of<Credential>();
+  EntryProvider<Note> &notes = of<Note>();
+  EntryProvider<ServerAccess> &servers = of<ServerAccess>();
+  EntryProvider<DatabaseAccess> &databases = of<DatabaseAccess>();
+  EntryProvider<Token> &tokens = of<Token>();
 };

@@ -33,10 +33,11 @@ bool VaultService::holdsEntries() {
 }
 
 std::optional<int64_t> VaultService::entryCount() {
-  SQLite::Statement q(vault().database(),
-                      "SELECT (SELECT COUNT(*) FROM credentials) + (SELECT COUNT(*) FROM notes) + "
-                      "(SELECT COUNT(*) FROM tokens) + (SELECT COUNT(*) FROM servers) + "
-                      "(SELECT COUNT(*) FROM databases) AS total");
+  std::string sql = "SELECT ";
+  for (EntityKind kind : kAllKinds)
+    sql += std::string(kind == kAllKinds[0] ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table +
+           ")";
+  SQLite::Statement q(vault().database(), sql + " AS total");
   if (!q.executeStep() || q.getColumn(0).isNull())
     return std::nullopt;
   return q.getColumn(0).getInt64();
