@@ -351,8 +351,14 @@ int main(int argc, char **argv) {
        [](QWidget *page) {
          auto *login = static_cast<LoginPage *>(page);
          login->passwordController()->setText("wrong");
-         for (int i = 0; i < 3; ++i)
+         for (int i = 0; i < 3; ++i) {
            login->loginButton()->click();
+           // Each check answers from a worker.
+           QElapsedTimer clock;
+           clock.start();
+           while (login->isChecking() && clock.elapsed() < 10000)
+             QApplication::processEvents(QEventLoop::AllEvents, 20);
+         }
        }},
       {"login_reset",
        [] { return new LoginPage; },

@@ -2,11 +2,11 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/platform/default_secure_store.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/preferences.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
+#include "core/session/auth_service.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
@@ -441,15 +441,9 @@ void MainAppState::lockApp() {
 void MainAppState::wipeSecrets() {
   // Nothing decrypted and no key stays in memory behind a locked screen;
   // the next home screen loads everything again.
-  if (stores_) {
-    stores_->credentials.clear();
-    stores_->notes.clear();
-    stores_->tags.clear();
-    stores_->servers.clear();
-    stores_->databases.clear();
-    stores_->tokens.clear();
-  }
-  dropSecureStoreCache();
+  if (stores_)
+    stores_->clearAll();
+  AuthService::forgetKeysInMemory();
   ClipboardService::instance().clearIfStillHeld();
   releaseFreedMemoryLater(); // the lists just freed, already wiped
 }

@@ -2,12 +2,11 @@
 #include "core/util/json_reader.h"
 #include "ui/secret_text.h"
 
-#include "core/crypto/password_generator.h"
 #include "core/i18n/own_texts.h"
 #include "core/model/entry_kinds.h"
 #include "core/providers/app_stores.h"
-#include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"
+#include "core/util/password_generator.h"
 #include "entry_views/entry_kind_view.h"
 #include "ui/app_style.h"
 #include "widgets/app_dialog.h"
@@ -617,11 +616,11 @@ ColumnMap EntryForm::value() const {
   out["tags"] = nullptr;
   const ColumnMap *flag = stored("is_favorite");
   out["is_favorite"] = flag && flag->is_number() && flag->get<double>() == 1.0 ? 1 : 0;
-  const ColumnMap *created = stored("created_at");
-  out["created_at"] = created && created->is_string() ? *created : ColumnMap(localIsoNow());
-  out["modified_at"] = localIsoNow();
-  const ColumnMap *count = stored("modification_count");
-  out["modification_count"] = count && count->is_number_integer() ? *count : ColumnMap(0);
+  // As stored; the save sets them (EntrySave::prepareForSave).
+  for (const char *column : {"created_at", "modified_at", "modification_count"}) {
+    const ColumnMap *kept = stored(column);
+    out[column] = kept ? *kept : ColumnMap();
+  }
   // A field that did not decrypt was shown as "": left so (or given "---" by
   // its check) it goes on empty and marked, so the stored text stays.
   const ColumnMap *marks = stored(kUndecryptableKey);

@@ -90,8 +90,8 @@ public:
   // The first field that failed the last check, or null.
   QWidget *firstFailing() const;
   // The entry value from the fields (after validateAndSave gave true): the
-  // entry's id, creation time and count kept, a fresh modification time,
-  // "tags" absent, the entry's flag.
+  // entry's id, times and count as stored (null for a new one; the save
+  // sets them), "tags" absent, the entry's flag.
   ColumnMap value() const;
 
   // What the fields hold now, one text per field in screen order, for telling

@@ -278,10 +278,10 @@ template <class R> EntryKindView withStore(EntryKindView v) {
     std::optional<R> r = storeOf<R>(s).getById(id);
     return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
   };
-  if constexpr (std::is_same_v<R, Credential>) {
+  if (info.detail.readsDatabase) {
     v.readById = [](const std::string &id) -> std::shared_ptr<const EntryCommon> {
-      std::optional<Credential> c = VaultService::findCredential(id);
-      return c ? std::make_shared<const Credential>(std::move(*c)) : nullptr;
+      std::optional<R> r = VaultService::find<R>(id);
+      return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
     };
   }
   v.toMap = [](const EntryCommon &e) { return static_cast<const R &>(e).toMap(); };

@@ -137,11 +137,6 @@ const EntryKindView &entryKindView(EntityKind kind);
 // The view of an entity type key ("server"), or null.
 const EntryKindView *entryKindView(const std::string &entityType);
 
-// The order the stores take a vault's entries in, until the import flow
-// reads kindsInListOrder() itself.
-inline constexpr EntityKind kStoreLoadOrder[] = {EntityKind::Credential, EntityKind::Note, EntityKind::Server,
-                                                 EntityKind::Database, EntityKind::Token};
-
 // The stores take `load` kind by kind in kindsInListOrder(), each notifying as
 // its own load does; a kind that fails keeps its list and `failed` hears why.
 // Rows left out of their kind's list stay in the file as they are.

@@ -4,8 +4,8 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/providers/entry_save.h"
 #include "core/util/local_time.h"
-#include "core/util/ulid.h"
 #include "entry_views/entry_form.h"
 #include "entry_views/tag_favorite_selector.h"
 #include "ui/app_shell.h"
@@ -272,13 +272,7 @@ void AddEditPage::save(ColumnMap value) {
   const std::string type = kindInfo(kind_).entityType;
   const bool adding = !isEditing();
   value["is_favorite"] = isFavorite_ ? 1 : 0;
-  if (adding) {
-    value["id"] = newUlid();
-  } else {
-    const ColumnMap &count = value["modification_count"];
-    value["modification_count"] = (count.is_number_integer() ? count.get<int64_t>() : 0) + 1;
-    value["modified_at"] = localIsoNow();
-  }
+  EntrySave::prepareForSave(value, adding, localIsoNow());
   const std::string id = value["id"].is_null() ? std::string() : entry_detail::textForm(value["id"]);
   const std::vector<Tag> selected = selectedTags_;
   TagProvider &tags = stores->tags;

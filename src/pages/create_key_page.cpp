@@ -1,5 +1,4 @@
 #include "pages/create_key_page.h"
-#include "core/platform/default_secure_store.h"
 #include "pages/page_routes.h"
 
 #include "core/i18n/l10n.h"
@@ -7,6 +6,8 @@
 #include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
 #include "core/providers/vault_service.h"
+#include "core/session/vault_creation.h"
+#include "core/session/vault_import.h"
 #include "pages/import_flow.h"
 #include "pages/password_biometric_dialog.h"
 #include "pages/vault_work.h"
@@ -43,8 +44,7 @@ QWidget *titleBar(QWidget *parent) {
 } // namespace
 
 CreatePasswordScreen::CreatePasswordScreen(QWidget *parent)
-    : QWidget(parent), formKey(new Form(this)), secureStorage(defaultSecureStore()),
-      encryptionHelper(secureStorage), passwordController_(new TextController(this)),
+    : QWidget(parent), formKey(new Form(this)), passwordController_(new TextController(this)),
       repeatPasswordController_(new TextController(this)) {
   setObjectName("createPasswordScreen");
   AppTheme::setSurface(this, "surfaceContainer");
@@ -162,29 +162,9 @@ void CreatePasswordScreen::savePassword() {
     return;
   const bool ticked = noAskPassword_;
   try {
-    // The keys first: a key store that refuses them leaves the vault as it
-    // was. A vault that still holds entries is then kept under a dated name
-    // beside the new one instead of being deleted.
     // Exactly as typed: a blank at either end is part of the password.
-    const std::string password = passwordController_->text().toStdString();
-    encryptionHelper.storeMasterPassword(password);
-    bool keep = true; // a file that cannot be read is kept as well
-    try {
-      keep = VaultService::holdsEntries();
-    } catch (const std::exception &) {
-    }
-    if (keep)
-      VaultService::moveAside();
-    else
-      VaultService::deleteFile();
-    // The plain copy only serves a biometric prompt; without one it would
-    // be the master password lying in storage for nothing.
-    if (ticked && biometricsAvailable())
-      secureStorage.write(kPlainKey, password);
-    else
-      secureStorage.remove(kPlainKey);
-    Preferences::setBool("remember_password", ticked);
-    VaultService::open();
+    // The plain copy only serves a biometric prompt.
+    createVault(passwordController_->text().toStdString(), ticked, ticked && biometricsAvailable());
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));
     return;
@@ -228,31 +208,24 @@ void CreatePasswordScreen::importWithPassword(const std::string &password) {
   }
   if (!path || path->isEmpty())
     return; // cancelled: not an error
+  auto import = std::make_shared<VaultImport>(VaultImport::Options::creation());
   QPointer<CreatePasswordScreen> self(this);
   // The file is read, its key derived and the file decrypted off the UI thread.
   VaultWork::run(
-      this,
-      [target = *path, password]() -> std::optional<OpenedVaultFile> {
-        std::optional<std::string> bytes = VaultTransfer::readImportFile(target);
-        if (!bytes)
-          return std::nullopt;
-        return vault_file::openWithPassword(*bytes, password);
-      },
-      [self](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
-        std::optional<OpenedVaultFile> opened = result.valueOr(std::nullopt);
-        if (!opened) {
+      this, [import, target = *path, password] { return import->open(target, password); },
+      [self, import](BackgroundResult<VaultImport::Opened> &result) {
+        if (result.valueOr(VaultImport::Opened::Failed) != VaultImport::Opened::File) {
           SnackBar::show(OwnTexts::of().importarError());
           return;
         }
-        self->runImport(std::move(*opened));
+        self->runImport(import);
       });
 }
 
-void CreatePasswordScreen::runImport(OpenedVaultFile file) {
+void CreatePasswordScreen::runImport(std::shared_ptr<VaultImport> import) {
   QPointer<CreatePasswordScreen> self(this);
-  ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
-                  {.reloadStores = false,
-                   .onDone =
+  ImportFlow::run(this, std::move(import),
+                  {.onDone =
                        [self] {
                          if (!self)
                            return;

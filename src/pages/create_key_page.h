@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/crypto/encryption_helper.h"
-#include "core/database/vault_file.h"
-
 #include <QWidget>
+#include <memory>
+#include <string>
 
 class CircleIconButton;
 class CustomButton;
@@ -12,6 +11,7 @@ class Form;
 class QCheckBox;
 class QLabel;
 class TextController;
+class VaultImport;
 
 // Creation of the master password on an empty vault (first start, after a
 // reset or an account deletion), or an import that brings its own.
@@ -41,12 +41,10 @@ protected:
 
 private:
   void savePassword();
-  void runImport(OpenedVaultFile file);
+  void runImport(std::shared_ptr<VaultImport> import);
   void retranslate();
 
   Form *formKey;
-  SecureStore &secureStorage;
-  EncryptionHelper encryptionHelper;
   TextController *passwordController_;
   TextController *repeatPasswordController_;
   bool noAskPassword_ = false;

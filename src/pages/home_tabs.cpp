@@ -1,7 +1,6 @@
 #include "pages/home_tabs.h"
 
-#include "core/model/id_index.h"
-#include "core/providers/vault_service.h"
+#include "core/providers/app_stores.h"
 #include "core/util/local_time.h"
 #include "entry_views/entry_kind_view.h"
 #include "entry_views/tag_group_grid.h"
@@ -16,13 +15,11 @@
 #include <QStackedLayout>
 #include <algorithm>
 #include <memory>
-#include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-using K = EntityKind;
 using Icon = AppIcons::Icon;
 
 // Sorts the keys together with the entries' positions: each comparison
@@ -118,49 +115,28 @@ EntryKey EntryRef::key() const {
   return {view->kind, entry->id.value_or(std::string())};
 }
 
+namespace {
+// The kinds of a home group, in the lists' order.
+std::vector<EntityKind> kindsOf(HomeGroup group) {
+  std::vector<EntityKind> kinds;
+  for (EntityKind k : kindsInListOrder())
+    if (kindInfo(k).homeGroup == group)
+      kinds.push_back(k);
+  return kinds;
+}
+} // namespace
+
 const std::vector<HomeTab> &homeTabs() {
+  const std::vector<EntityKind> &all = kindsInListOrder();
   static const std::vector<HomeTab> tabs = {
-      {&S::tabFavoritos,
-       Icon::Star,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       true,
-       false,
-       {K::Credential, K::Server, K::Database, K::Token, K::Note},
-       true,
-       false,
-       true,
-       "favoritos"},
-      {&S::tabSesiones,
-       Icon::Lock,
-       {K::Credential},
-       false,
-       false,
-       {K::Credential},
-       false,
-       false,
-       false,
-       "credenciales"},
-      {&S::tabDev,
-       Icon::Code,
-       {K::Server, K::Database, K::Token},
-       false,
-       false,
-       {K::Server, K::Database, K::Token},
-       true,
-       true,
-       false,
-       "dev"},
-      {&S::tabNotas, Icon::StickyNote, {K::Note}, false, false, {K::Note}, false, false, false, "notas"},
-      {&S::tabTodos,
-       Icon::List,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       false,
-       true,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       true,
-       false,
-       true,
-       "elementos"},
+      {&S::tabFavoritos, Icon::Star, all, true, false, kindsInSectionOrder(), true, false, true, "favoritos"},
+      {&S::tabSesiones, Icon::Lock, kindsOf(HomeGroup::Logins), false, false, kindsOf(HomeGroup::Logins),
+       false, false, false, "credenciales"},
+      {&S::tabDev, Icon::Code, kindsOf(HomeGroup::Dev), false, false, kindsOf(HomeGroup::Dev), true, true,
+       false, "dev"},
+      {&S::tabNotas, Icon::StickyNote, kindsOf(HomeGroup::Notes), false, false, kindsOf(HomeGroup::Notes),
+       false, false, false, "notas"},
+      {&S::tabTodos, Icon::List, all, false, true, all, true, false, true, "elementos"},
   };
   return tabs;
 }
@@ -266,7 +242,7 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
 }
 
 EntityListModel::EntryAt storeEntries(const AppStores &stores) {
-  std::array<uint64_t, 5> revisions{};
+  std::array<uint64_t, kKindCount> revisions{};
   for (EntityKind kind : kAllKinds)
     revisions[size_t(kind)] = entryKindView(kind).revision(stores);
   const AppStores *s = &stores;
@@ -278,113 +254,9 @@ EntityListModel::EntryAt storeEntries(const AppStores &stores) {
   };
 }
 
-namespace {
-
-// A statement stepped through the C interface: a read of every link makes
-// hundreds of thousands of column calls, and the wrapper's per-column
-// objects would cost more than the reading itself.
-class RawStatement {
-public:
-  RawStatement(SQLite::Database &db, const char *sql) : db_(db.getHandle()) {
-    check(sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
-  }
-  ~RawStatement() { sqlite3_finalize(stmt_); }
-  RawStatement(const RawStatement &) = delete;
-  RawStatement &operator=(const RawStatement &) = delete;
-
-  // Throws what the database throws.
-  bool step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-      return true;
-    if (rc != SQLITE_DONE)
-      check(rc);
-    return false;
-  }
-  std::string_view text(int column) const {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-             : std::string_view();
-  }
-
-private:
-  void check(int rc) const {
-    if (rc != SQLITE_OK)
-      throw SQLite::Exception(db_, rc);
-  }
-  sqlite3 *db_;
-  sqlite3_stmt *stmt_ = nullptr;
-};
-
-// One kind's entries by id, over the ids in a key table: slots of a hash
-// and a position, so a lookup touches the ids only where the hashes agree.
-class IdPositions {
-public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  // Entries first to first + count of `keys`.
-  IdPositions(const EntryKeyTable &keys, uint32_t first, uint32_t count) : keys_(keys), first_(first) {
-    size_t capacity = 16;
-    while (capacity < size_t(count) * 2)
-      capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
-
-  // Adds entry `position` under its id, or gives the first position that
-  // already has it.
-  uint32_t insert(uint32_t position) {
-    const std::string_view id = keys_.id(first_ + position);
-    Slot &slot = find(id, hash(id));
-    if (slot.position != kNone)
-      return slot.position;
-    slot = {hash(id), position};
-    return kNone;
-  }
-
-  // The first position with `id`, or kNone.
-  uint32_t at(std::string_view id) const { return find(id, hash(id)).position; }
-
-private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t position = kNone;
-  };
-  static uint32_t hash(std::string_view id) {
-    return static_cast<uint32_t>(std::hash<std::string_view>()(id));
-  }
-  Slot &find(std::string_view id, uint32_t h) const {
-    size_t i = h & mask_;
-    while (slots_[i].position != kNone &&
-           (slots_[i].hash != h || keys_.id(first_ + slots_[i].position) != id))
-      i = (i + 1) & mask_;
-    return slots_[i];
-  }
-
-  const EntryKeyTable &keys_;
-  uint32_t first_;
-  mutable std::vector<Slot> slots_;
-  size_t mask_ = 0;
-};
-
-} // namespace
-
 EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   EntryTagIndex index;
-  SQLite::Database &db = VaultService::database();
-  std::vector<std::string> tagIds;
-  SQLite::Statement tags(db, "SELECT id, name FROM tags");
-  while (tags.executeStep()) {
-    tagIds.push_back(tags.getColumn(0).getString());
-    index.names_.push_back(QString::fromUtf8(tags.getColumn(1).getText()));
-  }
-  IdIndex tagNumbers(tagIds.size());
-  for (size_t i = 0; i < tagIds.size(); ++i)
-    tagNumbers.insert(tagIds[i], static_cast<uint32_t>(i));
-
-  // Every entry's key, and per kind the first entry with each id and the
-  // others with it in a chain.
-  constexpr uint32_t kNone = IdPositions::kNone;
+  // Every entry's key; the tags are found by the ids in it.
   size_t total = 0;
   for (EntityKind k : kAllKinds)
     total += entryKindView(k).count(stores);
@@ -401,82 +273,25 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
     }
     index.revisions_[size_t(k)] = view.revision(stores);
   }
-  struct Kind {
-    std::optional<IdPositions> first;
-    std::vector<uint32_t> next;
-    bool duplicates = false;
-    uint32_t last = IdPositions::kNone;               // the entry of the kind's latest link
-    std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
-    std::string_view type;
-  };
-  std::array<Kind, 5> kinds;
+  std::vector<TagLinkIndex::List> lists(std::size(kAllKinds));
   for (EntityKind k : kAllKinds) {
-    Kind &kind = kinds[size_t(k)];
-    kind.type = entryKindView(k).entityType;
-    const uint32_t n = static_cast<uint32_t>(entryKindView(k).count(stores));
-    kind.first.emplace(*keys, index.base_[size_t(k)], n);
-    kind.next.assign(n, kNone);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t head = kind.first->insert(i);
-      if (head != kNone) {
-        kind.next[i] = kind.next[head];
-        kind.next[head] = i;
-        kind.duplicates = true;
-      }
-    }
+    TagLinkIndex::List &list = lists[size_t(k)];
+    const EntryKindView &view = entryKindView(k);
+    list.entityType = view.entityType;
+    const uint32_t base = index.base_[size_t(k)];
+    const size_t n = view.count(stores);
+    list.ids.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      list.ids.push_back(keys->id(base + static_cast<uint32_t>(i)));
   }
-
-  RawStatement links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
-  // Links are mostly made with their entry, so each kind's come in its
-  // entries' order: an entry's links one after another, the next entry's
-  // after them. Both are tried before the lookup by id.
-  while (links.step()) {
-    const std::string_view type = links.text(2);
-    Kind *kind = nullptr;
-    for (Kind &candidate : kinds)
-      if (type == candidate.type) {
-        kind = &candidate;
-        break;
-      }
-    if (!kind)
-      continue;
-    const uint32_t tag = tagNumbers.at(links.text(1));
-    if (tag == kNone)
-      continue; // its tag is gone
-    const std::string_view id = links.text(0);
-    const uint32_t base = index.base_[size_t(kind - kinds.data())];
-    const auto is = [&](uint32_t position) {
-      return position < kind->next.size() && keys->id(base + position) == id;
-    };
-    const uint32_t last = kind->last;
-    uint32_t head;
-    if (last != kNone && is(last))
-      head = last;
-    else if (last != kNone && !kind->duplicates && is(last + 1))
-      head = last + 1;
-    else
-      head = kind->first->at(id);
-    if (head != kNone)
-      kind->last = head;
-    for (uint32_t i = head; i != kNone; i = kind->next[i])
-      kind->links.emplace_back(i, tag);
-  }
+  TagLinkIndex links = stores.tags.linkIndex(lists);
   index.keys_ = std::move(keys);
-
-  // Each kind's links by entry, in the order they were made.
+  index.names_.reserve(links.names.size());
+  for (const std::string &name : links.names)
+    index.names_.push_back(QString::fromStdString(name));
   for (EntityKind k : kAllKinds) {
-    Kind &kind = kinds[size_t(k)];
-    std::vector<uint32_t> &offsets = index.offsets_[size_t(k)];
-    std::vector<uint32_t> &out = index.tags_[size_t(k)];
-    offsets.assign(kind.next.size() + 1, 0);
-    for (const auto &[entry, tag] : kind.links)
-      ++offsets[entry + 1];
-    for (size_t i = 1; i < offsets.size(); ++i)
-      offsets[i] += offsets[i - 1];
-    out.resize(kind.links.size());
-    std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (const auto &[entry, tag] : kind.links)
-      out[fill[entry]++] = tag;
+    index.offsets_[size_t(k)] = std::move(links.lists[size_t(k)].offsets);
+    index.tags_[size_t(k)] = std::move(links.lists[size_t(k)].tags);
   }
   return index;
 }

@@ -196,7 +196,7 @@ HomeViewPage::HomeViewPage(VaultPreload *preload, QWidget *parent) : QWidget(par
        .rememberPassword = rememberPassword_});
   drawerHost_ = new DrawerHost(drawer, this);
 
-  // Set-up: load the five entry stores after the first frame, read the
+  // Set-up: load the entry stores after the first frame, read the
   // remember-password preference, re-arm the lock.
   QTimer::singleShot(0, this, [this] {
     loadStores();
@@ -315,9 +315,7 @@ void HomeViewPage::loadStores() {
     load = VaultService::loadAll();
   } catch (...) {
     // The file did not open: each store fails with it, as its own load would.
-    const std::exception_ptr error = std::current_exception();
-    load.credentials.error = load.notes.error = load.servers.error = load.databases.error =
-        load.tokens.error = error;
+    load.failAll(std::current_exception());
   }
   applyLoad(load);
 }
@@ -488,32 +486,6 @@ QString HomeViewPage::kExportDialogTitle() {
 
 namespace {
 
-// Hands a VaultPreload made on the UI thread back to it, from any thread.
-struct DeleteLater {
-  void operator()(QObject *object) const {
-    if (object)
-      object->deleteLater();
-  }
-};
-using HeldPreload = std::shared_ptr<std::unique_ptr<VaultPreload, DeleteLater>>;
-
-// The import's check of the master password: the vault's salt, and whether
-// the password derives the stored key (never, when none is stored).
-struct PasswordChecked {
-  std::optional<std::string> salt;
-  bool matches = false;
-};
-
-// What the import's first work finds in the chosen file.
-struct OpenedFile {
-  bool read = false;                    // the file could be read at all
-  std::optional<OpenedVaultFile> vault; // it opened with the master password
-  // A vault file that does not open with the master password and whose salt
-  // is not the vault's: one made under another password. Its bytes, for the
-  // second prompt.
-  std::shared_ptr<const std::string> otherPassword;
-};
-
 // The save dialog for the built file, then its write.
 void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) {
   std::optional<QString> path;
@@ -614,40 +586,29 @@ void HomeViewPage::importDatabase() {
 }
 
 void HomeViewPage::importWithPassword(const std::string &password) {
-  // The prompt only proves that someone is at the machine: the password must
-  // be the vault's before any file can replace it. The keys are read and the
-  // key is derived off the UI thread.
+  // The keys are read and the key is derived off the UI thread.
+  auto import = std::make_shared<VaultImport>(VaultImport::Options::home());
   QPointer<HomeViewPage> self(this);
   VaultWork::run(
-      this,
-      [password] {
-        PasswordChecked out;
-        VaultTransfer::StoredKeys keys = VaultService::transfer().storedKeys();
-        out.salt = std::move(keys.salt);
-        out.matches = keys.key && !keys.key->empty() &&
-                      crypto::constantTimeEquals(
-                          crypto::base64Encode(EncryptionHelper::deriveKey(password, out.salt.value_or(""))),
-                          *keys.key);
-        return out;
-      },
-      [self, password](BackgroundResult<PasswordChecked> &result) {
-        PasswordChecked checked;
+      this, [import, password] { return import->checkMasterPassword(password); },
+      [self, import, password](BackgroundResult<bool> &result) {
+        bool matches = false;
         try {
-          checked = result.take();
+          matches = result.take();
         } catch (const std::exception &e) {
           SnackBar::show(userErrorText(e));
           return;
         }
-        if (!checked.matches) {
+        if (!matches) {
           SnackBar::show(S::of().contrasenaIncorrecta());
           return;
         }
         if (self)
-          self->openImportFile(password, checked.salt);
+          self->openImportFile(import, password);
       });
 }
 
-void HomeViewPage::openImportFile(const std::string &password, const std::optional<std::string> &vaultSalt) {
+void HomeViewPage::openImportFile(std::shared_ptr<VaultImport> import, const std::string &password) {
   std::optional<QString> path;
   try {
     path = fileDialogs().askOpenFile(QStringLiteral("json"));
@@ -659,73 +620,54 @@ void HomeViewPage::openImportFile(const std::string &password, const std::option
     return; // cancelled: not an error
   // The vault's own entries are read while the file's key is derived and
   // the file is read.
-  HeldPreload local = std::make_shared<HeldPreload::element_type>(VaultPreload::start());
+  import->startLocalRead();
   QPointer<HomeViewPage> self(this);
   VaultWork::run(
-      this,
-      [target = *path, password, vaultSalt] {
-        OpenedFile out;
-        std::optional<std::string> bytes = VaultTransfer::readImportFile(target);
-        if (!bytes)
-          return out;
-        out.read = true;
-        out.vault = vault_file::openWithPassword(*bytes, password);
-        if (!out.vault) {
-          const auto envelope = vault_file::parseEnvelope(*bytes);
-          if (envelope && (!vaultSalt || envelope->salt != *vaultSalt))
-            out.otherPassword = std::make_shared<const std::string>(std::move(*bytes));
-        }
-        return out;
-      },
-      [self, local](BackgroundResult<OpenedFile> &result) {
-        OpenedFile opened = result.valueOr(OpenedFile());
-        if (opened.vault) {
-          self->runImport(std::move(*opened.vault), local->release());
+      this, [import, target = *path, password] { return import->open(target, password); },
+      [self, import](BackgroundResult<VaultImport::Opened> &result) {
+        switch (result.valueOr(VaultImport::Opened::Failed)) {
+        case VaultImport::Opened::File:
+          self->runImport(import);
           return;
-        }
-        local->reset();
-        if (!opened.otherPassword) {
-          // Unreadable, no vault file, or one of this vault that does not
-          // open: no other password would help.
+        case VaultImport::Opened::NeedsFilePassword:
+          self->askFilePassword(import);
+          return;
+        case VaultImport::Opened::Failed:
           SnackBar::show(kImportFailed());
           return;
         }
-        self->askFilePassword(opened.otherPassword);
       });
 }
 
-void HomeViewPage::askFilePassword(std::shared_ptr<const std::string> file) {
+void HomeViewPage::askFilePassword(std::shared_ptr<VaultImport> import) {
   // A file exported under another master password: ask for that one.
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
       this, false, kImportFileMessage(),
-      [self, file](const QString &filePassword) {
-        QTimer::singleShot(0, [self, file, filePassword = filePassword.toStdString()] {
+      [self, import](const QString &filePassword) {
+        QTimer::singleShot(0, [self, import, filePassword = filePassword.toStdString()] {
           if (!self)
             return;
           QPointer<HomeViewPage> page(self);
           VaultWork::run(
-              self, [file, filePassword] { return vault_file::openWithPassword(*file, filePassword); },
-              [page](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
-                std::optional<OpenedVaultFile> opened = result.valueOr(std::nullopt);
-                if (!opened) {
+              self, [import, filePassword] { return import->tryFilePassword(filePassword); },
+              [page, import](BackgroundResult<bool> &result) {
+                if (!result.valueOr(false)) {
                   SnackBar::show(kImportFailed());
                   return;
                 }
-                page->runImport(std::move(*opened));
+                page->runImport(import);
               });
         });
       },
       kImportTitle());
 }
 
-void HomeViewPage::runImport(OpenedVaultFile file, VaultPreload *localRead) {
-  ImportFlow::run(this, std::move(file), ImportMergeSequence::Mode::Merge,
-                  {.reloadStores = true,
-                   .onDone = [] { SnackBar::show(kImportDone()); },
+void HomeViewPage::runImport(std::shared_ptr<VaultImport> import) {
+  ImportFlow::run(this, std::move(import),
+                  {.onDone = [] { SnackBar::show(kImportDone()); },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed()); }},
-                  localRead);
+                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed()); }});
 }
 
 void HomeViewPage::handleLogout() {
@@ -782,22 +724,12 @@ QMenu *HomeViewPage::openSortMenu() {
 
 QMenu *HomeViewPage::openAddMenu() {
   QMenu *menu = makePopupMenu(this);
-  const S &s = S::of();
-  const struct {
-    const char *value;
-    Icon icon;
-    QString label;
-    EntityKind kind;
-  } rows[] = {{"credential", Icon::Lock, s.inicioSesion(), EntityKind::Credential},
-              {"note", Icon::StickyNote, s.nota(), EntityKind::Note},
-              {"server", Icon::Server, s.servidor(), EntityKind::Server},
-              {"database", Icon::Database, s.baseDatos(), EntityKind::Database},
-              {"token", Icon::Key, s.token(), EntityKind::Token}};
-  for (const auto &row : rows) {
-    const EntityKind kind = row.kind;
+  // A row per kind, valued by its entity type.
+  for (EntityKind kind : kindsInListOrder()) {
+    const EntryKindView &view = entryKindView(kind);
     addPopupMenuRow(
-        menu, row.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
-        row.label, row.value);
+        menu, view.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
+        (S::of().*kindInfo(kind).entryName)(), view.entityType);
   }
   menu->popup(
       addButton_->mapToGlobal(QPoint(addButton_->width() - menu->sizeHint().width(), addButton_->height())));

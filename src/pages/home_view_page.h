@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/database/vault_file.h"
 #include "core/session/auth_service.h"
 #include "pages/home_tabs.h"
 
@@ -22,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStackedWidget;
+class VaultImport;
 class VaultPreload;
 struct VaultLoad;
 
@@ -106,10 +106,9 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  void openImportFile(const std::string &password, const std::optional<std::string> &vaultSalt);
-  void askFilePassword(std::shared_ptr<const std::string> file);
-  // ImportFlow takes `localRead` over.
-  void runImport(OpenedVaultFile file, VaultPreload *localRead = nullptr);
+  void openImportFile(std::shared_ptr<VaultImport> import, const std::string &password);
+  void askFilePassword(std::shared_ptr<VaultImport> import);
+  void runImport(std::shared_ptr<VaultImport> import);
   void initializeRememberPassword();
   void loadStores();
   void takePreload();

@@ -1,8 +1,6 @@
 #include "pages/import_flow.h"
 
-#include "core/database/vault_preload.h"
 #include "core/platform/heap_pages.h"
-#include "core/providers/vault_service.h"
 #include "entry_views/entry_kind_view.h"
 #include "pages/conflict_resolution_page.h"
 #include "pages/vault_work.h"
@@ -28,24 +26,9 @@ QString describe(std::exception_ptr failure) {
   }
 }
 
-// The vault read on the worker for the stores; a kind that does not read
-// carries its error, as its own load would.
-std::shared_ptr<VaultLoad> readForStores() {
-  auto load = std::make_shared<VaultLoad>();
-  try {
-    *load = VaultService::loadAll();
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    load->credentials.error = load->notes.error = load->servers.error = load->databases.error =
-        load->tokens.error = error;
-  }
-  return load;
-}
-
-// What the compare's work hands back: the sequence, or its failure with the
-// vault read for the stores.
+// What the compare's work hands back: its failure, if any, with the vault
+// read for the stores.
 struct Compared {
-  std::shared_ptr<ImportMergeSequence> sequence;
   std::exception_ptr failure;
   std::shared_ptr<VaultLoad> load;
 };
@@ -67,22 +50,20 @@ void applyLoad(QWidget *context, std::shared_ptr<VaultLoad> load) {
   releaseInBackground(std::move(load));
 }
 
-void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
+void commit(QWidget *context, std::shared_ptr<VaultImport> import,
             std::shared_ptr<const ImportDecisions> decisions, const Ends &ends) {
-  const bool reload = ends.reloadStores;
   VaultWork::run(
       context,
-      [sequence, decisions, reload] {
+      [import, decisions] {
         Committed out;
         try {
-          sequence->commit(*decisions);
+          import->commit(*decisions);
         } catch (...) {
           out.failure = std::current_exception();
         }
         // Read here, still off the UI thread, so the screens show what the
         // vault holds after the import or after its rollback.
-        if (reload)
-          out.load = readForStores();
+        out.load = import->readForStores();
         return out;
       },
       [context, ends](BackgroundResult<Committed> &result) {
@@ -111,48 +92,25 @@ void commit(QWidget *context, std::shared_ptr<ImportMergeSequence> sequence,
 
 } // namespace
 
-void reloadStores(QWidget *context) {
-  AppStores *stores = storesOf(context);
-  if (!stores)
-    return;
-  for (EntityKind kind : kStoreLoadOrder) {
-    try {
-      entryKindView(kind).load(*stores);
-    } catch (const std::exception &) {
-      // The list stays as it was; the next load tries again.
-    }
-  }
-}
-
-void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
-         VaultPreload *localRead) {
-  // The read of the local entries is waited for on the worker; it is let go
-  // on the UI thread, its own.
-  std::shared_ptr<VaultPreload> local(localRead, [](VaultPreload *p) {
-    if (p)
-      p->deleteLater();
-  });
-  auto opened = std::make_shared<OpenedVaultFile>(std::move(file));
+void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends) {
   if (!context) {
     if (ends.onFailure)
       ends.onFailure(QStringLiteral("The import has no page to run on."));
     return;
   }
-  const bool reload = ends.reloadStores;
   VaultWork::run(
       context,
-      [opened, mode, local, reload] {
+      [import] {
         Compared out;
         try {
-          out.sequence = VaultService::startImport(std::move(*opened), mode, local.get());
+          import->compare();
         } catch (...) {
           out.failure = std::current_exception();
-          if (reload)
-            out.load = readForStores();
+          out.load = import->readForStores();
         }
         return out;
       },
-      [context, ends](BackgroundResult<Compared> &result) {
+      [context, import, ends](BackgroundResult<Compared> &result) {
         Compared out;
         try {
           out = result.take();
@@ -168,20 +126,19 @@ void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode,
             ends.onFailure(describe(out.failure));
           return;
         }
-        std::shared_ptr<ImportMergeSequence> sequence = std::move(out.sequence);
-        if (!sequence->needsDecisions()) {
-          commit(context, sequence, std::make_shared<const ImportDecisions>(), ends);
+        if (!import->needsDecisions()) {
+          commit(context, import, std::make_shared<const ImportDecisions>(), ends);
           return;
         }
         Navigator *nav = Navigator::of(context);
         if (!nav)
           return; // nothing to decide on: the import ends, nothing written
         QPointer<QWidget> guard(context);
-        auto *page = new ConflictResolutionPage(sequence->result());
+        auto *page = new ConflictResolutionPage(import->conflicts());
         // The file's tree and the local read went with the compare: their
         // pages go back while the user decides.
         QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
-        nav->pushForResult(page, context, [guard, sequence, ends](const QVariant &result) {
+        nav->pushForResult(page, context, [guard, import, ends](const QVariant &result) {
           const auto decisions = result.value<std::shared_ptr<ImportDecisions>>();
           if (!decisions) {
             if (ends.onLeft)
@@ -189,7 +146,7 @@ void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode,
             return;
           }
           if (guard)
-            commit(guard, sequence, decisions, ends);
+            commit(guard, import, decisions, ends);
         });
       });
 }

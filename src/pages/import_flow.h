@@ -1,22 +1,20 @@
 #pragma once
 
-#include "core/database/import_sequence.h"
+#include "core/session/vault_import.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
-// The import merge sequence on screen, for all three imports: compares the
-// opened file with the vault, opens the conflict page above `context` when
-// anything differs, writes everything in one transaction, reloads the entry
-// stores, and ends in one of the caller's three ends.
+// The window's part of an import's merge, for all three imports: the
+// compare and the commit of `VaultImport` under the busy layer (VaultWork),
+// the conflict page above `context` when anything differs, the stores taking
+// the vault read after it, and one of the caller's three ends.
 namespace ImportFlow {
 
 struct Ends {
-  // Whether the five entry stores reload after the import (and after a
-  // failure, so the screens show what the vault holds).
-  bool reloadStores = true;
   std::function<void()> onDone;
   // The conflict page was left: nothing has been written.
   std::function<void()> onLeft;
@@ -29,14 +27,9 @@ struct Ends {
 // VaultWork), the conflict page in between when anything differs, and one
 // end runs on the UI thread when it is over. When `context` goes, or the
 // inactivity lock comes, while a work runs, nothing is written and no end
-// runs; an end whose `context` is gone by then is skipped.
-// `localRead`: the local entries already being read (see ImportMergeSequence);
-// the flow takes it over and deletes it.
-void run(QWidget *context, OpenedVaultFile file, ImportMergeSequence::Mode mode, Ends ends,
-         VaultPreload *localRead = nullptr);
-
-// The five stores' loads in the order of the home screen's import, on the
-// UI thread.
-void reloadStores(QWidget *context);
+// runs; an end whose `context` is gone by then is skipped. `import` holds an
+// opened file (VaultImport::open or tryFilePassword); whether the stores
+// reload is its option.
+void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends);
 
 } // namespace ImportFlow

@@ -1,15 +1,13 @@
 #include "pages/login_page.h"
-#include "core/platform/default_secure_store.h"
 #include "pages/page_routes.h"
 
-#include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/providers/vault_service.h"
-#include "core/session/app_lock_service.h"
+#include "core/util/background_task.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigation_helper.h"
+#include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
 #include "widgets/app_dialog.h"
@@ -23,56 +21,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <chrono>
-
-// ---- lock-out ---------------------------------------------------------------
-
-LoginLockout::LoginLockout(Clock clock) : clock_(std::move(clock)) {
-  if (!clock_) {
-    clock_ = [] {
-      using namespace std::chrono;
-      return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    };
-  }
-}
-
-std::int64_t LoginLockout::lockoutMsAfter(int n) {
-  if (n < 3)
-    return 0;
-  if (n >= 5)
-    return 60'000;
-  return 1000LL << (n - 2); // 2 s, 4 s
-}
-
-std::int64_t LoginLockout::secondsLeft() const {
-  if (!lockoutUntil_)
-    return 0;
-  // Whole seconds, cut down; the last second still says 1, never "0 segundos".
-  return std::max<std::int64_t>(1, (*lockoutUntil_ - clock_()) / 1000);
-}
-
-std::optional<std::int64_t> LoginLockout::refusedFor() const {
-  if (!lockoutUntil_ || clock_() >= *lockoutUntil_)
-    return std::nullopt;
-  return secondsLeft();
-}
-
-std::optional<std::int64_t> LoginLockout::recordWrong() {
-  ++failedAttempts_;
-  const std::int64_t ms = lockoutMsAfter(failedAttempts_);
-  if (ms == 0)
-    return std::nullopt;
-  lockoutUntil_ = clock_() + ms;
-  return secondsLeft();
-}
-
-void LoginLockout::recordRight() {
-  failedAttempts_ = 0;
-  lockoutUntil_.reset();
-}
-
-// ---- page -------------------------------------------------------------------
 
 QString LoginPage::kTooManyAttempts() {
   return OwnTexts::of().demasiadosIntentos();
@@ -94,9 +42,7 @@ QString LoginPage::kResetText() {
 }
 
 LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
-    : QWidget(parent), authService(defaultSecureStore()), secureStorage(defaultSecureStore()),
-      encryptionHelper(secureStorage), lockout_(std::move(clock)),
-      passwordControllerLogin_(new TextController(this)) {
+    : QWidget(parent), signIn_(std::move(clock)), passwordControllerLogin_(new TextController(this)) {
   setObjectName("loginPage");
   AppTheme::setSurface(this, "surfaceContainer");
   auto *outer = new QVBoxLayout(this);
@@ -160,42 +106,78 @@ void LoginPage::retranslate() {
   button_->setText(S::of().iniciar());
 }
 
+void LoginPage::setChecking(bool on) {
+  checking_ = on;
+  // Nothing to press while the check runs; the text stays as it is checked.
+  button_->setEnabled(!on);
+  resetButton_->setEnabled(!on);
+  field_->editor()->setReadOnly(on);
+}
+
 void LoginPage::login() {
   // One check at a time: a press while one runs starts nothing.
   if (checking_)
     return;
-  if (const auto wait = lockout_.refusedFor()) {
+  if (const auto wait = signIn_.refusedFor()) {
     SnackBar::show(kTooManyAttempts() + QString::number(*wait) + kSecondsSuffix());
     return;
   }
-  checking_ = true;
-  button_->setEnabled(false);
+  setChecking(true);
   QPointer<LoginPage> self(this);
-  const auto finish = [&] {
-    if (!self)
-      return;
-    checking_ = false;
-    button_->setEnabled(true);
-  };
+  std::optional<PasswordCheck> check;
   try {
-    if (encryptionHelper.getStoredSalt().empty()) {
-      finish();
-      SnackBar::show(kNoAuthInfo());
-      return;
-    }
     // Exactly as typed: a blank at either end is part of the password.
-    const std::string typed = passwordControllerLogin_->text().toStdString();
-    if (encryptionHelper.verifyPassword(typed)) {
-      lockout_.recordRight();
-      AppLockService::instance().unlock();
-      VaultService::open();
-      finish();
+    check = signIn_.check(passwordControllerLogin_->text().toStdString());
+  } catch (const std::exception &e) {
+    // The key store failed: say so; nothing is counted.
+    if (self)
+      setChecking(false);
+    SnackBar::show(userErrorText(e));
+    return;
+  }
+  if (!check) {
+    if (self)
+      setChecking(false);
+    SnackBar::show(kNoAuthInfo());
+    return;
+  }
+  if (!self)
+    return; // the key store's wait let the page go
+  // The derivation takes a while: on a worker, while the window keeps
+  // painting. A page gone by then gets no answer.
+  runInBackground(
+      this, [check = std::move(*check)] { return check.matches(); },
+      [this](BackgroundResult<bool> &result) {
+        // A page its stack has let go of (the lock put a new one there)
+        // acts on nothing.
+        if (Navigator *nav = Navigator::of(this); nav && nav->top() != this) {
+          setChecking(false);
+          return;
+        }
+        bool right = false;
+        try {
+          right = result.take();
+        } catch (const std::exception &e) {
+          setChecking(false);
+          SnackBar::show(userErrorText(e));
+          return;
+        }
+        answer(right);
+      });
+}
+
+void LoginPage::answer(bool right) {
+  QPointer<LoginPage> self(this);
+  try {
+    if (right) {
+      VaultPreload *preload = signIn_.accept();
+      setChecking(false);
       // The entries are read on a worker while the home screen fades in.
-      NavigationHelper::pushReplacementFast(this, PageRoutes::homePage(VaultPreload::start()));
+      NavigationHelper::pushReplacementFast(this, PageRoutes::homePage(preload));
       return;
     }
-    const auto wait = lockout_.recordWrong();
-    finish();
+    const auto wait = signIn_.refuse();
+    setChecking(false);
     QString message = S::of().contrasenaIncorrecta();
     if (wait) {
       // Two sentences: the first keeps its full stop before the wait.
@@ -206,7 +188,8 @@ void LoginPage::login() {
     SnackBar::show(message);
   } catch (const std::exception &e) {
     // The key store or the database failed: say so; nothing is counted.
-    finish();
+    if (self)
+      setChecking(false);
     SnackBar::show(userErrorText(e));
   }
 }
@@ -230,8 +213,7 @@ void LoginPage::confirmReset() {
 
 void LoginPage::reset() {
   try {
-    VaultService::deleteFile();
-    authService.resetAuthPreferences();
+    account_.reset();
   } catch (const std::exception &e) {
     SnackBar::show(userErrorText(e));
     return;

@@ -1,7 +1,5 @@
 #include "pages/password_biometric_dialog.h"
-#include "core/platform/default_secure_store.h"
 
-#include "core/crypto/encryption_helper.h"
 #include "core/i18n/own_texts.h"
 #include "platform/biometrics.h"
 #include "ui/app_style.h"
@@ -87,22 +85,20 @@ void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, 
                           const PasswordBiometricDialog::OnPassword &onPassword) {
   if (text.isEmpty())
     return;
-  SecureStore &storage = defaultSecureStore();
-  const auto salt = storage.read(kSaltKey);
-  const auto derived = storage.read(kDerivedKey);
-  if (salt && derived) {
-    if (EncryptionHelper(storage).verifyPassword(text.toStdString())) {
-      storage.write(kPlainKey, text.toStdString());
-      onPassword(text);
-      if (input)
-        input->done(AppDialog::kYes);
-      return;
-    }
+  switch (AuthService().keepPlainCopy(text.toStdString())) {
+  case AuthService::PlainCopy::Kept:
+    onPassword(text);
+    if (input)
+      input->done(AppDialog::kYes);
+    return;
+  case AuthService::PlainCopy::Wrong:
     if (!input)
       return;
     input->done(AppDialog::kNo);
     notice(context, PasswordBiometricDialog::kWrongTitle(), PasswordBiometricDialog::kWrongText());
     return;
+  case AuthService::PlainCopy::NoKey:
+    break;
   }
   if (!input)
     return;
@@ -127,7 +123,7 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
                                                  const QString &title, const QString &message,
                                                  bool allowBiometric)
     : AppDialog(context, /*dismissible=*/false), onPassword_(std::move(onPassword)), title_(title),
-      allowBiometric_(allowBiometric), secureStorage(defaultSecureStore()) {
+      allowBiometric_(allowBiometric) {
   setObjectName("passwordBiometricDialog");
   setTitle(title);
   setText(message);
@@ -211,33 +207,33 @@ void PasswordBiometricDialog::tryBiometric() {
       self->errorText_ = kBiometricError() + what;
   };
   try {
-    platformBiometrics().authenticate(
-        title_, BiometricOptions{}, [self, end, fail](const BiometricOutcome &out) {
-          if (!self || self->isClosed())
-            return;
-          try {
-            if (out.error) {
-              fail(*out.error);
-            } else if (!out.authenticated) {
-              self->errorText_ = kBiometricFailed();
-            } else {
-              const std::string stored = self->secureStorage.read(kPlainKey).value_or("");
-              if (stored.empty()) {
-                end();
-                self->showPasswordInputDialog();
-                return;
-              }
-              self->onPassword_(QString::fromStdString(stored));
-              end();
-              if (self)
-                self->done(kYes);
-              return;
-            }
-          } catch (const std::exception &e) {
-            fail(userErrorText(e));
-          }
-          end();
-        });
+    platformBiometrics().authenticate(title_, BiometricOptions{},
+                                      [self, end, fail](const BiometricOutcome &out) {
+                                        if (!self || self->isClosed())
+                                          return;
+                                        try {
+                                          if (out.error) {
+                                            fail(*out.error);
+                                          } else if (!out.authenticated) {
+                                            self->errorText_ = kBiometricFailed();
+                                          } else {
+                                            const std::string stored = self->auth_.plainCopy();
+                                            if (stored.empty()) {
+                                              end();
+                                              self->showPasswordInputDialog();
+                                              return;
+                                            }
+                                            self->onPassword_(QString::fromStdString(stored));
+                                            end();
+                                            if (self)
+                                              self->done(kYes);
+                                            return;
+                                          }
+                                        } catch (const std::exception &e) {
+                                          fail(userErrorText(e));
+                                        }
+                                        end();
+                                      });
   } catch (const std::exception &e) {
     fail(userErrorText(e));
     end();

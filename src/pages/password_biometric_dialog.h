@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/secure_store.h"
+#include "core/session/auth_service.h"
 #include "widgets/app_dialog.h"
 
 #include <functional>
@@ -62,7 +62,7 @@ private:
   OnPassword onPassword_;
   QString title_;
   bool allowBiometric_;
-  SecureStore &secureStorage;
+  AuthService auth_;
   bool biometricAvailable_ = false;
   bool biometricTried_ = false;
   std::optional<QString> errorText_;

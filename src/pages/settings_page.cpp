@@ -1,12 +1,9 @@
 #include "pages/settings_page.h"
-#include "core/platform/default_secure_store.h"
 #include "pages/page_routes.h"
 
-#include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/preferences.h"
-#include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
 #include "core/session/app_settings.h"
 #include "entry_views/delete_dialog_confirm.h"
@@ -28,7 +25,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -245,7 +241,7 @@ QString SettingsPage::kAutoStartOff() {
 SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged,
                            QWidget *parent)
     : QWidget(parent), onRememberPasswordChanged_(std::move(onRememberPasswordChanged)),
-      rememberPassword_(!rememberPassword), authService_(defaultSecureStore()) {
+      rememberPassword_(!rememberPassword) {
   setObjectName("settingsPage");
   const PageScaffold scaffold = buildPageScaffold(this);
   appBar_ = scaffold.appBar;
@@ -672,33 +668,8 @@ AppDialog *SettingsPage::showDeleteAccountDialog() {
 }
 
 bool SettingsPage::eliminarCuenta(const QString &password) {
-  // Exactly as typed, compared in constant time with the stored derived key.
-  EncryptionHelper helper(defaultSecureStore());
-  if (!helper.verifyPassword(password.toStdString()))
+  if (!accountService_.deleteAccount(password.toStdString(), storesOf(this)))
     return false;
-
-  // The vault file goes first: while it fails nothing else has changed. The
-  // keys go last, the derived key (what the start decision reads) first of
-  // them, so a failure there still leaves an account that signs in (to an
-  // empty vault) or, once that key is gone, a clean creation.
-  VaultService::deleteFile();
-  const QString path = VaultService::path();
-  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (QFileInfo::exists(path + suffix))
-      throw std::runtime_error((OwnTexts::of().archivoNoEliminado() + path + suffix).toStdString());
-  }
-  if (AppStores *stores = storesOf(this)) {
-    stores->credentials.clear();
-    stores->notes.clear();
-    stores->servers.clear();
-    stores->databases.clear();
-    stores->tokens.clear();
-    stores->tags.clear();
-  }
-  authService_.resetAuthPreferences();
-  // The lock time went with the preferences.
-  AppLockService::instance().reinitialize();
-
   SnackBar::show(S::of().cuentaEliminada(), SnackBar::kClipboardMs);
   if (Navigator *nav = Navigator::of(this))
     nav->replaceAll(PageRoutes::splashScreen());

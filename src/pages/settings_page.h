@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/auth_service.h"
+#include "core/session/account_service.h"
 
 #include <QList>
 #include <QString>
@@ -45,11 +45,9 @@ public:
   void chooseAccent(std::uint32_t argb);
   AppDialog *showSecurityInfo();
   AppDialog *showDeleteAccountDialog();
-  // Checks `password` against the stored key and deletes the account: the
-  // vault file first, then the stores' contents, then keys and preferences.
-  // False (nothing changed) for a wrong password; throws with the failing
-  // step's message, leaving an account that can still be signed into or
-  // created anew.
+  // Deletes the account (see AccountService::deleteAccount) and goes to the
+  // start. False (nothing changed) for a wrong password; throws with the
+  // failing step's message.
   bool eliminarCuenta(const QString &password);
 
   bool askPassword() const { return rememberPassword_; }
@@ -89,7 +87,7 @@ private:
   bool autoStart_ = false;
   int lockMinutes_ = 0;
   bool highlightSecurityInfo_ = false;
-  AuthService authService_;
+  AccountService accountService_;
 
   CustomAppBar *appBar_;
   AnimatedInfoButton *info_;

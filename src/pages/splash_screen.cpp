@@ -1,6 +1,5 @@
 #include "pages/splash_screen.h"
 
-#include "core/platform/default_secure_store.h"
 #include "core/platform/file_dialogs.h"
 #include "pages/page_routes.h"
 
@@ -45,7 +44,7 @@ void replaceOn(QWidget *page, QWidget *next) {
 }
 } // namespace
 
-SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), authService(defaultSecureStore()) {
+SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent) {
   setObjectName("splashScreen");
   AppTheme::setSurface(this, "surfaceContainer");
   auto *outer = new QVBoxLayout(this);

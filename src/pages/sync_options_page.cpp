@@ -1,7 +1,6 @@
 #include "pages/sync_options_page.h"
 #include "pages/sync_dialog_parts.h"
 
-#include "core/crypto/crypto.h"
 #include "core/i18n/l10n.h"
 #include "core/providers/vault_service.h"
 #include "core/util/background_task.h"

@@ -1,8 +1,6 @@
 #include "pages/sync_receive_modal.h"
 #include "pages/page_routes.h"
 
-#include "core/crypto/encryption_helper.h"
-#include "core/database/vault_file.h"
 #include "core/i18n/l10n.h"
 #include "core/providers/vault_service.h"
 #include "core/util/background_task.h"
@@ -199,40 +197,6 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   return dialog;
 }
 
-DownloadedFile DownloadedFile::read(QByteArray body) {
-  DownloadedFile file;
-  try {
-    std::optional<ColumnMap> outer =
-        vault_file::readOuter(std::string_view(body.constData(), size_t(body.size())));
-    body = QByteArray(); // the texts taken from it are all that stays
-    if (!outer || !(outer->is_object() || outer->is_null()))
-      return file;
-    auto salt = outer->is_object() ? outer->find("salt") : outer->end();
-    if (outer->is_null() || salt == outer->end() || salt->is_null()) {
-      file.shape = Shape::NoCrypto;
-      return file;
-    }
-    if (!salt->is_string()) {
-      file.shape = Shape::SaltNotText;
-      return file;
-    }
-    file.shape = Shape::Ready;
-    file.salt = salt->get<std::string>();
-    vault_file::Envelope envelope{file.salt, {}, {}, {}};
-    for (auto [key, target] : {std::pair{"iv", &envelope.iv}, std::pair{"ciphertext", &envelope.ciphertext},
-                               std::pair{"hmac", &envelope.hmac}}) {
-      auto it = outer->find(key);
-      if (it == outer->end() || !it->is_string())
-        return file;
-      *target = std::move(it->get_ref<std::string &>());
-    }
-    file.envelope = std::move(envelope);
-  } catch (const std::exception &) {
-    file = DownloadedFile{};
-  }
-  return file;
-}
-
 void SyncReceiveModal::downloadAndImport() {
   const S &s = S::of();
   const QString code = code_->text().trimmed();
@@ -347,7 +311,8 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
     if (self)
       self->importFailed(error);
   };
-  if (!file->envelope)
+  auto import = std::make_shared<VaultImport>(VaultImport::Options::received(replaceLocal));
+  if (!import->receive(file))
     return fail(S::of().syncImportError(QStringLiteral("the file is not a vault file")));
 
   // The key derivation and the decryption run off the UI thread; they read
@@ -355,21 +320,12 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
   // what they give.
   working_ = true;
   runInBackground(
-      this,
-      [file, typed = password.toStdString()]() -> std::optional<OpenedVaultFile> {
-        crypto::Bytes key = EncryptionHelper::deriveKey(typed, file->envelope->salt);
-        std::optional<ColumnMap> inner = vault_file::open(*file->envelope, key);
-        if (!inner) {
-          crypto::wipe(key);
-          return std::nullopt;
-        }
-        return OpenedVaultFile{std::move(*inner), file->envelope->salt, std::move(key)};
-      },
-      [self, fail, replaceLocal](BackgroundResult<std::optional<OpenedVaultFile>> &result) {
+      this, [import, typed = password.toStdString()] { return import->tryFilePassword(typed); },
+      [self, fail, import](BackgroundResult<bool> &result) {
         self->working_ = false;
         if (self->isGone())
           return;
-        std::optional<OpenedVaultFile> opened;
+        bool opened = false;
         try {
           opened = result.take();
         } catch (const std::exception &e) {
@@ -377,7 +333,7 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
         }
         if (!opened)
           return fail(S::of().syncWrongPassword());
-        self->runImport(std::move(*opened), replaceLocal);
+        self->runImport(import);
       });
 }
 
@@ -390,7 +346,7 @@ void SyncReceiveModal::importFailed(const QString &error) {
   redraw();
 }
 
-void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
+void SyncReceiveModal::runImport(std::shared_ptr<VaultImport> import) {
   QPointer<SyncReceiveModal> self(this);
   auto fail = [self](const QString &error) {
     if (self)
@@ -403,10 +359,8 @@ void SyncReceiveModal::runImport(OpenedVaultFile opened, bool replaceLocal) {
   // the dialog was closed meanwhile.
   QWidget *host = parentWidget();
   ImportFlow::run(
-      host, std::move(opened),
-      replaceLocal ? ImportMergeSequence::Mode::ReplaceLocal : ImportMergeSequence::Mode::Merge,
-      {.reloadStores = true,
-       .onDone =
+      host, std::move(import),
+      {.onDone =
            [self] {
              if (!self || self->isClosed())
                return;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/crypto/crypto.h"
-#include "core/database/vault_file.h"
 #include "core/model/entry_model.h"
+#include "core/session/vault_import.h"
 #include "platform/relay_client.h"
 #include "widgets/app_dialog.h"
 
@@ -18,24 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SyncStatusMessage;
-
-// What a downloaded body is, read once under the vault file's bounds.
-struct DownloadedFile {
-  enum class Shape {
-    Invalid,     // not JSON, too large or too deep, or neither an object nor null
-    NoCrypto,    // null, or an object without a "salt" (or a null one)
-    SaltNotText, // a "salt" that is not a text
-    Ready,       // a text "salt": the file may be imported
-  };
-  Shape shape = Shape::Invalid;
-  std::string salt;
-  // The four texts; none when "iv", "ciphertext" or "hmac" is not a text,
-  // which the import then reports.
-  std::optional<vault_file::Envelope> envelope;
-
-  // Never throws; the body is not kept.
-  static DownloadedFile read(QByteArray body);
-};
 
 // Receiving: downloads the vault file named by the typed code, warns before
 // a vault of another salt replaces local entries, asks for the file's
@@ -72,7 +53,7 @@ private:
   void onDownloaded(File file);
   void askPasswordAndImport(File file, bool replaceLocal);
   void importWith(File file, bool replaceLocal, const QString &password);
-  void runImport(OpenedVaultFile opened, bool replaceLocal);
+  void runImport(std::shared_ptr<VaultImport> import);
   // The import ended in `error`: shown, and the dialog can be used again.
   void importFailed(const QString &error);
   void redraw();

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
-#include <sqlite3.h>
 
 namespace VaultWork {
 
@@ -129,10 +128,6 @@ private:
   bool veiled_ = false;
 };
 
-int refuseCommit(void *arg) {
-  return static_cast<detail::Shared *>(arg)->stop.load() ? 1 : 0;
-}
-
 // The lock's action while a work runs: the lock is noted and the work told
 // to change nothing; the gate runs the real action once the work has ended.
 struct DeferredLock {
@@ -163,11 +158,10 @@ Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
   ++runningCount;
   if (page && page->window())
     layer_ = new BusyLayer(page->window(), page);
+  VaultService::refuseCommitsWhen(&shared_->stop);
   try {
-    // Opened here, on the UI thread, if it is not yet.
-    sqlite3 *handle = VaultService::database().getHandle();
-    sqlite3_commit_hook(handle, &refuseCommit, shared_.get());
-    connection_ = handle;
+    // Opened here, on the UI thread, if it is not yet: the work finds it open.
+    VaultService::open();
   } catch (const std::exception &) {
     // The work meets the same failure and reports it.
   }
@@ -201,8 +195,7 @@ bool Gate::close() {
     return shared_->stop.load();
   closed_ = true;
   --runningCount;
-  if (connection_)
-    sqlite3_commit_hook(static_cast<sqlite3 *>(connection_), nullptr, nullptr);
+  VaultService::refuseCommitsWhen(nullptr);
   delete layer_.data();
   bool lockCame = false;
   std::function<void()> original;

@@ -32,7 +32,7 @@ int stopsRequested();
 namespace detail {
 
 struct Shared {
-  std::atomic<bool> stop{false}; // the lock came or the page went: refuse commits, drop the result
+  std::atomic<bool> stop{false}; // the lock came or the page went: commits are refused, the result dropped
   std::mutex mutex;
   std::condition_variable ended;
   bool finished = false;
@@ -56,7 +56,6 @@ private:
   std::shared_ptr<Shared> shared_;
   QPointer<QWidget> page_;
   QPointer<QWidget> layer_;
-  void *connection_ = nullptr;
   bool closed_ = false;
   bool lockCame_ = false;
 };

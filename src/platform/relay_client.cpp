@@ -1,7 +1,7 @@
 #include "platform/relay_client.h"
 
-#include "core/crypto/crypto.h"
 #include "core/i18n/own_texts.h"
+#include "core/util/utf8.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -60,7 +60,7 @@ bool isAscii(const QByteArray &bytes) {
 // Strict UTF-8, as QStringDecoder checks it (no overlong forms, no
 // surrogates, nothing above U+10FFFF), without making a copy of the text.
 bool isUtf8(const QByteArray &bytes) {
-  return crypto::isValidUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  return utf8::isValid(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 // The body as UTF-8 text decoded from `charset`, in place where it already

@@ -2,16 +2,10 @@
 
 #include "core/i18n/own_texts.h"
 #include "core/platform/preferences_error.h"
-
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
+#include "core/providers/vault_error_kind.h"
 
 bool isUniqueViolation(const std::exception &e) {
-  const auto *db = dynamic_cast<const SQLite::Exception *>(&e);
-  if (!db)
-    return false;
-  const int extended = db->getExtendedErrorCode();
-  return extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY;
+  return vaultErrorKind(e) == VaultErrorKind::UniqueViolation;
 }
 
 QString userErrorText(const std::exception &e) {
@@ -21,23 +15,22 @@ QString userErrorText(const std::exception &e) {
                                                                             : t.preferenciasSinAcceso();
     return t.preferenciasNoGuardadas().arg(why.arg(prefs->fileName()));
   }
-  const auto *db = dynamic_cast<const SQLite::Exception *>(&e);
-  if (!db)
+  const std::optional<VaultErrorKind> kind = vaultErrorKind(e);
+  if (!kind)
     return QString::fromUtf8(e.what());
-  if (isUniqueViolation(e))
+  switch (*kind) {
+  case VaultErrorKind::UniqueViolation:
     return OwnTexts::of().valorYaExiste();
-  switch (db->getErrorCode()) {
-  case SQLITE_BUSY:
-  case SQLITE_LOCKED:
+  case VaultErrorKind::Busy:
     return OwnTexts::of().bovedaOcupada();
-  case SQLITE_FULL:
+  case VaultErrorKind::Full:
     return OwnTexts::of().discoLleno();
-  case SQLITE_CORRUPT:
-  case SQLITE_NOTADB:
+  case VaultErrorKind::Corrupt:
     return OwnTexts::of().bovedaDanada();
-  default:
-    return OwnTexts::of().bovedaNoEscrita();
+  case VaultErrorKind::Other:
+    break;
   }
+  return OwnTexts::of().bovedaNoEscrita();
 }
 
 QString vaultOpenFailureText(const QString &path, const std::exception &e) {

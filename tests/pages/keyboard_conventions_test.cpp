@@ -247,13 +247,15 @@ TEST_F(KeyboardTest, SignInOpensInItsFieldAndEnterSignsIn) {
 
   QTest::keyClicks(login->passwordField()->editor(), "wrong");
   QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+  // The check answers from a worker.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !login->isChecking(); }, 10000)) << "the check never answered";
   EXPECT_EQ(login->lockout().failedAttempts(), 1);
   EXPECT_EQ(SnackBar::instance()->text(), S::of().contrasenaIncorrecta());
   login->passwordField()->editor()->clear();
   login->passwordController()->clear();
   QTest::keyClicks(login->passwordField()->editor(), "master");
   QTest::keyClick(login->passwordField()->editor(), Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_TRUE(top<HomeViewPage>());
+  EXPECT_TRUE(waitFor<HomeViewPage>(10000)) << "Enter signed in";
 
   // The reset dialog is destructive: Enter leaves it open and resets nothing.
   start([this] { return new LoginPage(nullptr, time.clock()); });

@@ -13,34 +13,11 @@
 #include "widgets/custom_form_field.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 
 namespace {
-
-TEST(LoginLockout, GrowsWithWrongPasswordsInARowAndARightOneStartsAgain) {
-  std::int64_t now = 5'000;
-  LoginLockout lockout([&] { return now; });
-  struct Step {
-    int n;
-    std::optional<std::int64_t> seconds;
-  };
-  const Step steps[] = {{1, {}}, {2, {}}, {3, 2}, {4, 4}, {5, 60}, {6, 60}, {7, 60}};
-  for (const Step &s : steps) {
-    EXPECT_EQ(lockout.recordWrong(), s.seconds) << s.n;
-    EXPECT_EQ(lockout.failedAttempts(), s.n);
-    if (s.seconds) {
-      EXPECT_EQ(lockout.lockoutUntil(), now + *s.seconds * 1000) << s.n;
-      now += *s.seconds * 1000 - 1;
-      EXPECT_EQ(lockout.refusedFor(), 1) << "cut down to whole seconds, but never to 0";
-      now += 1;
-    }
-    EXPECT_EQ(lockout.refusedFor(), std::nullopt) << s.n;
-  }
-  lockout.recordRight();
-  EXPECT_EQ(lockout.failedAttempts(), 0);
-  EXPECT_EQ(lockout.lockoutUntil(), std::nullopt);
-  EXPECT_EQ(lockout.recordWrong(), std::nullopt); // number 1 again
-}
 
 class LoginPageTest : public AppFixture {
 protected:
@@ -53,6 +30,14 @@ protected:
     page->passwordController()->clear();
     QTest::keyClicks(page->passwordField()->editor(), typed);
     QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+    waitForAnswer(page);
+  }
+  // The derivation runs on a worker: until the page has its answer (or is
+  // gone, having signed in).
+  static void waitForAnswer(LoginPage *page) {
+    QPointer<LoginPage> alive(page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isChecking(); }, 10000))
+        << "the password check never answered";
   }
   AppDialog *openDialog() {
     const auto open = AppDialog::openDialogs(window.get());
@@ -95,10 +80,14 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
   }
 
   time.advance(60'000);
+  // Read as the home screen takes the page's place: the page goes then.
+  int countOnLeaving = -1;
+  QObject::connect(&nav(), &Navigator::pagesChanged, page,
+                   [&] { countOnLeaving = page->lockout().failedAttempts(); });
   attempt(page, "master");
   EXPECT_TRUE(top<HomeViewPage>());
   EXPECT_EQ(nav().depth(), 1);
-  EXPECT_EQ(page->lockout().failedAttempts(), 0);
+  EXPECT_EQ(countOnLeaving, 0);
   EXPECT_FALSE(AppLockService::instance().isLocked());
   EXPECT_TRUE(VaultDatabase::instance().isOpen());
 }
@@ -140,6 +129,53 @@ TEST_F(LoginPageTest, OneCheckAtATime) {
   EXPECT_TRUE(busyDuringRead);
   EXPECT_EQ(page->lockout().failedAttempts(), 1);
   EXPECT_TRUE(page->loginButton()->isEnabled());
+}
+
+// The derivation runs on a worker while the page waits with nothing to
+// press; a page gone by the answer (the lock put a new one in its place, the
+// window closed) acts on nothing, right password or not.
+TEST_F(LoginPageTest, AnAnswerForAPageThatWentIsDropped) {
+  createMasterKey("master");
+  const struct {
+    const char *name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"the lock replaced it",
+       [] {
+         AppLockService &lock = AppLockService::instance();
+         lock.unlock();
+         lock.lockNow();
+       }},
+      {"the window closed",
+       [this] {
+         root.reset();
+         window.reset();
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginPage *page = startOnLogin();
+    QPointer<LoginPage> old(page);
+    QTest::keyClicks(page->passwordField()->editor(), "master");
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->isChecking());
+    EXPECT_FALSE(page->loginButton()->isEnabled());
+    EXPECT_FALSE(page->resetButton()->isEnabled());
+    EXPECT_TRUE(page->passwordField()->editor()->isReadOnly());
+    c.leave();
+    // The answer comes back to a page that is no longer shown, or gone.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the check never ended";
+    settle();
+    EXPECT_FALSE(old);
+    EXPECT_FALSE(VaultDatabase::instance().isOpen()) << "nothing was opened";
+    if (root) {
+      EXPECT_TRUE(AppLockService::instance().isLocked());
+      EXPECT_EQ(nav().depth(), 1);
+      ASSERT_TRUE(top<LoginPage>());
+      EXPECT_EQ(top<LoginPage>()->lockout().failedAttempts(), 0);
+      EXPECT_FALSE(top<LoginPage>()->isChecking());
+    }
+  }
 }
 
 TEST_F(LoginPageTest, FailingKeyStoreIsReportedAndNotCounted) {

@@ -51,8 +51,9 @@ protected:
     ASSERT_TRUE(page);
     page->passwordController()->setText("master");
     page->loginButton()->click();
-    home = top<HomeViewPage>();
-    ASSERT_TRUE(home);
+    // The check answers from a worker; the fade starts with the answer.
+    home = waitFor<HomeViewPage>(10000);
+    ASSERT_TRUE(home) << "the check never answered";
     EXPECT_TRUE(nav().isAnimating()) << "the home screen fades in";
   }
 

@@ -53,6 +53,20 @@ TEST(UserError, EngineFailuresAreShownInOurOwnWords) {
   } cases[] = {
       {"a taken unique name", [&] { db.exec("INSERT INTO tags (name) VALUES ('work')"); },
        OwnTexts::of().valorYaExiste()},
+      {"another connection holding the file",
+       [&] {
+         SQLite::Database holder(vault, SQLite::OPEN_READWRITE);
+         SQLite::Transaction hold(holder, SQLite::TransactionBehavior::EXCLUSIVE);
+         db.exec("INSERT INTO tags (name) VALUES ('home')");
+       },
+       OwnTexts::of().bovedaOcupada()},
+      {"no room left",
+       [&] {
+         SQLite::Database small(vault, SQLite::OPEN_READWRITE);
+         small.exec("PRAGMA max_page_count = 1");
+         small.exec("INSERT INTO tags (name) VALUES (hex(zeroblob(100000)))");
+       },
+       OwnTexts::of().discoLleno()},
       {"a file that is no database",
        [&] {
          SQLite::Database other(notAVault, SQLite::OPEN_READONLY);

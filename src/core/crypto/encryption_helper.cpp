@@ -50,11 +50,27 @@ std::string EncryptionHelper::getStoredSalt() {
 }
 
 bool EncryptionHelper::verifyPassword(const std::string &password) {
-  std::string stored = getMasterPassword();
-  std::string salt = getStoredSalt();
-  if (stored.empty())
+  const std::string stored = getMasterPassword();
+  return passwordDerivesKey(password, getStoredSalt(), stored);
+}
+
+bool EncryptionHelper::isStoredKey(const crypto::Bytes &key, const std::optional<std::string> &storedKey) {
+  if (!storedKey || storedKey->empty())
     return false;
-  return crypto::constantTimeEquals(crypto::base64Encode(deriveKey(password, salt)), stored);
+  std::string text = crypto::base64Encode(key);
+  const bool same = crypto::constantTimeEquals(text, *storedKey);
+  crypto::wipe(text);
+  return same;
+}
+
+bool EncryptionHelper::passwordDerivesKey(const std::string &password, const std::string &salt,
+                                          const std::optional<std::string> &storedKey) {
+  if (!storedKey || storedKey->empty())
+    return false;
+  crypto::Bytes key = deriveKey(password, salt);
+  const bool same = isStoredKey(key, storedKey);
+  crypto::wipe(key);
+  return same;
 }
 
 crypto::Bytes EncryptionHelper::storedKey() {

@@ -158,6 +158,15 @@ public:
   // Checks a typed password against the stored derived key, in constant time.
   bool verifyPassword(const std::string &password);
 
+  // Whether `key` is the stored derived key (`storedKey`, its base64 text as
+  // the key store holds it), compared in constant time; never when none is
+  // stored. The one check of a password against the vault's key.
+  static bool isStoredKey(const crypto::Bytes &key, const std::optional<std::string> &storedKey);
+  // Whether `password` derives the stored key under `salt`. Nothing is
+  // derived when no key is stored; the derived key is wiped after.
+  static bool passwordDerivesKey(const std::string &password, const std::string &salt,
+                                 const std::optional<std::string> &storedKey);
+
   std::string encryptText(const std::string &text);
   std::string decryptText(const std::string &text);
 

@@ -39,8 +39,7 @@ std::optional<std::string> markerToken(SQLite::Database &db) {
 bool KeySwitch::switchesTo(const std::string &salt, const crypto::Bytes &key) {
   const auto storedSalt = keys_.read(kSaltKey);
   const auto stored = keys_.read(kDerivedKey);
-  return !storedSalt || !stored || *storedSalt != salt ||
-         !crypto::constantTimeEquals(*stored, crypto::base64Encode(key));
+  return !storedSalt || !stored || *storedSalt != salt || !EncryptionHelper::isStoredKey(key, stored);
 }
 
 std::optional<std::string> KeySwitch::storedKey() {

@@ -5,9 +5,59 @@
 #include "core/model/id_index.h"
 #include "core/util/ulid.h"
 
+#include <optional>
+
 using namespace entry_rows;
 
 namespace {
+
+// One list's entries by id: slots of a hash and a position, so a lookup
+// touches the ids only where the hashes agree.
+class IdPositions {
+public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  explicit IdPositions(const std::vector<std::string_view> &ids) : ids_(ids) {
+    size_t capacity = 16;
+    while (capacity < ids.size() * 2)
+      capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+
+  // Adds entry `position` under its id, or gives the first position that
+  // already has it.
+  uint32_t insert(uint32_t position) {
+    const std::string_view id = ids_[position];
+    Slot &slot = find(id, hash(id));
+    if (slot.position != kNone)
+      return slot.position;
+    slot = {hash(id), position};
+    return kNone;
+  }
+
+  // The first position with `id`, or kNone.
+  uint32_t at(std::string_view id) const { return find(id, hash(id)).position; }
+
+private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = kNone;
+  };
+  static uint32_t hash(std::string_view id) {
+    return static_cast<uint32_t>(std::hash<std::string_view>()(id));
+  }
+  Slot &find(std::string_view id, uint32_t h) const {
+    size_t i = h & mask_;
+    while (slots_[i].position != kNone && (slots_[i].hash != h || ids_[slots_[i].position] != id))
+      i = (i + 1) & mask_;
+    return slots_[i];
+  }
+
+  const std::vector<std::string_view> &ids_;
+  mutable std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
 
 std::vector<ColumnMap> rows(SQLite::Statement &q) {
   std::vector<ColumnMap> out;
@@ -45,6 +95,98 @@ std::vector<ColumnMap> TagTable::getTagsForEntity(const std::string &entityId,
   q.bind(1, entityId);
   q.bind(2, entityType);
   return rows(q);
+}
+
+TagLinkIndex TagTable::linkIndex(const std::vector<TagLinkIndex::List> &lists) {
+  TagLinkIndex index;
+  SQLite::Database &db = db_.database();
+  std::vector<std::string> tagIds;
+  SQLite::Statement tags(db, "SELECT id, name FROM tags");
+  while (tags.executeStep()) {
+    tagIds.push_back(tags.getColumn(0).getString());
+    index.names.emplace_back(tags.getColumn(1).getText());
+  }
+  IdIndex tagNumbers(tagIds.size());
+  for (size_t i = 0; i < tagIds.size(); ++i)
+    tagNumbers.insert(tagIds[i], static_cast<uint32_t>(i));
+
+  // Per list the first entry with each id, and the others with it in a chain.
+  constexpr uint32_t kNone = IdPositions::kNone;
+  struct Kind {
+    std::optional<IdPositions> first;
+    std::vector<uint32_t> next;
+    bool duplicates = false;
+    uint32_t last = kNone;                            // the entry of the list's latest link
+    std::vector<std::pair<uint32_t, uint32_t>> links; // entry, tag number; in link order
+  };
+  std::vector<Kind> kinds(lists.size());
+  for (size_t k = 0; k < lists.size(); ++k) {
+    Kind &kind = kinds[k];
+    const uint32_t n = static_cast<uint32_t>(lists[k].ids.size());
+    kind.first.emplace(lists[k].ids);
+    kind.next.assign(n, kNone);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t head = kind.first->insert(i);
+      if (head != kNone) {
+        kind.next[i] = kind.next[head];
+        kind.next[head] = i;
+        kind.duplicates = true;
+      }
+    }
+  }
+
+  // Stepped through SQLite's own calls: a read of every link makes hundreds
+  // of thousands of column calls, and a column object per value would cost
+  // more than the reading itself.
+  RowQuery links(db, "SELECT entity_id, tag_id, entity_type FROM entity_tags ORDER BY rowid");
+  // Links are mostly made with their entry, so each list's come in its
+  // entries' order: an entry's links one after another, the next entry's
+  // after them. Both are tried before the lookup by id.
+  while (links.step()) {
+    const std::string_view type = columnText(links.get(), 2);
+    size_t k = 0;
+    while (k < lists.size() && type != lists[k].entityType)
+      ++k;
+    if (k == lists.size())
+      continue;
+    Kind &kind = kinds[k];
+    const uint32_t tag = tagNumbers.at(columnText(links.get(), 1));
+    if (tag == kNone)
+      continue; // its tag is gone
+    const std::string_view id = columnText(links.get(), 0);
+    const std::vector<std::string_view> &ids = lists[k].ids;
+    const auto is = [&](uint32_t position) { return position < ids.size() && ids[position] == id; };
+    const uint32_t last = kind.last;
+    uint32_t head;
+    if (last != kNone && is(last))
+      head = last;
+    else if (last != kNone && !kind.duplicates && is(last + 1))
+      head = last + 1;
+    else
+      head = kind.first->at(id);
+    if (head != kNone)
+      kind.last = head;
+    for (uint32_t i = head; i != kNone; i = kind.next[i])
+      kind.links.emplace_back(i, tag);
+  }
+
+  // Each list's links by entry, in the order they were made.
+  index.lists.resize(lists.size());
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const Kind &kind = kinds[k];
+    std::vector<uint32_t> &offsets = index.lists[k].offsets;
+    std::vector<uint32_t> &out = index.lists[k].tags;
+    offsets.assign(kind.next.size() + 1, 0);
+    for (const auto &[entry, tag] : kind.links)
+      ++offsets[entry + 1];
+    for (size_t i = 1; i < offsets.size(); ++i)
+      offsets[i] += offsets[i - 1];
+    out.resize(kind.links.size());
+    std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (const auto &[entry, tag] : kind.links)
+      out[fill[entry]++] = tag;
+  }
+  return index;
 }
 
 int64_t TagTable::insertTag(const std::string &name) {

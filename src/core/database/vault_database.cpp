@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,12 @@ void removeStaleJournal(SQLite::Database &db, const QString &dbPath) {
   } catch (const SQLite::Exception &) {
     // Held by someone else just now: it is passed over again, and tried at the next start.
   }
+}
+
+// Non-zero turns the commit into a rollback.
+int refuseCommit(void *commitStop) {
+  const std::atomic<bool> *stop = static_cast<std::atomic<const std::atomic<bool> *> *>(commitStop)->load();
+  return stop && stop->load() ? 1 : 0;
 }
 
 } // namespace
@@ -188,6 +195,7 @@ void VaultDatabase::openAndMigrate() {
   } catch (const std::exception &) {
     // A key store that cannot be reached now is asked again at the next open.
   }
+  sqlite3_commit_hook(db_->getHandle(), &refuseCommit, &commitStop_);
 }
 
 void VaultDatabase::closeDatabase() {

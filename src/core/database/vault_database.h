@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,13 @@ public:
   QString databasePath() const;
   void setDirectory(const QString &dir);
 
+  // A long work off the UI thread is told to stop through `stop`: once it
+  // reads true, every commit on the connection (or on one opened meanwhile)
+  // is refused and rolled back, so that the work changes nothing from then
+  // on. Given before the work starts and lifted (null) once it has ended;
+  // `stop` lives until then. Opening the connection is never refused.
+  void refuseCommitsWhen(const std::atomic<bool> *stop) { commitStop_.store(stop); }
+
   // A prepared statement for `sql` on the open connection, reset and with
   // no bindings: a write of many rows prepares each text once.
   SQLite::Statement &cached(const std::string &sql);
@@ -57,7 +65,7 @@ public:
   VaultMerge merge() { return VaultMerge(*this); }
   KeySwitch keySwitch() { return KeySwitch(*this, keys_, cipher_); }
 
-  // The five kinds at once, as vault_read::readVault gives them.
+  // Every kind at once, as vault_read::readVault gives them.
   VaultLoad loadAll();
 
   // Writes that hold the key once for all of them, for as long as it lives.
@@ -84,5 +92,6 @@ private:
   std::unique_ptr<SQLite::Database> db_;
   // After db_: the statements are finalised before their connection closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::atomic<const std::atomic<bool> *> commitStop_{nullptr};
   int lockFd_ = -1; // flock on "app_database.db.lock", held for the whole run
 };

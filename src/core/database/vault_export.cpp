@@ -5,12 +5,14 @@
 #include "core/database/vault_read.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/heap_pages.h"
+#include "core/platform/side_thread.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <future>
 #include <openssl/crypto.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace vault_export {
@@ -104,10 +106,12 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
       crypto::Bytes &key;
       ~Wipe() { OPENSSL_cleanse(key.data(), key.size()); }
     } wipeKey{key};
-    std::future<bool> keyMatches = std::async(std::launch::async, [&key, &storedKey, &password, &salt] {
+    auto checkKey = [&key, &storedKey, &password, &salt] {
       key = EncryptionHelper::deriveKey(password, salt);
-      return storedKey && crypto::constantTimeEquals(crypto::base64Encode(key), *storedKey);
-    });
+      return EncryptionHelper::isStoredKey(key, storedKey);
+    };
+    bool keyMatches = false;
+    SideThread keyCheck([&] { keyMatches = checkKey(); });
 
     // The file holds about as many bytes as the vault's pages: the sealed
     // text is reserved at that (it grows past it only when that was short),
@@ -157,9 +161,14 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
         part.entries = std::vector<R>();
       });
     };
-    std::future<void> tagRows;
+    // A worker that got no thread of its own runs late, on this thread, when
+    // its part is needed; one that is no longer needed then does nothing.
+    std::atomic<bool> abandoned{false};
+    std::optional<SideThread> tagRows;
     if (ownTagConnection)
-      tagRows = std::async(std::launch::async, [&rest, &restWritten, path = std::string(file)] {
+      tagRows.emplace([&rest, &restWritten, &abandoned, path = std::string(file)] {
+        if (abandoned.load())
+          return;
         try {
           SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
           conn.setBusyTimeout(kBusyTimeoutMs);
@@ -168,9 +177,10 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
         } catch (...) {
           restWritten.set_exception(std::current_exception());
         }
-        markHeapOfThisThread();
       });
-    std::future<void> reading = std::async(std::launch::async, [&] {
+    SideThread reading([&] {
+      if (abandoned.load())
+        return;
       std::exception_ptr error;
       try {
         vault_read::readKindsInOrder(db, cipher, writeKind);
@@ -191,11 +201,19 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
           restWritten.set_exception(std::current_exception());
         }
       }
-      markHeapOfThisThread();
     });
 
-    if (!keyMatches.get())
+    if (const std::exception_ptr error = keyCheck.join(); error || !keyMatches) {
+      abandoned = true;
+      if (error)
+        std::rethrow_exception(error);
       return std::nullopt; // the workers are waited for on the way out
+    }
+    // The sealing below waits on what the workers write.
+    if (!reading.started())
+      reading.join();
+    if (tagRows && !tagRows->started())
+      tagRows->join();
     const size_t bound = std::max(pageBytes, size_t{1} << 16);
     std::string out = vault_file::buildFrom(salt, key, bound, [&](EnvelopeSealer &sealer) {
       for (size_t k = 0; k < kLists; ++k) {
@@ -207,7 +225,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
       sealer.feed(rest.view());
       rest.wipe();
     });
-    reading.get();
+    reading.join();
     if (unreadable)
       *unreadable = unread.load();
     return out;

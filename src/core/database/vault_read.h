@@ -39,20 +39,6 @@ struct VaultLoad {
   void failAll(const std::exception_ptr &error) {
     forEachEntryKind([&]<class R>() { part<R>().error = error; });
   }
-
-  // The parts by their former names, until the pages that still name them
-  // go through part<R>() or failAll().
-  Part<Credential> &credentials = part<Credential>();
-  Part<DatabaseAccess> &databases = part<DatabaseAccess>();
-  Part<Note> &notes = part<Note>();
-  Part<ServerAccess> &servers = part<ServerAccess>();
-  Part<Token> &tokens = part<Token>();
-  VaultLoad() = default;
-  VaultLoad(VaultLoad &&other) noexcept : parts(std::move(other.parts)) {}
-  VaultLoad &operator=(VaultLoad &&other) noexcept {
-    parts = std::move(other.parts);
-    return *this;
-  }
 };
 
 namespace vault_read {

@@ -249,6 +249,10 @@ struct KindDetail {
   QString (*notFoundText)() = nullptr;
 };
 
+// The home tab that lists a kind on its own, beside the favourites and the
+// list of everything.
+enum class HomeGroup : uint8_t { Logins, Dev, Notes };
+
 // A column as SQL, the cipher and the vault file need it.
 struct ColumnInfo {
   const char *name;
@@ -278,6 +282,7 @@ struct KindInfo {
   // its section's place on the conflict page and the favourites tab.
   uint8_t listAt = 0;
   uint8_t sectionAt = 0;
+  HomeGroup homeGroup = HomeGroup::Dev;
   KindForm form = {};
   KindDetail detail = {};
 

@@ -13,19 +13,12 @@ struct AppStores {
   template <class R> EntryProvider<R> &of() { return std::get<EntryProvider<R>>(entries); }
   template <class R> const EntryProvider<R> &of() const { return std::get<EntryProvider<R>>(entries); }
 
-  // Empties every list, in the lists' order and the tags last, each store
-  // notifying; the database is not touched.
+  // Empties every store (the lock's wipe, the account's deletion): the
+  // kinds in the lists' order, then the tags, each store notifying. The
+  // database is not touched.
   void clearAll() {
     for (EntityKind kind : kindsInListOrder())
       withEntryKind(kind, [&]<class R>() { of<R>().clear(); });
     tags.clear();
   }
-
-  // The stores by their former names, until the pages that still name them
-  // go through of<R>() or clearAll().
-  EntryProvider<Credential> &credentials = of<Credential>();
-  EntryProvider<Note> &notes = of<Note>();
-  EntryProvider<ServerAccess> &servers = of<ServerAccess>();
-  EntryProvider<DatabaseAccess> &databases = of<DatabaseAccess>();
-  EntryProvider<Token> &tokens = of<Token>();
 };

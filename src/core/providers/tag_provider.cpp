@@ -46,6 +46,10 @@ std::vector<Tag> TagProvider::getTagsForEntity(const std::string &entityId,
   return toTags(VaultDatabase::instance().tags().getTagsForEntity(entityId, entityType));
 }
 
+TagLinkIndex TagProvider::linkIndex(const std::vector<TagLinkIndex::List> &lists) const {
+  return VaultDatabase::instance().tags().linkIndex(lists);
+}
+
 void TagProvider::addTagToEntity(const std::string &entityId, const std::string &tagId,
                                  const std::string &entityType) {
   VaultDatabase::instance().tags().addTagToEntity(entityId, tagId, entityType);

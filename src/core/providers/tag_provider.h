@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tag_table.h"
 #include "core/model/tag_model.h"
 #include "core/providers/notifying_store.h"
 
@@ -23,6 +24,8 @@ public:
   void deleteTag(const std::string &id);
   // A fresh list; neither the store's list nor its listeners are touched.
   std::vector<Tag> getTagsForEntity(const std::string &entityId, const std::string &entityType) const;
+  // Every listed entry's tags, read anew; see TagTable::linkIndex.
+  TagLinkIndex linkIndex(const std::vector<TagLinkIndex::List> &lists) const;
   void addTagToEntity(const std::string &entityId, const std::string &tagId, const std::string &entityType);
   void removeTagFromEntity(const std::string &entityId, const std::string &tagId,
                            const std::string &entityType);

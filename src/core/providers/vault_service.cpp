@@ -33,27 +33,29 @@ bool VaultService::holdsEntries() {
 }
 
 std::optional<int64_t> VaultService::entryCount() {
-  std::string sql = "SELECT ";
+  std::string sum;
   for (EntityKind kind : kAllKinds)
-    sql += std::string(kind == kAllKinds[0] ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table +
-           ")";
-  SQLite::Statement q(vault().database(), sql + " AS total");
+    sum += std::string(sum.empty() ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table + ")";
+  SQLite::Statement q(vault().database(), "SELECT " + sum + " AS total");
   if (!q.executeStep() || q.getColumn(0).isNull())
     return std::nullopt;
   return q.getColumn(0).getInt64();
 }
 
-SQLite::Database &VaultService::database() {
-  return vault().database();
+void VaultService::refuseCommitsWhen(const std::atomic<bool> *stop) {
+  vault().refuseCommitsWhen(stop);
 }
 
 VaultLoad VaultService::loadAll() {
   return vault().loadAll();
 }
 
-std::optional<Credential> VaultService::findCredential(const std::string &id) {
-  return vault().entries<Credential>().find(id);
+template <class R> std::optional<R> VaultService::find(const std::string &id) {
+  return vault().entries<R>().find(id);
 }
+#define QUORV_VAULT_FIND(kind, R) template std::optional<R> VaultService::find<R>(const std::string &);
+QUORV_ENTRY_KINDS(QUORV_VAULT_FIND)
+#undef QUORV_VAULT_FIND
 
 int VaultService::deleteCredential(const std::string &id) {
   return vault().entries<Credential>().remove(id);

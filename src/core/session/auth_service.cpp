@@ -1,7 +1,27 @@
 #include "core/session/auth_service.h"
 
+#include "core/crypto/crypto.h"
 #include "core/crypto/encryption_helper.h"
 #include "core/platform/preferences.h"
+
+PasswordCheck::PasswordCheck(std::string password, std::string salt, std::string derivedKey)
+    : password_(std::move(password)), salt_(std::move(salt)), derivedKey_(std::move(derivedKey)) {}
+
+PasswordCheck::~PasswordCheck() {
+  crypto::wipe(password_);
+  crypto::wipe(derivedKey_);
+}
+
+bool PasswordCheck::matches() const {
+  if (derivedKey_.empty())
+    return false;
+  crypto::Bytes key = EncryptionHelper::deriveKey(password_, salt_);
+  std::string text = crypto::base64Encode(key);
+  const bool same = crypto::constantTimeEquals(text, derivedKey_);
+  crypto::wipe(key);
+  crypto::wipe(text);
+  return same;
+}
 
 AuthService::AuthService(SecureStore &storage) : storage_(storage) {}
 
@@ -29,4 +49,39 @@ void AuthService::resetAuthPreferences() {
   storage_.remove(kSaltKey);
   storage_.remove(kPlainKey);
   storage_.remove(kPendingKeySwitch);
+}
+
+std::optional<PasswordCheck> AuthService::passwordCheck(std::string password) {
+  std::string salt = storage_.read(kSaltKey).value_or("");
+  if (salt.empty()) {
+    crypto::wipe(password);
+    return std::nullopt;
+  }
+  std::string key = storage_.read(kDerivedKey).value_or("");
+  return PasswordCheck(std::move(password), std::move(salt), std::move(key));
+}
+
+bool AuthService::verifyPassword(const std::string &password) {
+  std::string key = storage_.read(kDerivedKey).value_or("");
+  std::string salt = storage_.read(kSaltKey).value_or("");
+  return PasswordCheck(password, std::move(salt), std::move(key)).matches();
+}
+
+AuthService::PlainCopy AuthService::keepPlainCopy(const std::string &password) {
+  std::optional<std::string> salt = storage_.read(kSaltKey);
+  std::optional<std::string> key = storage_.read(kDerivedKey);
+  if (!salt || !key)
+    return PlainCopy::NoKey;
+  if (!PasswordCheck(password, std::move(*salt), std::move(*key)).matches())
+    return PlainCopy::Wrong;
+  storage_.write(kPlainKey, password);
+  return PlainCopy::Kept;
+}
+
+std::string AuthService::plainCopy() {
+  return storage_.read(kPlainKey).value_or("");
+}
+
+void AuthService::forgetKeysInMemory() {
+  dropSecureStoreCache();
 }

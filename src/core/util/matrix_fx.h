@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/password_generator.h"
+#include "core/util/password_generator.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,4 @@
 #include "core/crypto/encryption_helper.h"
-#include "core/platform/preferences.h"
-#include "core/session/auth_service.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -33,6 +31,33 @@ TEST(DeriveKey, SaltTextIsNotItsDecodedBytes) {
   EXPECT_NE(a, b);
   EXPECT_NE(a, c);
   EXPECT_EQ(a, EncryptionHelper::deriveKey("pw", "AAAAAAAAAAAAAAAAAAAAAA=="));
+}
+
+// The one check of a password against the stored key, on the known answers:
+// only the password and salt that derive the stored text pass, and nothing
+// passes when no key (or an empty one) is stored.
+TEST(PasswordCheck, OnlyThePasswordAndSaltOfTheStoredKeyPass) {
+  const auto v = vectors()["kdf"][0];
+  const std::string password = v["password"], salt = v["salt"], stored = v["key"];
+  const struct {
+    const char *name;
+    std::string password, salt;
+    std::optional<std::string> stored;
+    bool passes;
+  } cases[] = {
+      {"the stored key's", password, salt, stored, true},
+      {"another password", password + "x", salt, stored, false},
+      {"another salt", password, salt + "x", stored, false},
+      {"no key stored", password, salt, std::nullopt, false},
+      {"an empty key stored", password, salt, std::string(), false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(EncryptionHelper::passwordDerivesKey(c.password, c.salt, c.stored), c.passes) << c.name;
+    EXPECT_EQ(EncryptionHelper::isStoredKey(EncryptionHelper::deriveKey(c.password, c.salt), c.stored),
+              c.passes)
+        << c.name;
+  }
+  EXPECT_FALSE(EncryptionHelper::isStoredKey({}, std::string())) << "no key is no empty text";
 }
 
 TEST(FieldCipher, DecryptsTheIndependentCipherTexts) {
@@ -119,40 +144,4 @@ TEST_F(FieldCipherTest, ManyFieldOperationsReadTheOsStoreOnce) {
   for (int i = 0; i < 100; ++i)
     helper.decryptText(helper.encryptText("x"));
   EXPECT_LE(keys().reads - before, 1);
-}
-
-class AuthServiceTest : public VaultFixture {};
-
-TEST_F(AuthServiceTest, PasswordCreatedRememberLogoutAndReset) {
-  AuthService auth;
-  EXPECT_FALSE(auth.isPasswordCreated());
-  createMasterKey("pw");
-  EXPECT_TRUE(auth.isPasswordCreated());
-
-  Preferences::setBool("remember_password", true);
-  Preferences::setString("theme_mode", "dark");
-  EXPECT_TRUE(auth.shouldRememberPassword());
-  auth.logout();
-  EXPECT_FALSE(auth.shouldRememberPassword());
-  EXPECT_EQ(Preferences::getString("theme_mode"), "dark") << "logout removes only remember_password";
-  EXPECT_TRUE(EncryptionHelper().verifyPassword("pw")) << "logout keeps the keys";
-
-  keys().entries[kPlainKey] = "pw";
-  auth.resetAuthPreferences();
-  EXPECT_FALSE(auth.isPasswordCreated());
-  EXPECT_TRUE(keys().entries.empty());
-  EXPECT_EQ(Preferences::getString("theme_mode"), std::nullopt) << "every preference is cleared";
-}
-
-TEST_F(AuthServiceTest, EmptyStoredKeyStillCountsAsCreated) {
-  keys().entries[kDerivedKey] = "";
-  EXPECT_TRUE(AuthService().isPasswordCreated());
-}
-
-TEST_F(AuthServiceTest, AFailingStoreIsNotNoPassword) {
-  keys().failing = true;
-  AuthService auth;
-  EXPECT_THROW(auth.isPasswordCreated(), SecureStoreError)
-      << "reporting false would send the user to creation, which deletes the vault";
-  EXPECT_FALSE(auth.shouldRememberPassword());
 }

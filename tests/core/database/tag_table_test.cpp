@@ -189,3 +189,53 @@ TEST_F(Tags, ManyImportedLinksEndAsOneByOne) {
     EXPECT_EQ(linksNow(), oneByOne);
   }
 }
+
+// The index the home screen groups by: each listed entry's tags by its
+// position, in the order the links were made, whether an entry's links came
+// one after another or not; entries that share an id share its tags; links of
+// a type not listed, of an id not listed or to a deleted tag are passed over.
+TEST_F(Tags, LinkIndexGivesEachListedEntryItsTagsInLinkOrder) {
+  for (const char *name : {"x", "y", "z", "gone"})
+    db().tags().insertTag(name);
+  const std::array<const char *, 3> made[] = {
+      {"A", "z", "note"},       // an entry's links one after another
+      {"A", "x", "note"},       // its second
+      {"B", "y", "note"},       // the next entry's
+      {"A", "y", "note"},       // back to an earlier entry
+      {"C", "x", "credential"}, // another list between
+      {"C", "y", "note"},       // the list goes on
+      {"D", "x", "note"},       // with the next entry
+      {"B", "z", "server"},     // a type not listed
+      {"Q", "x", "note"},       // an id not listed
+      {"C", "gone", "note"},    // its tag is deleted below
+      {"D", "z", "credential"}, // an id the list holds twice
+  };
+  for (const auto &[entity, tag, type] : made)
+    db().tags().addTagToEntity(entity, tagId(tag), type);
+  db().tags().deleteTag(tagId("gone"));
+
+  const std::vector<TagLinkIndex::List> lists = {
+      {"note", {"A", "B", "C", "D"}},
+      {"credential", {"D", "C", "D"}},
+      {"token", {}},
+  };
+  const std::vector<std::vector<Names>> expected = {
+      {{"z", "x", "y"}, {"y"}, {"y"}, {"x"}},
+      {{"z"}, {"x"}, {"z"}},
+      {},
+  };
+  const TagLinkIndex index = db().tags().linkIndex(lists);
+  EXPECT_EQ(index.names.size(), 3u);
+  ASSERT_EQ(index.lists.size(), lists.size());
+  for (size_t k = 0; k < lists.size(); ++k) {
+    SCOPED_TRACE(lists[k].entityType);
+    const TagLinkIndex::Links &links = index.lists[k];
+    ASSERT_EQ(links.offsets.size(), lists[k].ids.size() + 1);
+    for (size_t i = 0; i < lists[k].ids.size(); ++i) {
+      Names got;
+      for (uint32_t t = links.offsets[i]; t < links.offsets[i + 1]; ++t)
+        got.push_back(index.names.at(links.tags.at(t)));
+      EXPECT_EQ(got, expected[k][i]) << "entry " << i;
+    }
+  }
+}

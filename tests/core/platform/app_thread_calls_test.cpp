@@ -4,10 +4,12 @@
 #include "core/platform/app_thread_calls.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -38,15 +40,21 @@ TEST(AppThreadCalls, RunOnTheAppThreadWithTheirErrors) {
 }
 
 TEST(AppThreadCalls, AWaitingUiThreadServesThem) {
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
+  // Shared, so that a worker left waiting past a failure writes to nothing gone.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread worker([done] {
     AppThreadCalls::run([] {});
-    done = true;
+    *done = true;
   });
   // No event loop runs here: only runWaiting() lets the worker on.
-  while (!done) {
+  const QDeadlineTimer bound(20000);
+  while (!*done && !bound.hasExpired()) {
     AppThreadCalls::runWaiting();
     std::this_thread::yield();
+  }
+  if (!*done) {
+    worker.detach();
+    FAIL() << "runWaiting() did not run the worker's call within 20 s";
   }
   worker.join();
   QCoreApplication::processEvents(); // the posted wake-up finds nothing left

@@ -3,6 +3,7 @@
 #include "support/entry_samples.h"
 #include "support/test_env.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +31,44 @@ TEST_F(VaultServiceTest, EntryCountTakesEveryKindAndNoTag) {
   });
   db.entries<Note>().insert(Sample<Note>::make().toMap());
   EXPECT_EQ(VaultService::entryCount(), expected + 1);
+}
+
+// A long work told to stop changes nothing more: from then on every commit
+// is rolled back, a statement's own or a transaction's, on the open
+// connection and on one opened meanwhile (whose opening goes through),
+// until the refusal is lifted.
+TEST_F(VaultServiceTest, CommitsAreRefusedOnceTheWorkIsToldToStop) {
+  createMasterKey();
+  VaultDatabase &db = VaultDatabase::instance();
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const ColumnMap &t : db.tags().getAllTags())
+      out.push_back(t["name"]);
+    return out;
+  };
+  std::atomic<bool> stop{false};
+  VaultService::refuseCommitsWhen(&stop);
+  struct Lift {
+    ~Lift() { VaultService::refuseCommitsWhen(nullptr); }
+  } lift; // whatever happens below
+  db.tags().insertTag("before the stop");
+  stop = true;
+  EXPECT_THROW(db.tags().insertTag("a statement"), SQLite::Exception);
+  {
+    SQLite::Transaction tx(db.database());
+    db.tags().insertTag("in a transaction");
+    EXPECT_THROW(tx.commit(), SQLite::Exception);
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"before the stop"});
+
+  VaultService::deleteFile();
+  EXPECT_NO_THROW(VaultService::open()) << "the new file's schema is written";
+  EXPECT_THROW(db.tags().insertTag("on a new connection"), SQLite::Exception);
+  EXPECT_TRUE(names().empty());
+
+  VaultService::refuseCommitsWhen(nullptr);
+  db.tags().insertTag("lifted");
+  EXPECT_EQ(names(), std::vector<std::string>{"lifted"});
 }
 
 } // namespace

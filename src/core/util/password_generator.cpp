@@ -1,4 +1,4 @@
-#include "core/crypto/password_generator.h"
+#include "core/util/password_generator.h"
 
 #include "core/crypto/crypto.h"
 

@@ -1,6 +1,6 @@
-#include "core/crypto/password_generator.h"
 #include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"
+#include "core/util/password_generator.h"
 
 #include <QCoreApplication>
 #include <QObject>
