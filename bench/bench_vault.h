@@ -207,8 +207,9 @@ inline int coldRun(const std::string &what, const QString &dir) {
   const double t = ms([&] {
     if (what == "load") {
       VaultLoad load = db.loadAll();
-      n = load.credentials.entries.size() + load.databases.entries.size() + load.notes.entries.size() +
-          load.servers.entries.size() + load.tokens.entries.size();
+      n = load.part<Credential>().entries.size() + load.part<DatabaseAccess>().entries.size() +
+          load.part<Note>().entries.size() + load.part<ServerAccess>().entries.size() +
+          load.part<Token>().entries.size();
     } else {
       n = plainScan(db.database());
     }

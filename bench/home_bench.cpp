@@ -63,9 +63,9 @@ Figures measure(int perKind) {
   });
   auto *home = shell.window.findChild<HomeViewPage *>();
   AppStores &stores = shell.root.state()->stores();
-  f.loaded = stores.credentials.entries().size() + stores.notes.entries().size() +
-             stores.servers.entries().size() + stores.databases.entries().size() +
-             stores.tokens.entries().size();
+  f.loaded = stores.of<Credential>().entries().size() + stores.of<Note>().entries().size() +
+             stores.of<ServerAccess>().entries().size() + stores.of<DatabaseAccess>().entries().size() +
+             stores.of<Token>().entries().size();
   HomeTabView *todos = home->tab(kTodos);
 
   // Switching to the Todos tab from the favourites, until its first rows
@@ -121,7 +121,7 @@ Figures measure(int perKind) {
   // A store change makes the links be read again: the first grouping after it.
   std::vector<double> regrouping;
   for (int round = 0; round < 3; ++round) {
-    stores.notes.toggleFavorite(*stores.notes.entries()[0].id);
+    stores.of<Note>().toggleFavorite(*stores.of<Note>().entries()[0].id);
     settle();
     regrouping.push_back(ms([&] { home->toggleGrouping(); }));
     home->toggleGrouping();

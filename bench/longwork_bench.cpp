@@ -283,7 +283,7 @@ HomeViewPage &openHome(AppWindow &shell) {
   AppStores &stores = shell.root.state()->stores();
   QElapsedTimer loading;
   loading.start();
-  while (stores.tokens.entries().size() < size_t(kLongPerKind) && loading.elapsed() < 120000)
+  while (stores.of<Token>().entries().size() < size_t(kLongPerKind) && loading.elapsed() < 120000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   pump(1000);
   auto *home = shell.window.findChild<HomeViewPage *>();
@@ -313,8 +313,9 @@ int windowRun(const QString &dir) {
   const Figures imported = confirmAndWait(
       "import", shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::kImportDone(),
       messageShown(HomeViewPage::kImportDone()));
-  if (stores.tokens.entries().size() != size_t(kLongPerKind)) {
-    std::fprintf(stderr, "the stores hold %zu tokens after the import\n", stores.tokens.entries().size());
+  if (stores.of<Token>().entries().size() != size_t(kLongPerKind)) {
+    std::fprintf(stderr, "the stores hold %zu tokens after the import\n",
+                 stores.of<Token>().entries().size());
     return 1;
   }
   std::printf("%.3f %.3f %.3f %.3f %.1f %.1f %.3f %.3f\n", exported.block, exported.total, imported.block,
@@ -363,11 +364,11 @@ void writeAllDifferentFile(const QString &dir, const QString &file) {
       db.entries<R>().update(r.copyWith({.title = std::string("changed ") + r.id.value_or(""),
                                          .modifiedAt = std::string("2024-04-02T08:00:00.000000")}));
   };
-  change(load.credentials.entries);
-  change(load.databases.entries);
-  change(load.notes.entries);
-  change(load.servers.entries);
-  change(load.tokens.entries);
+  change(load.part<Credential>().entries);
+  change(load.part<DatabaseAccess>().entries);
+  change(load.part<Note>().entries);
+  change(load.part<ServerAccess>().entries);
+  change(load.part<Token>().entries);
   db.database().exec("COMMIT");
   const std::optional<std::string> bytes = VaultService::transfer().exportDatabaseToBytes(kMasterPassword);
   if (!bytes || !vault_file::writeWhole(file, *bytes)) {

@@ -62,8 +62,9 @@ int main(int argc, char **argv) {
   size_t loaded = 0;
   auto fullLoad = [&] {
     VaultLoad load = db.loadAll();
-    loaded = load.credentials.entries.size() + load.databases.entries.size() + load.notes.entries.size() +
-             load.servers.entries.size() + load.tokens.entries.size();
+    loaded = load.part<Credential>().entries.size() + load.part<DatabaseAccess>().entries.size() +
+             load.part<Note>().entries.size() + load.part<ServerAccess>().entries.size() +
+             load.part<Token>().entries.size();
   };
   // The five loads one by one, as a single kind's reload reads it.
   auto kindLoads = [&] {
@@ -130,12 +131,12 @@ int main(int argc, char **argv) {
     convert(notes);
     convert(servers);
     convert(tokens);
-    result = db.merge().detectConflicts(credentials, databases, notes, servers, tokens);
+    result = db.merge().detectConflicts({credentials, databases, notes, tokens, servers});
   });
   const bool differs = result.hasConflicts();
   const double mergeMs = ms([&] {
-    db.merge().applyImportDecisions(result, ImportDecisions(), credentials, databases, notes, servers,
-                                    tokens);
+    db.merge().applyImportDecisions(result, ImportDecisions(),
+                                    {credentials, databases, notes, tokens, servers});
   });
 
   // For comparison: the same inserts inside one transaction, in a second vault.

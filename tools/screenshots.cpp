@@ -77,7 +77,8 @@ void openConflictPage(QWidget *page) {
   fresh.modifiedAt = "2024-05-20T09:30:00.000";
   fresh.modificationCount = 0;
   notes = {fresh};
-  result = std::make_unique<ImportConflictResult>(db.merge().detectConflicts(credentials, {}, notes, {}, {}));
+  result =
+      std::make_unique<ImportConflictResult>(db.merge().detectConflicts({credentials, {}, notes, {}, {}}));
   auto *conflicts = new ConflictResolutionPage(*result);
   Navigator::of(page)->push(conflicts);
   conflicts->expandFirstOfEachSection();

@@ -33,19 +33,7 @@ QWidget *homePage(VaultPreload *preload) {
 }
 
 QWidget *entryDetailPage(EntityKind kind, const QString &id) {
-  switch (kind) {
-  case EntityKind::Credential:
-    return new DetailCredentialPage(id);
-  case EntityKind::Database:
-    return new DetailDatabasePage(id);
-  case EntityKind::Server:
-    return new DetailServerPage(id);
-  case EntityKind::Token:
-    return new DetailTokenPage(id);
-  case EntityKind::Note:
-    return new NoteDetailPage(id);
-  }
-  return nullptr;
+  return new EntryDetailPage(kind, id);
 }
 
 QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry) {

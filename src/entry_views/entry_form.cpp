@@ -80,82 +80,16 @@ template <class R> std::vector<FormFieldDef> formFields() {
   return out;
 }
 
-QString minChars() {
-  return S::of().minCaracteres();
-}
-QString maxChars() {
-  return S::of().maxCaracteres();
-}
-QString minSlider() {
-  return S::of().minSlider();
-}
-QString maxSlider() {
-  return S::of().maxSlider();
-}
-// The token's slider ends read the same in every language.
-QString fixedMin() {
-  return QStringLiteral("8");
-}
-QString fixedMax() {
-  return QStringLiteral("60");
-}
-
-const std::array<EntryFormDef, 5> &defs() {
-  static const std::array<EntryFormDef, 5> all = {
-      EntryFormDef{
-          .kind = EntityKind::Credential,
-          .fields = formFields<Credential>(),
-          .sliderMin = minChars,
-          .sliderMax = maxChars,
-          .addTitle = &S::nuevaCredencial,
-          .editTitle = &S::editarCredencial,
-          .addButton = &S::confirmar,
-          .store = storeEntry<Credential>,
-      },
-      EntryFormDef{
-          .kind = EntityKind::Database,
-          .fields = formFields<DatabaseAccess>(),
-          .typeItems = {"MySQL", "PostgreSQL", "SQLite", "MongoDB", "SQL Server", "Oracle", "MariaDB",
-                        "Otro"},
-          .customTypeMissing = &S::especifiqueTipoBase,
-          .sliderMin = minSlider,
-          .sliderMax = maxSlider,
-          .addTitle = &S::nuevaBaseDeDatos,
-          .editTitle = &S::editarBaseDeDatos,
-          .addButton = &S::confirmar,
-          .store = storeEntry<DatabaseAccess>,
-      },
-      EntryFormDef{
-          .kind = EntityKind::Note,
-          .fields = formFields<Note>(),
-          .addTitle = &S::nuevaNota,
-          .editTitle = &S::editarNota,
-          .addButton = &S::guardar,
-          .store = storeEntry<Note>,
-      },
-      EntryFormDef{
-          .kind = EntityKind::Server,
-          .fields = formFields<ServerAccess>(),
-          .sliderMin = minSlider,
-          .sliderMax = maxSlider,
-          .addTitle = &S::nuevoServidor,
-          .editTitle = &S::editarServidor,
-          .addButton = &S::confirmar,
-          .store = storeEntry<ServerAccess>,
-      },
-      EntryFormDef{
-          .kind = EntityKind::Token,
-          .fields = formFields<Token>(),
-          .typeItems = {"API Key", "Bearer", "OAuth", "JWT", "Personal Access Token", "SSH Key", "Otro"},
-          .customTypeMissing = &S::especifiqueTipoToken,
-          .sliderMin = fixedMin,
-          .sliderMax = fixedMax,
-          .addTitle = &S::nuevoToken,
-          .editTitle = &S::editarToken,
-          .addButton = &S::confirmar,
-          .store = storeEntry<Token>,
-      },
-  };
+// In EntityKind's order.
+const std::array<EntryFormDef, kKindCount> &defs() {
+  static const std::array<EntryFormDef, kKindCount> all = [] {
+    std::array<EntryFormDef, kKindCount> d;
+    forEachEntryKind([&]<class R>() {
+      d[static_cast<size_t>(EntryTraits<R>::kind)] = {R::info().form, EntryTraits<R>::kind, formFields<R>(),
+                                                      storeEntry<R>};
+    });
+    return d;
+  }();
   return all;
 }
 
@@ -218,10 +152,7 @@ void fitLines(QPlainTextEdit *edit) {
 } // namespace
 
 const EntryFormDef &entryFormDef(EntityKind kind) {
-  for (const EntryFormDef &d : defs())
-    if (d.kind == kind)
-      return d;
-  return defs()[0];
+  return defs()[static_cast<size_t>(kind)];
 }
 
 int passwordLengthFor(const QString &secret) {
@@ -882,8 +813,8 @@ void EntryForm::retranslate() {
     if (sliderName.endsWith(u':'))
       sliderName.chop(1);
     slider_->setAccessibleName(sliderName);
-    minLabel_->setText(def_.sliderMin());
-    maxLabel_->setText(def_.sliderMax());
+    minLabel_->setText(def_.sliderMin ? (s.*def_.sliderMin)() : QString::number(kMinPasswordLength));
+    maxLabel_->setText(def_.sliderMax ? (s.*def_.sliderMax)() : QString::number(kMaxPasswordLength));
     regenerate_->setToolTip(OwnTexts::of().generarOtraContrasena());
     numbersBox_->setText(s.numeros());
     numbersBox_->setToolTip(s.incluirNumeros());

@@ -45,21 +45,11 @@ struct FormFieldDef {
   KeyboardType keyboard = KeyboardType::Text;
 };
 
-// What the add/edit page and its form need of a kind, described once.
-struct EntryFormDef {
+// What the add/edit page and its form need of a kind, described once: its
+// registry row's form part, and the fields from its field table.
+struct EntryFormDef : KindForm {
   EntityKind kind = EntityKind::Credential;
-  std::vector<FormFieldDef> fields;
-  // The type list, when the kind has one: its items (the last is "Otro") and
-  // the message shown under it while "Otro" has no free text.
-  std::vector<const char *> typeItems = {};
-  QString (S::*customTypeMissing)() const = nullptr;
-  // The generator slider's end labels.
-  QString (*sliderMin)() = nullptr;
-  QString (*sliderMax)() = nullptr;
-  // The page: titles for adding and editing, and the confirm label when adding.
-  QString (S::*addTitle)() const = nullptr;
-  QString (S::*editTitle)() const = nullptr;
-  QString (S::*addButton)() const = nullptr;
+  std::vector<FormFieldDef> fields = {};
   // Stores `value` (the record's column map) through the kind's store, adding
   // or updating, with `alsoWrite` in the same transaction. Throws what the
   // store throws.
@@ -187,15 +177,3 @@ private:
   std::optional<std::string> selectedExpirationIso_;
   QWidget *firstFailing_ = nullptr;
 };
-
-// The five forms are this one design; the names say which kind.
-template <EntityKind K> class KindForm : public EntryForm {
-public:
-  explicit KindForm(std::optional<ColumnMap> entry = std::nullopt, QWidget *parent = nullptr)
-      : EntryForm(K, std::move(entry), parent) {}
-};
-using CredentialForm = KindForm<EntityKind::Credential>;
-using DatabaseForm = KindForm<EntityKind::Database>;
-using ServerForm = KindForm<EntityKind::Server>;
-using TokenForm = KindForm<EntityKind::Token>;
-using NoteForm = KindForm<EntityKind::Note>;

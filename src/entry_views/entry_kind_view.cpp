@@ -1,12 +1,7 @@
 #include "entry_views/entry_kind_view.h"
 
 #include "core/i18n/own_texts.h"
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
 #include "core/model/entry_kinds.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
-#include "core/model/token_model.h"
 #include "core/providers/app_stores.h"
 #include "core/providers/vault_service.h"
 #include "core/util/local_time.h"
@@ -99,29 +94,33 @@ template <class R> QString subtitleOf(const EntryCommon &e) {
   return QString::fromStdString(value);
 }
 
-Icon iconOf(CopyIcon icon) {
+Icon iconOf(EntryIcon icon) {
   switch (icon) {
-  case CopyIcon::Copy:
+  case EntryIcon::Copy:
     return Icon::Copy;
-  case CopyIcon::Lock:
+  case EntryIcon::Lock:
     return Icon::Lock;
-  case CopyIcon::Person:
+  case EntryIcon::Person:
     return Icon::Person;
-  case CopyIcon::Email:
+  case EntryIcon::Email:
     return Icon::Email;
-  case CopyIcon::Database:
+  case EntryIcon::Database:
     return Icon::Database;
-  case CopyIcon::Computer:
+  case EntryIcon::Computer:
     return Icon::Computer;
-  case CopyIcon::Key:
+  case EntryIcon::Key:
     return Icon::Key;
-  case CopyIcon::Numbers:
+  case EntryIcon::Numbers:
     return Icon::Numbers;
-  case CopyIcon::Title:
+  case EntryIcon::Title:
     return Icon::Title;
-  case CopyIcon::Snippet:
+  case EntryIcon::Snippet:
     return Icon::TextSnippet;
-  case CopyIcon::Cloud:
+  case EntryIcon::StickyNote:
+    return Icon::StickyNote;
+  case EntryIcon::Server:
+    return Icon::Server;
+  case EntryIcon::Cloud:
     break;
   }
   return Icon::Cloud;
@@ -175,10 +174,6 @@ template <class R> EntryKindView withCopies(EntryKindView v) {
       v.quickCopy = copyOf<R>(i, true);
   }
   return v;
-}
-
-QString noteNotFound() {
-  return S::of().notaNoEncontrada();
 }
 
 bool isAscii(std::string_view s) {
@@ -255,81 +250,19 @@ AsciiMatch findAscii(std::string_view hay, std::string_view needle) {
 }
 
 template <class R> EntryProvider<R> &storeOf(AppStores &s) {
-  if constexpr (std::is_same_v<R, Credential>)
-    return s.credentials;
-  else if constexpr (std::is_same_v<R, Note>)
-    return s.notes;
-  else if constexpr (std::is_same_v<R, ServerAccess>)
-    return s.servers;
-  else if constexpr (std::is_same_v<R, DatabaseAccess>)
-    return s.databases;
-  else
-    return s.tokens;
+  return s.of<R>();
 }
 template <class R> const EntryProvider<R> &storeOf(const AppStores &s) {
-  return storeOf<R>(const_cast<AppStores &>(s));
-}
-
-// Each kind's detail page.
-template <class R> DetailPageDef detailOf();
-template <> DetailPageDef detailOf<Credential>() {
-  return {
-      .fallbackTitle = &S::servicio,
-      .loadingTitle = &S::cargando,
-      .allCopiesAutoClear = true,
-      .copiedSuffix = &OwnTexts::seLimpiaraEn30s,
-      .copiedMs = 2000,
-      .deleteFlow = DeleteFlow::Confirm,
-      .readsDatabase = true,
-      .formatsDates = true,
-      .reloadsStoreAfterEdit = true,
-      .notFoundText = [] { return OwnTexts::of().credencialNoEncontrada(); },
-  };
-}
-template <> DetailPageDef detailOf<DatabaseAccess>() {
-  return {
-      .fallbackTitle = &S::nombre,
-      .loadingTitle = &S::cargando,
-      .deleteFlow = DeleteFlow::Alert,
-      .deleteQuestion = &S::eliminarBaseDeDatos,
-      .notFoundText = [] { return OwnTexts::of().baseDeDatosNoEncontrada(); },
-  };
-}
-template <> DetailPageDef detailOf<Note>() {
-  return {
-      .fallbackTitle = &S::nota,
-      .loadingTitle = &S::nota,
-      .loadingText = true,
-      .deleteFlow = DeleteFlow::Confirm, // as the card's menu asks, never at once
-      .reloadsStoreAfterEdit = true,
-      .loadingWhileRefreshing = true,
-      .margin = 18,
-      .notFoundText = noteNotFound,
-  };
-}
-template <> DetailPageDef detailOf<ServerAccess>() {
-  return {
-      .fallbackTitle = &S::servidor,
-      .loadingTitle = &S::cargando,
-      .deleteFlow = DeleteFlow::Alert,
-      .deleteQuestion = &S::eliminarServidor,
-      .notFoundText = [] { return OwnTexts::of().servidorNoEncontrado(); },
-  };
-}
-template <> DetailPageDef detailOf<Token>() {
-  return {
-      .fallbackTitle = &S::servicio,
-      .loadingTitle = &S::cargando,
-      .deleteFlow = DeleteFlow::Alert,
-      .deleteQuestion = &S::eliminarToken,
-      .notFoundText = [] { return OwnTexts::of().tokenNoEncontrado(); },
-  };
+  return s.of<R>();
 }
 
 // The store half of a view, the same for every kind.
 template <class R> EntryKindView withStore(EntryKindView v) {
+  const KindInfo &info = R::info();
   v.kind = EntryTraits<R>::kind;
-  v.entityType = R::info().entityType;
+  v.entityType = info.entityType;
+  v.icon = iconOf(info.icon);
+  v.heading = info.heading;
   v.store = [](AppStores &s) -> NotifyingStore & { return storeOf<R>(s); };
   v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
   v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
@@ -345,15 +278,14 @@ template <class R> EntryKindView withStore(EntryKindView v) {
     std::optional<R> r = storeOf<R>(s).getById(id);
     return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
   };
-  if constexpr (std::is_same_v<R, Credential>) {
+  if (info.detail.readsDatabase) {
     v.readById = [](const std::string &id) -> std::shared_ptr<const EntryCommon> {
-      std::optional<Credential> c = VaultService::findCredential(id);
-      return c ? std::make_shared<const Credential>(std::move(*c)) : nullptr;
+      std::optional<R> r = VaultService::find<R>(id);
+      return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
     };
   }
   v.toMap = [](const EntryCommon &e) { return static_cast<const R &>(e).toMap(); };
-  v.detail = detailOf<R>();
-  v.detail.rows = detailRows<R>();
+  v.detail = {info.detail, detailRows<R>()};
   v.title = text<EntryTraits<R>::title>;
   v.subtitle = subtitleOf<R>;
   v.sortKey = text<EntryTraits<R>::title>;
@@ -364,14 +296,12 @@ template <class R> EntryKindView withStore(EntryKindView v) {
 }
 
 // In EntityKind's order.
-const std::array<EntryKindView, 5> &views() {
-  static const std::array<EntryKindView, 5> all = {
-      withStore<Credential>({.icon = Icon::Lock, .heading = &S::tabSesiones}),
-      withStore<DatabaseAccess>({.icon = Icon::Database, .heading = &S::baseDatos}),
-      withStore<Note>({.icon = Icon::StickyNote, .heading = &S::tabNotas}),
-      withStore<Token>({.icon = Icon::Key, .heading = &S::token}),
-      withStore<ServerAccess>({.icon = Icon::Server, .heading = &S::servidor}),
-  };
+const std::array<EntryKindView, kKindCount> &views() {
+  static const std::array<EntryKindView, kKindCount> all = [] {
+    std::array<EntryKindView, kKindCount> v;
+    forEachEntryKind([&]<class R>() { v[static_cast<size_t>(EntryTraits<R>::kind)] = withStore<R>({}); });
+    return v;
+  }();
   return all;
 }
 
@@ -447,7 +377,7 @@ const EntryKindView &entryKindView(EntityKind kind) {
 
 void applyVaultLoad(AppStores &stores, VaultLoad &load,
                     const std::function<void(const std::exception &)> &failed) {
-  for (EntityKind kind : kStoreLoadOrder) {
+  for (EntityKind kind : kindsInListOrder()) {
     try {
       entryKindView(kind).loadFrom(stores, load);
     } catch (const std::exception &e) {

@@ -69,36 +69,10 @@ struct DetailRowDef {
   bool copyable() const { return copiedKey || copiedFixed; }
 };
 
-// How a detail page asks before it deletes.
-enum class DeleteFlow {
-  Confirm, // the confirmation dialog of destructive actions
-  Alert,   // the kind's question, cancel or delete
-  AtOnce,  // no question
-};
-
 // A kind's detail page, described once; one page design reads it. The rows
-// come from the kind's field table.
-struct DetailPageDef {
-  QString (S::*fallbackTitle)() const = nullptr; // when no entry is held
-  QString (S::*loadingTitle)() const = nullptr;
-  bool loadingText = false; // `actualizando` under the progress indicator
+// come from the kind's field table, the rest from its registry row.
+struct DetailPageDef : KindDetail {
   std::vector<DetailRowDef> rows = {};
-  // Every row's copy through the auto-clear, not only the secret ones.
-  bool allCopiesAutoClear = false;
-  QString (OwnTexts::*copiedSuffix)() const = nullptr; // after each copy confirmation
-  int copiedMs = 4000;
-  DeleteFlow deleteFlow = DeleteFlow::Alert;
-  QString (S::*deleteQuestion)() const = nullptr; // the alert's title
-  // Reads the entry from the database rather than from the store's list.
-  bool readsDatabase = false;
-  // Dates formatted in the interface language, under labels of the page's own.
-  bool formatsDates = false;
-  // After an edit: the store reads its kind anew first, and the loading view
-  // shows meanwhile.
-  bool reloadsStoreAfterEdit = false;
-  bool loadingWhileRefreshing = false;
-  int margin = 15;
-  QString (*notFoundText)() = nullptr;
 };
 
 // A search text prepared once for all entries: lower-cased, and its ASCII
@@ -163,11 +137,7 @@ const EntryKindView &entryKindView(EntityKind kind);
 // The view of an entity type key ("server"), or null.
 const EntryKindView *entryKindView(const std::string &entityType);
 
-// The order the stores take a vault's entries in.
-inline constexpr EntityKind kStoreLoadOrder[] = {EntityKind::Credential, EntityKind::Note, EntityKind::Server,
-                                                 EntityKind::Database, EntityKind::Token};
-
-// The stores take `load` kind by kind in kStoreLoadOrder, each notifying as
+// The stores take `load` kind by kind in kindsInListOrder(), each notifying as
 // its own load does; a kind that fails keeps its list and `failed` hears why.
 // Rows left out of their kind's list stay in the file as they are.
 void applyVaultLoad(AppStores &stores, VaultLoad &load,

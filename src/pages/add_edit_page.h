@@ -94,15 +94,3 @@ private:
   TagFavoriteSelector *selector_ = nullptr;
   CustomButton *confirm_ = nullptr;
 };
-
-// The five pages are this one design; the names say which kind.
-template <EntityKind K> class KindAddEditPage : public AddEditPage {
-public:
-  explicit KindAddEditPage(std::optional<ColumnMap> entry = std::nullopt, QWidget *parent = nullptr)
-      : AddEditPage(K, std::move(entry), parent) {}
-};
-using AddEditCredentialPage = KindAddEditPage<EntityKind::Credential>;
-using AddEditDatabasePage = KindAddEditPage<EntityKind::Database>;
-using AddEditServerPage = KindAddEditPage<EntityKind::Server>;
-using AddEditTokenPage = KindAddEditPage<EntityKind::Token>;
-using AddEditNotePage = KindAddEditPage<EntityKind::Note>;

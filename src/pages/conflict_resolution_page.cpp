@@ -124,25 +124,8 @@ template <class R> QString titleOf(const R &e) {
   return QString::fromStdString(out);
 }
 
-// Sections show the kinds in this order.
-constexpr EntityKind kShownOrder[] = {EntityKind::Credential, EntityKind::Server, EntityKind::Database,
-                                      EntityKind::Token, EntityKind::Note};
-
 QString kindHeader(EntityKind kind) {
-  const S &s = S::of();
-  switch (kind) {
-  case EntityKind::Credential:
-    return s.conflictCredentials();
-  case EntityKind::Server:
-    return s.conflictServers();
-  case EntityKind::Database:
-    return s.conflictDatabases();
-  case EntityKind::Token:
-    return s.conflictTokens();
-  case EntityKind::Note:
-    break;
-  }
-  return s.conflictNotes();
+  return (S::of().*kindInfo(kind).conflictHeading)();
 }
 
 QString sectionHeader(ConflictSection section) {
@@ -195,7 +178,7 @@ ConflictListModel::ConflictListModel(const ImportConflictResult &result, QObject
   for (ConflictSection section :
        {ConflictSection::Conflicts, ConflictSection::LocalOnly, ConflictSection::ImportedOnly}) {
     bool any = false;
-    for (EntityKind kind : kShownOrder) {
+    for (EntityKind kind : kindsInSectionOrder()) {
       withEntryKind(kind, [&]<class R>() {
         const KindConflicts<R> &k = result.of<R>();
         const size_t count = section == ConflictSection::Conflicts   ? k.conflicts.size()

@@ -159,35 +159,3 @@ private:
   QList<DetailFieldRow *> rows_;
   EntityMetadataCard *metadata_ = nullptr;
 };
-
-// The page of each kind under its own name.
-class DetailCredentialPage : public EntryDetailPage {
-  Q_OBJECT
-public:
-  explicit DetailCredentialPage(const QString &id, QWidget *parent = nullptr)
-      : EntryDetailPage(EntityKind::Credential, id, parent) {}
-};
-class DetailDatabasePage : public EntryDetailPage {
-  Q_OBJECT
-public:
-  explicit DetailDatabasePage(const QString &id, QWidget *parent = nullptr)
-      : EntryDetailPage(EntityKind::Database, id, parent) {}
-};
-class DetailServerPage : public EntryDetailPage {
-  Q_OBJECT
-public:
-  explicit DetailServerPage(const QString &id, QWidget *parent = nullptr)
-      : EntryDetailPage(EntityKind::Server, id, parent) {}
-};
-class DetailTokenPage : public EntryDetailPage {
-  Q_OBJECT
-public:
-  explicit DetailTokenPage(const QString &id, QWidget *parent = nullptr)
-      : EntryDetailPage(EntityKind::Token, id, parent) {}
-};
-class NoteDetailPage : public EntryDetailPage {
-  Q_OBJECT
-public:
-  explicit NoteDetailPage(const QString &id, QWidget *parent = nullptr)
-      : EntryDetailPage(EntityKind::Note, id, parent) {}
-};

@@ -20,7 +20,6 @@
 
 namespace {
 
-using K = EntityKind;
 using Icon = AppIcons::Icon;
 
 // Sorts the keys together with the entries' positions: each comparison
@@ -116,49 +115,28 @@ EntryKey EntryRef::key() const {
   return {view->kind, entry->id.value_or(std::string())};
 }
 
+namespace {
+// The kinds of a home group, in the lists' order.
+std::vector<EntityKind> kindsOf(HomeGroup group) {
+  std::vector<EntityKind> kinds;
+  for (EntityKind k : kindsInListOrder())
+    if (kindInfo(k).homeGroup == group)
+      kinds.push_back(k);
+  return kinds;
+}
+} // namespace
+
 const std::vector<HomeTab> &homeTabs() {
+  const std::vector<EntityKind> &all = kindsInListOrder();
   static const std::vector<HomeTab> tabs = {
-      {&S::tabFavoritos,
-       Icon::Star,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       true,
-       false,
-       {K::Credential, K::Server, K::Database, K::Token, K::Note},
-       true,
-       false,
-       true,
-       "favoritos"},
-      {&S::tabSesiones,
-       Icon::Lock,
-       {K::Credential},
-       false,
-       false,
-       {K::Credential},
-       false,
-       false,
-       false,
-       "credenciales"},
-      {&S::tabDev,
-       Icon::Code,
-       {K::Server, K::Database, K::Token},
-       false,
-       false,
-       {K::Server, K::Database, K::Token},
-       true,
-       true,
-       false,
-       "dev"},
-      {&S::tabNotas, Icon::StickyNote, {K::Note}, false, false, {K::Note}, false, false, false, "notas"},
-      {&S::tabTodos,
-       Icon::List,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       false,
-       true,
-       {K::Credential, K::Note, K::Server, K::Database, K::Token},
-       true,
-       false,
-       true,
-       "elementos"},
+      {&S::tabFavoritos, Icon::Star, all, true, false, kindsInSectionOrder(), true, false, true, "favoritos"},
+      {&S::tabSesiones, Icon::Lock, kindsOf(HomeGroup::Logins), false, false, kindsOf(HomeGroup::Logins),
+       false, false, false, "credenciales"},
+      {&S::tabDev, Icon::Code, kindsOf(HomeGroup::Dev), false, false, kindsOf(HomeGroup::Dev), true, true,
+       false, "dev"},
+      {&S::tabNotas, Icon::StickyNote, kindsOf(HomeGroup::Notes), false, false, kindsOf(HomeGroup::Notes),
+       false, false, false, "notas"},
+      {&S::tabTodos, Icon::List, all, false, true, all, true, false, true, "elementos"},
   };
   return tabs;
 }
@@ -264,7 +242,7 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
 }
 
 EntityListModel::EntryAt storeEntries(const AppStores &stores) {
-  std::array<uint64_t, 5> revisions{};
+  std::array<uint64_t, kKindCount> revisions{};
   for (EntityKind kind : kAllKinds)
     revisions[size_t(kind)] = entryKindView(kind).revision(stores);
   const AppStores *s = &stores;

@@ -88,11 +88,11 @@ public:
 private:
   std::vector<QString> names_; // by tag number
   // Per kind: the tags of entry i are tags_[offsets_[i]] up to tags_[offsets_[i + 1]].
-  std::array<std::vector<uint32_t>, 5> offsets_, tags_;
-  std::array<uint64_t, 5> revisions_{};
+  std::array<std::vector<uint32_t>, kKindCount> offsets_, tags_;
+  std::array<uint64_t, kKindCount> revisions_{};
   // Every entry's key, kind after kind; entry i of kind k is number base_[k] + i.
   std::shared_ptr<const EntryKeyTable> keys_;
-  std::array<uint32_t, 5> base_{};
+  std::array<uint32_t, kKindCount> base_{};
 };
 
 // The card of an entry, its actions reaching the kind's store under

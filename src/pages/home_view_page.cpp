@@ -196,7 +196,7 @@ HomeViewPage::HomeViewPage(VaultPreload *preload, QWidget *parent) : QWidget(par
        .rememberPassword = rememberPassword_});
   drawerHost_ = new DrawerHost(drawer, this);
 
-  // Set-up: load the five entry stores after the first frame, read the
+  // Set-up: load the entry stores after the first frame, read the
   // remember-password preference, re-arm the lock.
   QTimer::singleShot(0, this, [this] {
     loadStores();
@@ -315,9 +315,7 @@ void HomeViewPage::loadStores() {
     load = VaultService::loadAll();
   } catch (...) {
     // The file did not open: each store fails with it, as its own load would.
-    const std::exception_ptr error = std::current_exception();
-    load.credentials.error = load.notes.error = load.servers.error = load.databases.error =
-        load.tokens.error = error;
+    load.failAll(std::current_exception());
   }
   applyLoad(load);
 }
@@ -726,22 +724,12 @@ QMenu *HomeViewPage::openSortMenu() {
 
 QMenu *HomeViewPage::openAddMenu() {
   QMenu *menu = makePopupMenu(this);
-  const S &s = S::of();
-  const struct {
-    const char *value;
-    Icon icon;
-    QString label;
-    EntityKind kind;
-  } rows[] = {{"credential", Icon::Lock, s.inicioSesion(), EntityKind::Credential},
-              {"note", Icon::StickyNote, s.nota(), EntityKind::Note},
-              {"server", Icon::Server, s.servidor(), EntityKind::Server},
-              {"database", Icon::Database, s.baseDatos(), EntityKind::Database},
-              {"token", Icon::Key, s.token(), EntityKind::Token}};
-  for (const auto &row : rows) {
-    const EntityKind kind = row.kind;
+  // A row per kind, valued by its entity type.
+  for (EntityKind kind : kindsInListOrder()) {
+    const EntryKindView &view = entryKindView(kind);
     addPopupMenuRow(
-        menu, row.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
-        row.label, row.value);
+        menu, view.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
+        (S::of().*kindInfo(kind).entryName)(), view.entityType);
   }
   menu->popup(
       addButton_->mapToGlobal(QPoint(addButton_->width() - menu->sizeHint().width(), addButton_->height())));

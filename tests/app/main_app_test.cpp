@@ -335,7 +335,7 @@ TEST_F(MainAppTest, StoredAppearanceIsShownAndTheSettersStoreIt) {
   EXPECT_EQ(MainAppState::of(nav().top()), &state);
   AppStores *stores = storesOf(nav().top());
   ASSERT_TRUE(stores);
-  EXPECT_TRUE(stores->credentials.entries().empty()); // nothing loads by itself
+  EXPECT_TRUE(stores->of<Credential>().entries().empty()); // nothing loads by itself
   EXPECT_FALSE(stores->tags.isLoading());
   QWidget stranger;
   EXPECT_EQ(storesOf(&stranger), nullptr);

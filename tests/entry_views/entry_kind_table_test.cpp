@@ -109,17 +109,15 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
   AppStores &stores = root->state()->stores();
   TableFacts facts;
   ColumnMap local;
-  VaultLoad imported; // the result views its records
+  EntryLists imported; // the result views its records
   ImportConflictResult conflicts;
   withEntryKind(kind, [&]<class R>() {
     R record = sample<R>("1", &facts);
     local = record.toMap();
     VaultDatabase::instance().entries<R>().insert(ColumnMap(local));
     // The same entry changed in every field, for the conflict page.
-    imported.part<R>().entries.push_back(sample<R>("2", nullptr));
-    conflicts = VaultDatabase::instance().merge().detectConflicts(
-        imported.credentials.entries, imported.databases.entries, imported.notes.entries,
-        imported.servers.entries, imported.tokens.entries);
+    std::get<EntryList<R>>(imported).push_back(sample<R>("2", nullptr));
+    conflicts = VaultDatabase::instance().merge().detectConflicts(imported);
   });
   ASSERT_FALSE(facts.secret.empty() && kind != EntityKind::Note) << "every kind but the note has a secret";
   view.load(stores);

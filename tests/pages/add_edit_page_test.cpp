@@ -518,7 +518,7 @@ TEST_F(AddEditPageTest, AFailingStoreWritesNothingSaysWhyAndKeepsWhatWasTyped) {
   const ColumnMap after = storedRows(c.kind).back();
   EXPECT_EQ(after.dump(), before.dump());
   EXPECT_EQ(linkedNames(c.kind, before["id"]), QStringList({"old"}));
-  EXPECT_EQ(stores().credentials.entries().back().serviceName, "GitHub");
+  EXPECT_EQ(stores().of<Credential>().entries().back().serviceName, "GitHub");
   EXPECT_EQ(message(), OwnTexts::of().bovedaNoEscrita()); // our words, not the engine's
   EXPECT_EQ(nav().top(), page);
   EXPECT_EQ(fieldText(page->form(), "service_name"), "Changed");

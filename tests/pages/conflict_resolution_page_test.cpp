@@ -42,7 +42,7 @@ protected:
     importedCredentials_ = imported;
     importedNotes_ = importedNotes;
     result_ =
-        VaultDatabase::instance().merge().detectConflicts(importedCredentials_, {}, importedNotes_, {}, {});
+        VaultDatabase::instance().merge().detectConflicts({importedCredentials_, {}, importedNotes_, {}, {}});
     auto *page = new ConflictResolutionPage(result_);
     nav().pushForResult(page, window.get(), [this](const QVariant &r) { closedWith = r; });
     EXPECT_TRUE(QTest::qWaitForWindowExposed(page));
@@ -588,8 +588,8 @@ TEST_F(ConflictPageTest, DecisionsStayWhileTheListScrollsAndOnlyWhatIsShownIsMad
   model->decide(1, int(ConflictResolutionAction::overwriteWithImported));
   const auto decisions = model->decisions();
   EXPECT_EQ(decisions->conflictCount(), size_t(kCount));
-  EXPECT_EQ(decisions->conflictAction(result_.credentialConflicts()[1]),
+  EXPECT_EQ(decisions->conflictAction(result_.of<Credential>().conflicts[1]),
             ConflictResolutionAction::overwriteWithImported);
-  EXPECT_EQ(decisions->conflictAction(result_.credentialConflicts()[last]),
+  EXPECT_EQ(decisions->conflictAction(result_.of<Credential>().conflicts[last]),
             ConflictResolutionAction::keepLocal);
 }

@@ -589,15 +589,15 @@ ColumnMap edited(EntityKind kind, ColumnMap map, const std::string &title) {
 void storeUpdate(AppStores &s, EntityKind kind, const ColumnMap &map) {
   switch (kind) {
   case EntityKind::Credential:
-    return s.credentials.update(Credential::fromMap(map));
+    return s.of<Credential>().update(Credential::fromMap(map));
   case EntityKind::Database:
-    return s.databases.update(DatabaseAccess::fromMap(map));
+    return s.of<DatabaseAccess>().update(DatabaseAccess::fromMap(map));
   case EntityKind::Note:
-    return s.notes.update(Note::fromMap(map));
+    return s.of<Note>().update(Note::fromMap(map));
   case EntityKind::Server:
-    return s.servers.update(ServerAccess::fromMap(map));
+    return s.of<ServerAccess>().update(ServerAccess::fromMap(map));
   case EntityKind::Token:
-    return s.tokens.update(Token::fromMap(map));
+    return s.of<Token>().update(Token::fromMap(map));
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
     start();
     ASSERT_TRUE(waitFor<HomeViewPage>());
     AppStores &stores = root->state()->stores();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stores.notes.entries().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stores.of<Note>().entries().size() == 1; }, 3000));
     ClipboardService::instance().copyWithAutoClear("the-secret", top<HomeViewPage>(), "copied");
     ASSERT_EQ(clipboard->text(), "the-secret");
 
@@ -75,7 +75,7 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
       time.advance(60'000);
       ASSERT_TRUE(AppLockService::instance().isLocked());
     }
-    EXPECT_TRUE(stores.notes.entries().empty());
+    EXPECT_TRUE(stores.of<Note>().entries().empty());
     EXPECT_EQ(clipboard->text(), "");
     const int reads = keys().reads;
     (void)defaultSecureStore().read(kDerivedKey);

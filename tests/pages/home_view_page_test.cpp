@@ -179,7 +179,7 @@ TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
   settle();
   EXPECT_EQ(page->headerText(), "Favoritos (3)");
   EXPECT_EQ(rowOf(page->tab(kFavoritos), "GitHub"), -1);
-  EXPECT_FALSE(stores().credentials.entries()[0].isFavorite);
+  EXPECT_FALSE(stores().of<Credential>().entries()[0].isFavorite);
 
   // The menu's delete row asks first, in the confirmation of the detail
   // pages; only a confirmation deletes, and Enter confirms nothing.
@@ -204,7 +204,7 @@ TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
     auto *dialog = open.isEmpty() ? nullptr : qobject_cast<ConfirmDialog *>(open.last());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->titleLabel()->text(), deleteRecordQuestion());
-    EXPECT_EQ(stores().credentials.entries().size(), 2u) << "nothing goes before the answer";
+    EXPECT_EQ(stores().of<Credential>().entries().size(), 2u) << "nothing goes before the answer";
     QPointer<ConfirmDialog> shown(dialog); // an answered dialog is gone once the wait is over
     a.give(dialog);
     settle();
@@ -212,7 +212,7 @@ TEST_F(HomeTest, TabsCountWhatTheyListAndFollowTheStores) {
       shown->done(AppDialog::kNoAnswer);
     settle();
     EXPECT_EQ(page->headerText(), a.deletes ? "Todos (6)" : "Todos (7)");
-    EXPECT_EQ(stores().credentials.entries().size(), a.deletes ? 1u : 2u);
+    EXPECT_EQ(stores().of<Credential>().entries().size(), a.deletes ? 1u : 2u);
   }
 }
 
@@ -356,14 +356,14 @@ TEST_F(HomeTest, GroupingByTagsAndTheSheetFollowingTheStores) {
     return out;
   };
   EXPECT_EQ(sheetRows(), QStringList({"Both", "WorkOnly", "Tok"}));
-  stores().tokens.toggleFavorite(token);
-  stores().credentials.remove(both);
+  stores().of<Token>().toggleFavorite(token);
+  stores().of<Credential>().remove(both);
   settle();
   EXPECT_EQ(sheetRows(), QStringList({"WorkOnly", "Tok*"}));
   // The sheet's cards act like the tab's: the star goes to the store.
   click(sheet->list(), 0, Part::Star);
   settle();
-  EXPECT_TRUE(stores().credentials.entries()[0].isFavorite);
+  EXPECT_TRUE(stores().of<Credential>().entries()[0].isFavorite);
 
   // The untagged group comes first when the first entry has no tags.
   page->onNavBarTap(kNotas);
@@ -404,7 +404,7 @@ TEST_F(HomeTest, GroupingReadsLinksMadeInAnyOrder) {
   EXPECT_EQ(members(), (Groups{{"blue", {"A", "C", "N"}}, {"red", {"A", "C"}}, {"Sin Etiquetas", {"B"}}}));
 
   // A store change reads the links again, over the lists as they are now.
-  stores().credentials.remove(a);
+  stores().of<Credential>().remove(a);
   settle();
   EXPECT_EQ(members(), (Groups{{"Sin Etiquetas", {"B"}}, {"red", {"C"}}, {"blue", {"C", "N"}}}));
 }

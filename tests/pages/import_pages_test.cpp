@@ -65,10 +65,10 @@ TEST_F(ImportPagesTest, ConflictPageDecisionsAndBulkMenus) {
   db.entries<Credential>().insert(credential("c1", "Mail", "old").toMap());
   db.entries<Credential>().insert(credential("c2", "Git", "g").toMap());
   std::vector<Credential> imported = {credential("c1", "Mail", "new"), credential("c3", "Nuevo", "n")};
-  const ImportConflictResult result = db.merge().detectConflicts(imported, {}, {}, {}, {});
-  ASSERT_EQ(result.credentialConflicts().size(), 1u);
-  ASSERT_EQ(result.localOnlyCredentials().size(), 1u);
-  ASSERT_EQ(result.importedOnlyCredentials().size(), 1u);
+  const ImportConflictResult result = db.merge().detectConflicts({imported, {}, {}, {}, {}});
+  ASSERT_EQ(result.of<Credential>().conflicts.size(), 1u);
+  ASSERT_EQ(result.of<Credential>().localOnly.size(), 1u);
+  ASSERT_EQ(result.of<Credential>().importedOnly.size(), 1u);
 
   start([] { return new LoginPage; });
   auto *page = new ConflictResolutionPage(result);
@@ -107,9 +107,12 @@ TEST_F(ImportPagesTest, ConflictPageDecisionsAndBulkMenus) {
   menu->close();
 
   const auto decisions = model->decisions();
-  EXPECT_EQ(decisions->conflictAction(result.credentialConflicts()[0]), ConflictResolutionAction::keepLocal);
-  EXPECT_EQ(decisions->presenceAction(result.localOnlyCredentials()[0]), PresenceResolutionAction::remove);
-  EXPECT_EQ(decisions->presenceAction(result.importedOnlyCredentials()[0]), PresenceResolutionAction::add);
+  EXPECT_EQ(decisions->conflictAction(result.of<Credential>().conflicts[0]),
+            ConflictResolutionAction::keepLocal);
+  EXPECT_EQ(decisions->presenceAction(result.of<Credential>().localOnly[0]),
+            PresenceResolutionAction::remove);
+  EXPECT_EQ(decisions->presenceAction(result.of<Credential>().importedOnly[0]),
+            PresenceResolutionAction::add);
 
   QTest::mouseClick(page->finishButton(), Qt::LeftButton);
   ASSERT_TRUE(closedWith.canConvert<std::shared_ptr<ImportDecisions>>());

@@ -468,7 +468,7 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleNameCardsIncluded) {
 
   // The pages above the home screen: their back control is named, and so are
   // the values of the detail rows.
-  const std::string id = root->state()->stores().credentials.entries().at(0).id.value_or("");
+  const std::string id = root->state()->stores().of<Credential>().entries().at(0).id.value_or("");
   for (QWidget *page : {static_cast<QWidget *>(new AddEditPage(EntityKind::Credential, std::nullopt)),
                         PageRoutes::entryDetailPage(EntityKind::Credential, QString::fromStdString(id))}) {
     nav().push(page);
@@ -721,7 +721,7 @@ TEST_F(KeyboardTest, CtrlLLocksWhereverTheUserIsSignedIn) {
     EXPECT_EQ(nav().depth(), 1);
     EXPECT_TRUE(top<LoginPage>());
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(root->state()->stores().credentials.entries().empty()) << "the lock wiped the lists";
+    EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty()) << "the lock wiped the lists";
   }
   // On the sign-in page (locked or not) and the creation page nothing happens.
   for (auto page : std::initializer_list<std::function<QWidget *()>>{

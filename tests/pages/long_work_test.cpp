@@ -213,7 +213,7 @@ TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
   EXPECT_EQ(top<HomeViewPage>(), home) << "nothing differed: no conflict page";
   EXPECT_EQ(vault_samples::readLists(VaultDatabase::instance()), listsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
-  EXPECT_FALSE(root->state()->stores().credentials.entries().empty()) << "the stores reloaded";
+  EXPECT_FALSE(root->state()->stores().of<Credential>().entries().empty()) << "the stores reloaded";
 }
 
 // The creation page's import: a cancelled dialog leaves the page as it was,

@@ -397,8 +397,8 @@ protected:
   void SetUp() override {
     SettingsTest::SetUp();
     VaultDatabase::instance().entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
-    root->state()->stores().credentials.load();
-    ASSERT_EQ(root->state()->stores().credentials.entries().size(), 1u);
+    root->state()->stores().of<Credential>().load();
+    ASSERT_EQ(root->state()->stores().of<Credential>().entries().size(), 1u);
   }
   ConfirmDialog *confirmWith(SettingsPage *page, const QString &password) {
     auto *dialog = static_cast<ConfirmDialog *>(page->showDeleteAccountDialog());
@@ -432,7 +432,7 @@ TEST_F(AccountDeletionTest, TheRightPasswordEndsOnCreationWithNothingLeft) {
   EXPECT_FALSE(databaseFileExists());
   EXPECT_TRUE(keys().entries.empty()) << "salt, derived key and plain copy are gone";
   EXPECT_FALSE(Preferences::getInt(AppSettings::kLockTime).has_value()) << "preferences cleared";
-  EXPECT_TRUE(root->state()->stores().credentials.entries().empty());
+  EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty());
   EXPECT_EQ(nav().depth(), 1);
   EXPECT_TRUE(waitFor<CreatePasswordScreen>());
 }
@@ -449,7 +449,8 @@ TEST_F(AccountDeletionTest, AFileThatStaysLeavesTheAccountWhole) {
   EXPECT_FALSE(dialog->wrongPassword());
   EXPECT_TRUE(keysStored()) << "the keys stay: the next start signs in";
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("master"));
-  EXPECT_EQ(root->state()->stores().credentials.entries().size(), 1u) << "the lists still show the vault";
+  EXPECT_EQ(root->state()->stores().of<Credential>().entries().size(), 1u)
+      << "the lists still show the vault";
   EXPECT_EQ(top<SettingsPage>(), page);
   QDir(path).removeRecursively();
 }
@@ -462,7 +463,7 @@ TEST_F(AccountDeletionTest, AKeyStoreFailureLeavesAnAccountThatSignsIn) {
   EXPECT_EQ(message(), "The secure key store is not available.");
   keys().failing = false;
   EXPECT_FALSE(databaseFileExists());
-  EXPECT_TRUE(root->state()->stores().credentials.entries().empty());
+  EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty());
   dynamic_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
   EXPECT_TRUE(keysStored()) << "the start decision goes to sign-in";
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("master"))

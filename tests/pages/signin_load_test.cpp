@@ -38,8 +38,8 @@ protected:
     start([this] { return new LoginPage(nullptr, time.clock()); });
     AppStores &stores = root->state()->stores();
     const std::pair<NotifyingStore *, const char *> followed[] = {
-        {&stores.credentials, "C"}, {&stores.notes, "N"},  {&stores.servers, "S"},
-        {&stores.databases, "D"},   {&stores.tokens, "T"}, {&stores.tags, "tags"}};
+        {&stores.of<Credential>(), "C"},     {&stores.of<Note>(), "N"},  {&stores.of<ServerAccess>(), "S"},
+        {&stores.of<DatabaseAccess>(), "D"}, {&stores.of<Token>(), "T"}, {&stores.tags, "tags"}};
     for (const auto &[store, name] : followed)
       QObject::connect(store, &NotifyingStore::changed, window.get(), [this, name = name] {
         notified << name;
@@ -79,7 +79,7 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
   EXPECT_EQ(notified, QStringList({"C", "C", "N", "N", "S", "S", "D", "D", "T", "T"}));
   EXPECT_EQ(home->tab(kFavoritos)->model()->cardCount(), 2);
   EXPECT_FALSE(home->preload()) << "handed over and gone";
-  EXPECT_EQ(root->state()->stores().notes.entries().at(0).title, "Wifi");
+  EXPECT_EQ(root->state()->stores().of<Note>().entries().at(0).title, "Wifi");
 }
 
 TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKinds) {
@@ -103,7 +103,7 @@ TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKind
   // The failing kind notified once and kept its (empty) list; the others loaded.
   EXPECT_EQ(notified, QStringList({"C", "N", "N", "S", "S", "D", "D", "T", "T"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, 3000));
-  EXPECT_TRUE(root->state()->stores().credentials.entries().empty());
+  EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty());
 }
 
 } // namespace

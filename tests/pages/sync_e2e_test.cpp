@@ -164,8 +164,8 @@ TEST_F(SyncEndToEnd, ReplacementPathLeavesOnlyTheSentVault) {
   EXPECT_EQ(entries(), aEntries);
   EXPECT_EQ(VaultDatabase::instance().tags().getAllTags().size(), 2u);
   EXPECT_EQ(VaultDatabase::instance().tags().getAllEntityTags().size(), 3u);
-  EXPECT_EQ(stores().notes.entries().size(), 1u);
-  EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
+  EXPECT_EQ(stores().of<Note>().entries().size(), 1u);
+  EXPECT_EQ(stores().of<Note>().entries()[0].title, "Nota");
 }
 
 TEST_F(SyncEndToEnd, SameSaltImportsWithoutWarning) {
@@ -193,10 +193,10 @@ TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
   conflicts->finish();
   // The commit runs off the UI thread; the stores still hold A's entries.
   ASSERT_TRUE(QTest::qWaitFor([] { return !VaultWork::running(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stores().credentials.entries().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stores().of<Credential>().entries().size() == 1; }, 5000));
   EXPECT_EQ(entries(), aEntries);
-  EXPECT_EQ(stores().notes.entries().size(), 1u);
-  EXPECT_EQ(stores().notes.entries()[0].title, "Nota");
+  EXPECT_EQ(stores().of<Note>().entries().size(), 1u);
+  EXPECT_EQ(stores().of<Note>().entries()[0].title, "Nota");
   EXPECT_TRUE(top<SyncOptionsPage>()); // no dialog left to end the import on
 }
 

@@ -181,15 +181,11 @@ void joinLinks(SQLite::Database &db, KindLinks &kind) {
   }
 }
 
-#define QUORV_ROW_READS(R)                                                                                   \
+#define QUORV_ROW_READS(kind, R)                                                                             \
   template R readRow<R>(sqlite3_stmt *, FieldDecryptor &, std::vector<ColumnMap> &);                         \
   template std::vector<R> readKind<R>(SQLite::Database &, FieldDecryptor &, const std::atomic<bool> *,       \
                                       UnreadRows *);
-QUORV_ROW_READS(Credential)
-QUORV_ROW_READS(DatabaseAccess)
-QUORV_ROW_READS(Note)
-QUORV_ROW_READS(ServerAccess)
-QUORV_ROW_READS(Token)
+QUORV_ENTRY_KINDS(QUORV_ROW_READS)
 #undef QUORV_ROW_READS
 
 } // namespace entry_rows

@@ -315,8 +315,6 @@ template <class R> void EntryTable<R>::upsert(const R &record) {
     json_reader::wipeTexts(values);
 }
 
-template class EntryTable<Credential>;
-template class EntryTable<DatabaseAccess>;
-template class EntryTable<Note>;
-template class EntryTable<ServerAccess>;
-template class EntryTable<Token>;
+#define QUORV_ENTRY_TABLE(kind, R) template class EntryTable<R>;
+QUORV_ENTRY_KINDS(QUORV_ENTRY_TABLE)
+#undef QUORV_ENTRY_TABLE

@@ -12,7 +12,7 @@
 
 class VaultDatabase;
 
-// The table of one entry kind, one implementation for all five: its columns
+// The table of one entry kind, one implementation for all kinds: its columns
 // and their ciphers come from the kind description (R::info()), never from
 // a map's keys, and other keys of a map are ignored.
 template <class R> class EntryTable {
@@ -47,8 +47,6 @@ private:
   EncryptionHelper &cipher_;
 };
 
-extern template class EntryTable<Credential>;
-extern template class EntryTable<DatabaseAccess>;
-extern template class EntryTable<Note>;
-extern template class EntryTable<ServerAccess>;
-extern template class EntryTable<Token>;
+#define QUORV_ENTRY_TABLE(kind, R) extern template class EntryTable<R>;
+QUORV_ENTRY_KINDS(QUORV_ENTRY_TABLE)
+#undef QUORV_ENTRY_TABLE

@@ -57,31 +57,15 @@ template <class R> struct KeyPart {
   bool lower;
 };
 
-template <class R> const std::vector<KeyPart<R>> &keyParts();
-template <> const std::vector<KeyPart<Credential>> &keyParts() {
-  static const std::vector<KeyPart<Credential>> p = {{&Credential::serviceName, true},
-                                                     {&Credential::username, true}};
-  return p;
-}
-template <> const std::vector<KeyPart<Token>> &keyParts() {
-  static const std::vector<KeyPart<Token>> p = {{&Token::serviceName, true}, {&Token::keyType, true}};
-  return p;
-}
-template <> const std::vector<KeyPart<Note>> &keyParts() {
-  static const std::vector<KeyPart<Note>> p = {{&Note::title, true}};
-  return p;
-}
-template <> const std::vector<KeyPart<DatabaseAccess>> &keyParts() {
-  static const std::vector<KeyPart<DatabaseAccess>> p = {{&DatabaseAccess::host, true},
-                                                         {&DatabaseAccess::port, false},
-                                                         {&DatabaseAccess::username, true},
-                                                         {&DatabaseAccess::dbName, true}};
-  return p;
-}
-template <> const std::vector<KeyPart<ServerAccess>> &keyParts() {
-  static const std::vector<KeyPart<ServerAccess>> p = {
-      {&ServerAccess::host, true}, {&ServerAccess::port, false}, {&ServerAccess::username, true}};
-  return p;
+// The key's parts, from the kind's field table.
+template <class R> const std::vector<KeyPart<R>> &keyParts() {
+  static const std::vector<KeyPart<R>> parts = [] {
+    std::vector<KeyPart<R>> p;
+    for (const FieldDef<R> *f : fieldsOnScreen<R>([](const FieldShows &s) { return s.key.at; }))
+      p.push_back({std::get<std::string R::*>(f->member), !f->shows.key.exact});
+    return p;
+  }();
+  return parts;
 }
 
 std::string lower(const std::string &text) {
@@ -143,14 +127,10 @@ template <class R> bool sameEntry(const R &a, const R &b) {
   return true;
 }
 
-#define QUORV_MERGE_KIND(R)                                                                                  \
+#define QUORV_MERGE_KIND(kind, R)                                                                            \
   template std::string naturalKey<R>(const R &);                                                             \
   template bool sameEntry<R>(const R &, const R &);
-QUORV_MERGE_KIND(Credential)
-QUORV_MERGE_KIND(DatabaseAccess)
-QUORV_MERGE_KIND(Note)
-QUORV_MERGE_KIND(Token)
-QUORV_MERGE_KIND(ServerAccess)
+QUORV_ENTRY_KINDS(QUORV_MERGE_KIND)
 #undef QUORV_MERGE_KIND
 
 } // namespace import_merge
@@ -246,20 +226,11 @@ void VaultMerge::detectKind(std::vector<R> &local, const std::vector<R> &importe
     out.importedOnly.items_.push_back(&imported[n]);
 }
 
-ImportConflictResult VaultMerge::detectConflicts(const std::vector<Credential> &credentials,
-                                                 const std::vector<DatabaseAccess> &databases,
-                                                 const std::vector<Note> &notes,
-                                                 const std::vector<ServerAccess> &servers,
-                                                 const std::vector<Token> &tokens, bool againstEmptyVault) {
-  return detectConflicts(againstEmptyVault ? VaultLoad() : db_.loadAll(), credentials, databases, notes,
-                         servers, tokens);
+ImportConflictResult VaultMerge::detectConflicts(const ImportedLists &imported, bool againstEmptyVault) {
+  return detectConflicts(againstEmptyVault ? VaultLoad() : db_.loadAll(), imported);
 }
 
-ImportConflictResult
-VaultMerge::detectConflicts(VaultLoad &&local, const std::vector<Credential> &credentials,
-                            const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
-                            const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens) {
-  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+ImportConflictResult VaultMerge::detectConflicts(VaultLoad &&local, const ImportedLists &imported) {
   ImportConflictResult result;
   forEachEntryKind([&]<class R>() {
     auto &part = local.part<R>();
@@ -268,7 +239,7 @@ VaultMerge::detectConflicts(VaultLoad &&local, const std::vector<Credential> &cr
     // A local row the read left out could not be compared: no merge over it.
     if (part.unreadError)
       std::rethrow_exception(part.unreadError);
-    detectKind<R>(part.entries, std::get<const std::vector<R> &>(imported), result.mutableOf<R>());
+    detectKind<R>(part.entries, std::get<ImportedList<R>>(imported), result.mutableOf<R>());
     // What the result did not take is not needed any more.
     std::vector<R>().swap(part.entries);
   });
@@ -343,20 +314,14 @@ void VaultMerge::applyKind(const KindConflicts<R> &found, const ImportDecisions 
 }
 
 void VaultMerge::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
-                                      const std::vector<Credential> &credentials,
-                                      const std::vector<DatabaseAccess> &databases,
-                                      const std::vector<Note> &notes,
-                                      const std::vector<ServerAccess> &servers,
-                                      const std::vector<Token> &tokens, SQLite::Transaction *outer) {
-  const auto imported = std::tie(credentials, databases, notes, servers, tokens);
+                                      const ImportedLists &imported, SQLite::Transaction *outer) {
   // All of the merge or none of it; a caller that adds more to the same
   // import passes its own open transaction and commits it itself.
   std::optional<SQLite::Transaction> own;
   if (!outer)
     own.emplace(db_.database());
-  forEachEntryKind([&]<class R>() {
-    applyKind<R>(result.of<R>(), decisions, std::get<const std::vector<R> &>(imported));
-  });
+  forEachEntryKind(
+      [&]<class R>() { applyKind<R>(result.of<R>(), decisions, std::get<ImportedList<R>>(imported)); });
   if (own)
     own->commit();
 }

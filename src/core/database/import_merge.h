@@ -103,31 +103,7 @@ public:
   ImportConflictResult(const ImportConflictResult &) = delete;
   ImportConflictResult &operator=(const ImportConflictResult &) = delete;
 
-  const std::vector<ConflictRecord<Credential>> &credentialConflicts() const {
-    return of<Credential>().conflicts;
-  }
-  const std::vector<ConflictRecord<DatabaseAccess>> &databaseConflicts() const {
-    return of<DatabaseAccess>().conflicts;
-  }
-  const std::vector<ConflictRecord<Note>> &noteConflicts() const { return of<Note>().conflicts; }
-  const std::vector<ConflictRecord<Token>> &tokenConflicts() const { return of<Token>().conflicts; }
-  const std::vector<ConflictRecord<ServerAccess>> &serverConflicts() const {
-    return of<ServerAccess>().conflicts;
-  }
-  const RecordRefs<Credential> &localOnlyCredentials() const { return of<Credential>().localOnly; }
-  const RecordRefs<Credential> &importedOnlyCredentials() const { return of<Credential>().importedOnly; }
-  const RecordRefs<DatabaseAccess> &localOnlyDatabases() const { return of<DatabaseAccess>().localOnly; }
-  const RecordRefs<DatabaseAccess> &importedOnlyDatabases() const {
-    return of<DatabaseAccess>().importedOnly;
-  }
-  const RecordRefs<Note> &localOnlyNotes() const { return of<Note>().localOnly; }
-  const RecordRefs<Note> &importedOnlyNotes() const { return of<Note>().importedOnly; }
-  const RecordRefs<Token> &localOnlyTokens() const { return of<Token>().localOnly; }
-  const RecordRefs<Token> &importedOnlyTokens() const { return of<Token>().importedOnly; }
-  const RecordRefs<ServerAccess> &localOnlyServers() const { return of<ServerAccess>().localOnly; }
-  const RecordRefs<ServerAccess> &importedOnlyServers() const { return of<ServerAccess>().importedOnly; }
-
-  // True when any of the fifteen lists is not empty.
+  // True when any kind's three lists is not empty.
   bool hasConflicts() const;
 
   template <class R> const KindConflicts<R> &of() const { return std::get<KindConflicts<R>>(kinds_); }
@@ -136,9 +112,7 @@ private:
   friend class VaultMerge;
   template <class R> KindConflicts<R> &mutableOf() { return std::get<KindConflicts<R>>(kinds_); }
 
-  std::tuple<KindConflicts<Credential>, KindConflicts<DatabaseAccess>, KindConflicts<Note>,
-             KindConflicts<Token>, KindConflicts<ServerAccess>>
-      kinds_;
+  KindTuple<KindConflicts> kinds_;
 };
 
 // The decision map: from each ConflictRecord, and from each one-sided entry,
@@ -169,6 +143,11 @@ private:
   std::unordered_map<const void *, PresenceResolutionAction> presence_;
 };
 
+// The imported lists a merge compares, one per kind, held by the caller:
+// the result views their records. A list given as {} is an empty one.
+template <class R> using ImportedList = const std::vector<R> &;
+using ImportedLists = KindTuple<ImportedList>;
+
 class VaultDatabase;
 namespace SQLite {
 class Transaction;
@@ -185,25 +164,14 @@ class VaultMerge {
 public:
   explicit VaultMerge(VaultDatabase &db) : db_(db) {}
 
-  ImportConflictResult detectConflicts(const std::vector<Credential> &credentials,
-                                       const std::vector<DatabaseAccess> &databases,
-                                       const std::vector<Note> &notes,
-                                       const std::vector<ServerAccess> &servers,
-                                       const std::vector<Token> &tokens, bool againstEmptyVault = false);
+  ImportConflictResult detectConflicts(const ImportedLists &imported, bool againstEmptyVault = false);
   // The same against local entries already loaded: a kind's load error is
   // thrown, in the kinds' order, as reading that kind would throw it. The
   // records the result keeps are moved out of `local`, and each kind's list
   // is let go once compared.
-  static ImportConflictResult detectConflicts(VaultLoad &&local, const std::vector<Credential> &credentials,
-                                              const std::vector<DatabaseAccess> &databases,
-                                              const std::vector<Note> &notes,
-                                              const std::vector<ServerAccess> &servers,
-                                              const std::vector<Token> &tokens);
+  static ImportConflictResult detectConflicts(VaultLoad &&local, const ImportedLists &imported);
   void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
-                            const std::vector<Credential> &credentials,
-                            const std::vector<DatabaseAccess> &databases, const std::vector<Note> &notes,
-                            const std::vector<ServerAccess> &servers, const std::vector<Token> &tokens,
-                            SQLite::Transaction *outer = nullptr);
+                            const ImportedLists &imported, SQLite::Transaction *outer = nullptr);
 
 private:
   template <class R>

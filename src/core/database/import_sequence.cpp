@@ -103,19 +103,22 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
   // the local entries, or, when they are read already, on both threads. The
   // file's errors come first, in the order of its lists.
   std::exception_ptr firstError, restError, loadError;
+  // The first half of the kinds on one thread, the rest and the tags on the other.
+  constexpr size_t kFirstKinds = (kKindCount + 1) / 2;
+  auto convertKinds = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k)
+      withEntryKind(k, [&]<class R>() { std::get<EntryList<R>>(imported_) = entriesOf<R>(file_.content); });
+  };
   auto convertFirst = [&] {
     try {
-      credentials_ = entriesOf<Credential>(file_.content);
-      databases_ = entriesOf<DatabaseAccess>(file_.content);
-      notes_ = entriesOf<Note>(file_.content);
+      convertKinds(0, kFirstKinds);
     } catch (...) {
       firstError = std::current_exception();
     }
   };
   auto convertRest = [&] {
     try {
-      tokens_ = entriesOf<Token>(file_.content);
-      servers_ = entriesOf<ServerAccess>(file_.content);
+      convertKinds(kFirstKinds, kKindCount);
       // Checked now, not after the user has decided every difference.
       tags_ = rowsOf(file_.content, "tags");
       links_ = rowsOf(file_.content, "entity_tags");
@@ -147,8 +150,7 @@ ImportMergeSequence::ImportMergeSequence(VaultDatabase &db, OpenedVaultFile file
     if (error)
       std::rethrow_exception(error);
   // The result takes the local records it keeps and views the file's lists.
-  result_ =
-      VaultMerge::detectConflicts(std::move(local), credentials_, databases_, notes_, servers_, tokens_);
+  result_ = VaultMerge::detectConflicts(std::move(local), imported_);
 }
 
 bool ImportMergeSequence::switchesKey() const {
@@ -160,8 +162,7 @@ void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite:
   // same values, and every local entry is in the file. No row is written:
   // finding that out again row by row would cost as much as a load.
   if (needsDecisions())
-    db_.merge().applyImportDecisions(result_, decisions, credentials_, databases_, notes_, servers_, tokens_,
-                                     &tx);
+    db_.merge().applyImportDecisions(result_, decisions, imported_, &tx);
 }
 
 void ImportMergeSequence::commit(const ImportDecisions &decisions) {
@@ -204,9 +205,10 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     VaultDatabase::WriteBatch batch(db_);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (mode_ == Mode::ReplaceLocal) {
-      for (const char *table :
-           {"entity_tags", "tags", "credentials", "notes", "tokens", "servers", "databases"})
-        db.exec(std::string("DELETE FROM ") + table);
+      db.exec("DELETE FROM entity_tags");
+      db.exec("DELETE FROM tags");
+      for (EntityKind kind : kAllKinds)
+        db.exec(std::string("DELETE FROM ") + kindInfo(kind).table);
     } else if (oldKey && oldKey->size() == 32) {
       keys.reencryptRows(*oldKey, file_.key);
     }

@@ -17,7 +17,7 @@ class Transaction;
 // the vault's master key.
 //
 // It runs in two calls around the conflict page. The constructor builds the
-// five lists and compares them; it writes nothing. commit() writes
+// kinds' lists and compares them; it writes nothing. commit() writes
 // everything in one SQLite transaction: the local rows encrypted anew under
 // the file's key (or, replacing, every local row deleted), the decisions or
 // the upserts, the tags and links. The file's salt and key are stored at its
@@ -63,11 +63,7 @@ private:
   Mode mode_;
   // Never changed once built: result_ views their records, and the decisions
   // are keyed by them.
-  std::vector<Credential> credentials_;
-  std::vector<DatabaseAccess> databases_;
-  std::vector<Note> notes_;
-  std::vector<Token> tokens_;
-  std::vector<ServerAccess> servers_;
+  EntryLists imported_;
   std::vector<const ColumnMap *> tags_;
   std::vector<const ColumnMap *> links_;
   ImportConflictResult result_;

@@ -25,7 +25,7 @@ public:
   bool switchesTo(const std::string &salt, const crypto::Bytes &key);
   // The stored derived key (base64), as the key store holds it.
   std::optional<std::string> storedKey();
-  // Encrypts every encrypted column of the five kinds anew under `newKey`;
+  // Encrypts every encrypted column of the kinds anew under `newKey`;
   // a value that does not decrypt under `oldKey` stays as it is.
   void reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &newKey);
 

@@ -65,7 +65,7 @@ public:
   VaultMerge merge() { return VaultMerge(*this); }
   KeySwitch keySwitch() { return KeySwitch(*this, keys_, cipher_); }
 
-  // The five kinds at once, as vault_read::readVault gives them.
+  // Every kind at once, as vault_read::readVault gives them.
   VaultLoad loadAll();
 
   // Writes that hold the key once for all of them, for as long as it lives.

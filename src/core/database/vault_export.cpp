@@ -21,7 +21,7 @@ namespace {
 // As long as the vault's own connection waits for a lock.
 constexpr int kBusyTimeoutMs = 5000;
 
-constexpr size_t kLists = 5;
+constexpr size_t kLists = kKindCount;
 
 // Appends `head`, then the rows of `sql` exactly as getAllTags and
 // getAllEntityTags give them (the same statements), without a map per row:

@@ -49,10 +49,6 @@ private:
 // The vault file's two JSON layers, without the database or the key store.
 namespace vault_file {
 
-// The seven lists of the inner object, in the file's order.
-inline constexpr const char *kInnerLists[] = {"credentials", "databases", "notes",      "tokens",
-                                              "servers",     "tags",      "entity_tags"};
-
 // Larger inputs are refused before any parsing.
 inline constexpr size_t kMaxFileBytes = size_t{512} << 20;
 // The deepest nesting of arrays and objects the format has (the inner

@@ -48,8 +48,7 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
       // Opening failed: every kind reports it, as each load would.
       const std::exception_ptr error = std::current_exception();
       result = VaultLoad();
-      result.credentials.error = result.databases.error = result.notes.error = result.servers.error =
-          result.tokens.error = error;
+      result.failAll(error);
     }
     // The records live in this thread's heap: once they are let go of, it
     // can give them back.

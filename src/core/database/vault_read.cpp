@@ -18,8 +18,8 @@ namespace vault_read {
 
 namespace {
 
-// The five kinds in the order forEachEntryKind gives them.
-constexpr size_t kKinds = 5;
+// The kinds in the order forEachEntryKind gives them.
+constexpr size_t kKinds = kKindCount;
 std::array<const char *, kKinds> entityTypes() {
   std::array<const char *, kKinds> types{};
   size_t k = 0;
@@ -27,7 +27,7 @@ std::array<const char *, kKinds> entityTypes() {
   return types;
 }
 
-// Every link of the five kinds whose tag exists, in the order the links were
+// Every link of the kinds whose tag exists, in the order the links were
 // made, with the tag names: read once for a full load, before the records are
 // known, so the join itself needs no SQL. A link of another type is passed over.
 struct LinkRows {
@@ -80,7 +80,39 @@ struct LinkRows {
   }
 };
 
-// Thrown on the worker when its load is no longer wanted.
+// The task that reads the links, after those of the kinds.
+constexpr size_t kLinkTask = kKinds;
+// Its place among the kinds' readAt: after the two longest reads.
+constexpr uint8_t kLinksReadAt = 3;
+
+using TaskOrder = std::array<size_t, kKinds + 1>;
+
+// The tasks by the kinds' readAt, the links' among them.
+const TaskOrder &tasksLongestFirst() {
+  static const TaskOrder order = [] {
+    TaskOrder tasks;
+    for (size_t t = 0; t < tasks.size(); ++t)
+      tasks[t] = t;
+    const auto readAt = [](size_t t) {
+      return t == kLinkTask ? kLinksReadAt : kindInfo(kAllKinds[t]).readAt;
+    };
+    std::stable_sort(tasks.begin(), tasks.end(), [&](size_t a, size_t b) { return readAt(a) < readAt(b); });
+    return tasks;
+  }();
+  return order;
+}
+
+// The links, then the kinds in their order.
+const TaskOrder &tasksInOrder() {
+  static const TaskOrder order = [] {
+    TaskOrder tasks;
+    tasks[0] = kLinkTask;
+    for (size_t k = 0; k < kKinds; ++k)
+      tasks[k + 1] = k;
+    return tasks;
+  }();
+  return order;
+}
 
 } // namespace
 
@@ -94,14 +126,12 @@ VaultLoad readVaultWith(SQLite::Database &db, FieldDecryptor &cipher, const std:
   std::atomic<bool> stopped{false};
   std::array<KindLinks, kKinds> links; // each kind's, indexed by its task
 
-  // First the five kinds and the links: six tasks that the threads take in
+  // First the kinds and the links: a task each, that the threads take in
   // turn, the longer ones first. A kind that fails keeps its error; the
   // others go on. Read in order, the links come first, and each kind takes
   // its tags as soon as both it and they are read.
-  constexpr size_t kLinkTask = kKinds;
-  static constexpr size_t kLongestFirst[] = {4, 2, kLinkTask, 1, 3, 0};
-  static constexpr size_t kInOrder[] = {kLinkTask, 0, 1, 2, 3, 4};
-  const std::span<const size_t> order = kindRead ? std::span<const size_t>(kInOrder) : kLongestFirst;
+  const std::span<const size_t> order =
+      kindRead ? std::span<const size_t>(tasksInOrder()) : tasksLongestFirst();
   std::latch linksRead(1);
   std::atomic<size_t> next{0};
   auto read = [&](SQLite::Database &conn, FieldDecryptor &dec) {

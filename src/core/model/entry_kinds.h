@@ -9,25 +9,40 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 template <class... R> struct KindList {};
+// Joins two lists; only for decltype.
+template <class... A, class... B> KindList<A..., B...> operator+(KindList<A...>, KindList<B...>);
 
-// The five entry records in EntityKind's order, which is also the order of
-// the vault file and the merge: credentials, databases, notes, tokens,
-// servers.
-using EntryRecords = KindList<Credential, DatabaseAccess, Note, Token, ServerAccess>;
+// The entry records in EntityKind's order, which is also the order of the
+// vault file and the merge: the records of QUORV_ENTRY_KINDS.
+#define QUORV_KIND_RECORD(kind, record)                                                                      \
+  +KindList<record> {                                                                                        \
+  }
+using EntryRecords = decltype(KindList<> {} QUORV_ENTRY_KINDS(QUORV_KIND_RECORD));
+#undef QUORV_KIND_RECORD
 
 namespace entry_detail {
 template <class... R> constexpr bool inKindOrder(KindList<R...>) {
   size_t i = 0;
-  return ((static_cast<size_t>(EntryTraits<R>::kind) == i++) && ...) && sizeof...(R) == std::size(kAllKinds);
+  return ((static_cast<size_t>(EntryTraits<R>::kind) == i++) && ...) && sizeof...(R) == kKindCount;
 }
+template <template <class> class X, class... R> std::tuple<X<R>...> kindTuple(KindList<R...>);
 } // namespace entry_detail
 static_assert(entry_detail::inKindOrder(EntryRecords{}), "EntryRecords follows EntityKind");
 
-// Calls f.template operator()<R>() for the five entry records in their order.
+// One X<R> for each entry record, in EntryRecords' order: the per-kind parts
+// of the stores, the load and the merge. Reached by std::get<X<R>>.
+template <template <class> class X> using KindTuple = decltype(entry_detail::kindTuple<X>(EntryRecords{}));
+
+// One list of records per kind.
+template <class R> using EntryList = std::vector<R>;
+using EntryLists = KindTuple<EntryList>;
+
+// Calls f.template operator()<R>() for the entry records in their order.
 template <class F> void forEachEntryKind(F &&f) {
   [&]<class... R>(KindList<R...>) { (f.template operator()<R>(), ...); }(EntryRecords{});
 }

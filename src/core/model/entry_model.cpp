@@ -2,12 +2,10 @@
 // stored and read. Everything else (SQL, cipher, maps, stores) follows these.
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/model/tag_model.h"
-#include "core/model/token_model.h"
+
+#include <array>
 
 namespace entry_detail {
 void typeError(const char *column, const ColumnMap &value) {
@@ -30,7 +28,7 @@ namespace {
 using C = Cipher;
 using P = Presence;
 using W = FieldWidget;
-using I = CopyIcon;
+using I = EntryIcon;
 using F = FieldShows;
 
 // Every table starts with "id" and ends with the same five columns; only the
@@ -93,54 +91,55 @@ QString keyTypeLabel() {
 // records in static storage that go after these would have at exit.
 const std::vector<FieldDef<Credential>> &EntryTraits<Credential>::fields() {
   using R = Credential;
-  static const auto &f = *new auto(
-      columns<R>({{"service_name",
-                   &R::serviceName,
-                   C::Always,
-                   P::Required,
-                   {.searched = true, .form = {1, &S::servicio}, .conflict = {3, &S::fieldService}}},
-                  {"username",
-                   &R::username,
-                   C::Always,
-                   P::Required,
-                   {.searched = true,
-                    .card = CardPart::Subtitle,
-                    .form = {2, &S::usuario, W::Text, false},
-                    .detail = {.at = 1, .label = &S::usuario, .copied = &S::usuarioCopiado},
-                    .menu = {.at = 2,
-                             .id = "copy_user",
-                             .icon = I::Person,
-                             .label = &S::copiarUsuario,
-                             .fieldName = &OwnTexts::campoUsuario},
-                    .conflict = {1, &S::fieldUser}}},
-                  {"email",
-                   &R::email,
-                   C::Always,
-                   P::Required,
-                   {.searched = true,
-                    .form = {3, &S::email, W::Email, false},
-                    .detail = {.at = 2, .label = &S::email, .copiedFixed = &OwnTexts::emailCopiado},
-                    .menu = {.at = 3,
-                             .id = "copy_email",
-                             .icon = I::Email,
-                             .label = &S::copiarEmail,
-                             .fieldName = &OwnTexts::campoEmail},
-                    .conflict = {2, &S::fieldEmail}}},
-                  {"password",
-                   &R::password,
-                   C::Always,
-                   P::Required,
-                   {.secret = true,
-                    .form = {4, &S::password},
-                    .detail = {.at = 3, .label = &S::password, .copied = &S::contrasenaCopiada},
-                    .menu = {.at = 1,
-                             .id = "copy_pass",
-                             .icon = I::Lock,
-                             .label = &S::copiarContrasena,
-                             .fieldName = &OwnTexts::campoContrasena,
-                             .quick = true},
-                    .conflict = {4, &S::fieldPassword}}}},
-                 Tail::Credential));
+  static const auto &f = *new auto(columns<R>(
+      {{"service_name",
+        &R::serviceName,
+        C::Always,
+        P::Required,
+        {.searched = true, .form = {1, &S::servicio}, .conflict = {3, &S::fieldService}, .key = {1}}},
+       {"username",
+        &R::username,
+        C::Always,
+        P::Required,
+        {.searched = true,
+         .card = CardPart::Subtitle,
+         .form = {2, &S::usuario, W::Text, false},
+         .detail = {.at = 1, .label = &S::usuario, .copied = &S::usuarioCopiado},
+         .menu = {.at = 2,
+                  .id = "copy_user",
+                  .icon = I::Person,
+                  .label = &S::copiarUsuario,
+                  .fieldName = &OwnTexts::campoUsuario},
+         .conflict = {1, &S::fieldUser},
+         .key = {2}}},
+       {"email",
+        &R::email,
+        C::Always,
+        P::Required,
+        {.searched = true,
+         .form = {3, &S::email, W::Email, false},
+         .detail = {.at = 2, .label = &S::email, .copiedFixed = &OwnTexts::emailCopiado},
+         .menu = {.at = 3,
+                  .id = "copy_email",
+                  .icon = I::Email,
+                  .label = &S::copiarEmail,
+                  .fieldName = &OwnTexts::campoEmail},
+         .conflict = {2, &S::fieldEmail}}},
+       {"password",
+        &R::password,
+        C::Always,
+        P::Required,
+        {.secret = true,
+         .form = {4, &S::password},
+         .detail = {.at = 3, .label = &S::password, .copied = &S::contrasenaCopiada},
+         .menu = {.at = 1,
+                  .id = "copy_pass",
+                  .icon = I::Lock,
+                  .label = &S::copiarContrasena,
+                  .fieldName = &OwnTexts::campoContrasena,
+                  .quick = true},
+         .conflict = {4, &S::fieldPassword}}}},
+      Tail::Credential));
   return f;
 }
 
@@ -160,7 +159,8 @@ const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields
                                        .icon = I::Computer,
                                        .fixedLabel = &OwnTexts::menuCopiarHost,
                                        .fixedMessage = &OwnTexts::menuHostCopiado},
-                              .conflict = {1, &S::fieldHost}}},
+                              .conflict = {1, &S::fieldHost},
+                              .key = {1}}},
                             {"port",
                              &R::port,
                              C::Always,
@@ -172,7 +172,8 @@ const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields
                                        .icon = I::Numbers,
                                        .fixedLabel = &OwnTexts::menuCopiarPuerto,
                                        .fixedMessage = &OwnTexts::menuPuertoCopiado},
-                              .conflict = {2, &S::fieldPort}}},
+                              .conflict = {2, &S::fieldPort},
+                              .key = {2, true}}},
                             {"username",
                              &R::username,
                              C::Always,
@@ -185,7 +186,8 @@ const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields
                                        .icon = I::Person,
                                        .fixedLabel = &OwnTexts::menuCopiarUsuario,
                                        .fixedMessage = &OwnTexts::menuUsuarioCopiado},
-                              .conflict = {3, &S::fieldUser}}},
+                              .conflict = {3, &S::fieldUser},
+                              .key = {3}}},
                             {"password",
                              &R::password,
                              C::Always,
@@ -211,7 +213,8 @@ const std::vector<FieldDef<DatabaseAccess>> &EntryTraits<DatabaseAccess>::fields
                                        .icon = I::Database,
                                        .fixedLabel = &OwnTexts::menuCopiarNombre,
                                        .fixedMessage = &OwnTexts::menuNombreCopiado},
-                              .conflict = {5, &S::fieldDbName}}},
+                              .conflict = {5, &S::fieldDbName},
+                              .key = {4}}},
                             {"db_type",
                              &R::dbType,
                              C::Always,
@@ -239,7 +242,8 @@ const std::vector<FieldDef<Note>> &EntryTraits<Note>::fields() {
                                        .icon = I::Title,
                                        .label = &S::copiarTitulo,
                                        .fieldName = &OwnTexts::campoTitulo},
-                              .conflict = {1, &S::fieldTitle}}},
+                              .conflict = {1, &S::fieldTitle},
+                              .key = {1}}},
                             // Notes hold recovery codes and keys: a copy is cleared like a secret's.
                             {"content",
                              &R::content,
@@ -276,7 +280,8 @@ const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
                              .icon = I::Computer,
                              .fixedLabel = &OwnTexts::menuCopiarHost,
                              .fixedMessage = &OwnTexts::menuHostCopiado},
-                    .conflict = {1, &S::fieldHost}}},
+                    .conflict = {1, &S::fieldHost},
+                    .key = {1}}},
                   {"username",
                    &R::username,
                    C::Always,
@@ -290,7 +295,8 @@ const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
                              .icon = I::Person,
                              .fixedLabel = &OwnTexts::menuCopiarUsuario,
                              .fixedMessage = &OwnTexts::menuUsuarioCopiado},
-                    .conflict = {2, &S::fieldUser}}},
+                    .conflict = {2, &S::fieldUser},
+                    .key = {3}}},
                   {"password_or_key",
                    &R::passwordOrKey,
                    C::Always,
@@ -315,7 +321,8 @@ const std::vector<FieldDef<ServerAccess>> &EntryTraits<ServerAccess>::fields() {
                              .icon = I::Numbers,
                              .fixedLabel = &OwnTexts::menuCopiarPuerto,
                              .fixedMessage = &OwnTexts::menuPuertoCopiado},
-                    .conflict = {4, &S::fieldPort}}},
+                    .conflict = {4, &S::fieldPort},
+                    .key = {2, true}}},
                   {"provider",
                    &R::provider,
                    C::Always,
@@ -343,7 +350,8 @@ const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
                   .icon = I::Cloud,
                   .fixedLabel = &OwnTexts::menuCopiarServicio,
                   .fixedMessage = &OwnTexts::menuServicioCopiado},
-         .conflict = {1, &S::fieldService}}},
+         .conflict = {1, &S::fieldService},
+         .key = {1}}},
        {"key_type",
         &R::keyType,
         C::Always,
@@ -352,7 +360,8 @@ const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
          .card = CardPart::Subtitle,
          .form = {2, &S::tipoToken, W::TypeList},
          .detail = {.at = 2, .labelText = keyTypeLabel, .copied = &S::tipoClaveCopiado},
-         .conflict = {2, &S::fieldKeyType}}},
+         .conflict = {2, &S::fieldKeyType},
+         .key = {2}}},
        {"token_value",
         &R::tokenValue,
         C::Always,
@@ -379,21 +388,180 @@ const std::vector<FieldDef<Token>> &EntryTraits<Token>::fields() {
   return f;
 }
 
-const KindInfo &kindInfo(EntityKind kind) {
-  using namespace entry_detail;
-  static const KindInfo infos[] = {
-      [] {
-        KindInfo info = makeKindInfo<Credential>("credentials", "credential");
-        info.zeroFillsFlagAndCount = true;
-        info.updateSetsId = false;
-        return info;
-      }(),
-      makeKindInfo<DatabaseAccess>("databases", "database"),
-      makeKindInfo<Note>("notes", "note"),
-      makeKindInfo<Token>("tokens", "token"),
-      makeKindInfo<ServerAccess>("servers", "server"),
+namespace {
+
+QString credentialNotFound() {
+  return OwnTexts::of().credencialNoEncontrada();
+}
+QString databaseNotFound() {
+  return OwnTexts::of().baseDeDatosNoEncontrada();
+}
+QString noteNotFound() {
+  return S::of().notaNoEncontrada();
+}
+QString serverNotFound() {
+  return OwnTexts::of().servidorNoEncontrado();
+}
+QString tokenNotFound() {
+  return OwnTexts::of().tokenNoEncontrado();
+}
+
+// The registry's rows, one per kind (the order here is free: each names its
+// kind). The columns come from the kinds' field tables.
+std::vector<KindInfo> kindRows() {
+  return {
+      {.kind = EntityKind::Credential,
+       .table = "credentials",
+       .entityType = "credential",
+       .zeroFillsFlagAndCount = true,
+       .updateSetsId = false,
+       .readAt = 6,
+       .icon = I::Lock,
+       .heading = &S::tabSesiones,
+       .entryName = &S::inicioSesion,
+       .conflictHeading = &S::conflictCredentials,
+       .listAt = 1,
+       .sectionAt = 1,
+       .homeGroup = HomeGroup::Logins,
+       .form = {.sliderMin = &S::minCaracteres,
+                .sliderMax = &S::maxCaracteres,
+                .addTitle = &S::nuevaCredencial,
+                .editTitle = &S::editarCredencial,
+                .addButton = &S::confirmar},
+       .detail = {.fallbackTitle = &S::servicio,
+                  .loadingTitle = &S::cargando,
+                  .allCopiesAutoClear = true,
+                  .copiedSuffix = &OwnTexts::seLimpiaraEn30s,
+                  .copiedMs = 2000,
+                  .deleteFlow = DeleteFlow::Confirm,
+                  .readsDatabase = true,
+                  .formatsDates = true,
+                  .reloadsStoreAfterEdit = true,
+                  .notFoundText = credentialNotFound}},
+      {.kind = EntityKind::Database,
+       .table = "databases",
+       .entityType = "database",
+       .readAt = 4,
+       .icon = I::Database,
+       .heading = &S::baseDatos,
+       .entryName = &S::baseDatos,
+       .conflictHeading = &S::conflictDatabases,
+       .listAt = 4,
+       .sectionAt = 3,
+       .homeGroup = HomeGroup::Dev,
+       .form = {.typeItems = {"MySQL", "PostgreSQL", "SQLite", "MongoDB", "SQL Server", "Oracle", "MariaDB",
+                              "Otro"},
+                .customTypeMissing = &S::especifiqueTipoBase,
+                .sliderMin = &S::minSlider,
+                .sliderMax = &S::maxSlider,
+                .addTitle = &S::nuevaBaseDeDatos,
+                .editTitle = &S::editarBaseDeDatos,
+                .addButton = &S::confirmar},
+       .detail = {.fallbackTitle = &S::nombre,
+                  .loadingTitle = &S::cargando,
+                  .deleteFlow = DeleteFlow::Alert,
+                  .deleteQuestion = &S::eliminarBaseDeDatos,
+                  .notFoundText = databaseNotFound}},
+      {.kind = EntityKind::Note,
+       .table = "notes",
+       .entityType = "note",
+       .readAt = 2,
+       .icon = I::StickyNote,
+       .heading = &S::tabNotas,
+       .entryName = &S::nota,
+       .conflictHeading = &S::conflictNotes,
+       .listAt = 2,
+       .sectionAt = 5,
+       .homeGroup = HomeGroup::Notes,
+       .form = {.addTitle = &S::nuevaNota, .editTitle = &S::editarNota, .addButton = &S::guardar},
+       .detail = {.fallbackTitle = &S::nota,
+                  .loadingTitle = &S::nota,
+                  .loadingText = true,
+                  .deleteFlow = DeleteFlow::Confirm, // as the card's menu asks, never at once
+                  .reloadsStoreAfterEdit = true,
+                  .loadingWhileRefreshing = true,
+                  .margin = 18,
+                  .notFoundText = noteNotFound}},
+      {.kind = EntityKind::Token,
+       .table = "tokens",
+       .entityType = "token",
+       .readAt = 5,
+       .icon = I::Key,
+       .heading = &S::token,
+       .entryName = &S::token,
+       .conflictHeading = &S::conflictTokens,
+       .listAt = 5,
+       .sectionAt = 4,
+       .homeGroup = HomeGroup::Dev,
+       // The token's slider ends are the lengths, the same in every language.
+       .form = {.typeItems = {"API Key", "Bearer", "OAuth", "JWT", "Personal Access Token", "SSH Key",
+                              "Otro"},
+                .customTypeMissing = &S::especifiqueTipoToken,
+                .addTitle = &S::nuevoToken,
+                .editTitle = &S::editarToken,
+                .addButton = &S::confirmar},
+       .detail = {.fallbackTitle = &S::servicio,
+                  .loadingTitle = &S::cargando,
+                  .deleteFlow = DeleteFlow::Alert,
+                  .deleteQuestion = &S::eliminarToken,
+                  .notFoundText = tokenNotFound}},
+      {.kind = EntityKind::Server,
+       .table = "servers",
+       .entityType = "server",
+       .readAt = 1,
+       .icon = I::Server,
+       .heading = &S::servidor,
+       .entryName = &S::servidor,
+       .conflictHeading = &S::conflictServers,
+       .listAt = 3,
+       .sectionAt = 2,
+       .homeGroup = HomeGroup::Dev,
+       .form = {.sliderMin = &S::minSlider,
+                .sliderMax = &S::maxSlider,
+                .addTitle = &S::nuevoServidor,
+                .editTitle = &S::editarServidor,
+                .addButton = &S::confirmar},
+       .detail = {.fallbackTitle = &S::servidor,
+                  .loadingTitle = &S::cargando,
+                  .deleteFlow = DeleteFlow::Alert,
+                  .deleteQuestion = &S::eliminarServidor,
+                  .notFoundText = serverNotFound}},
   };
-  return infos[static_cast<int>(kind)];
+}
+
+std::vector<EntityKind> kindsBy(uint8_t KindInfo::*place) {
+  std::vector<EntityKind> kinds(std::begin(kAllKinds), std::end(kAllKinds));
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [&](EntityKind a, EntityKind b) { return kindInfo(a).*place < kindInfo(b).*place; });
+  return kinds;
+}
+
+} // namespace
+
+const KindInfo &kindInfo(EntityKind kind) {
+  static const std::array<KindInfo, kKindCount> infos = [] {
+    std::array<KindInfo, kKindCount> all{};
+    for (KindInfo &row : kindRows()) {
+      row.fileList = row.table;
+      all[static_cast<size_t>(row.kind)] = std::move(row);
+    }
+    forEachEntryKind([&]<class R>() {
+      for (const FieldDef<R> &f : EntryTraits<R>::fields())
+        all[static_cast<size_t>(EntryTraits<R>::kind)].columns.push_back({f.column, f.cipher});
+    });
+    return all;
+  }();
+  return infos[static_cast<size_t>(kind)];
+}
+
+const std::vector<EntityKind> &kindsInListOrder() {
+  static const std::vector<EntityKind> kinds = kindsBy(&KindInfo::listAt);
+  return kinds;
+}
+
+const std::vector<EntityKind> &kindsInSectionOrder() {
+  static const std::vector<EntityKind> kinds = kindsBy(&KindInfo::sectionAt);
+  return kinds;
 }
 
 Tag Tag::fromMap(const ColumnMap &row) {

@@ -2,7 +2,9 @@
 
 #include "core/crypto/crypto.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +37,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// What all five entry kinds have in common. Records are plain values with no
+// What all entry kinds have in common. Records are plain values with no
 // equality of their own: the merge tells them apart by address.
 struct EntryCommon {
   std::optional<std::string> id;
@@ -64,12 +66,25 @@ struct EntryChanges {
   std::optional<int64_t> modificationCount = std::nullopt;
 };
 
-// The one order of the kinds: the vault file's lists, the merge, the full
-// load and every table indexed by kind follow it (entry_kinds.h names the
-// record of each).
-enum class EntityKind { Credential, Database, Note, Token, Server };
-inline constexpr EntityKind kAllKinds[] = {EntityKind::Credential, EntityKind::Database, EntityKind::Note,
-                                           EntityKind::Token, EntityKind::Server};
+// Every entry kind, once, as X(kind, record), in the one order of the kinds:
+// the vault file's lists, the merge, the full load and every table indexed
+// by kind follow it. EntityKind, EntryRecords (entry_kinds.h) and the
+// per-kind template instantiations are made from this list; the rest of a
+// kind is its record, its field table and its row in kindInfo.
+#define QUORV_ENTRY_KINDS(X)                                                                                 \
+  X(Credential, Credential)                                                                                  \
+  X(Database, DatabaseAccess)                                                                                \
+  X(Note, Note)                                                                                              \
+  X(Token, Token)                                                                                            \
+  X(Server, ServerAccess)
+
+#define QUORV_KIND_ENUMERATOR(kind, record) kind,
+enum class EntityKind { QUORV_ENTRY_KINDS(QUORV_KIND_ENUMERATOR) };
+#undef QUORV_KIND_ENUMERATOR
+#define QUORV_KIND_VALUE(kind, record) EntityKind::kind,
+inline constexpr EntityKind kAllKinds[] = {QUORV_ENTRY_KINDS(QUORV_KIND_VALUE)};
+#undef QUORV_KIND_VALUE
+inline constexpr size_t kKindCount = std::size(kAllKinds);
 
 template <class R>
 using FieldMember =
@@ -99,8 +114,9 @@ enum class CardPart : uint8_t {
   Preview,  // its first line, shortened (truncateLine)
 };
 
-// The icon of a card menu row, named here below the widgets that draw it.
-enum class CopyIcon : uint8_t {
+// The icon of a kind's cards or of a card menu row, named here below the
+// widgets that draw it.
+enum class EntryIcon : uint8_t {
   Copy,
   Lock,
   Person,
@@ -111,12 +127,14 @@ enum class CopyIcon : uint8_t {
   Numbers,
   Title,
   Snippet,
-  Cloud
+  Cloud,
+  StickyNote,
+  Server
 };
 
-// Where and how the screens show one field. `at` is the field's place on a
-// screen (smaller first; 0 leaves it off that screen), since each screen has
-// its own order.
+// Where and how the screens show one field, and how the merge matches it.
+// `at` is the field's place on a screen (smaller first; 0 leaves it off that
+// screen), since each screen has its own order.
 struct FieldShows {
   // Masked on every screen until revealed, and copied through the
   // clipboard's auto-clear: passwords, keys, token values.
@@ -151,7 +169,7 @@ struct FieldShows {
   struct Menu {
     uint8_t at = 0;
     const char *id = ""; // the menu value ("copy_pass")
-    CopyIcon icon = CopyIcon::Copy;
+    EntryIcon icon = EntryIcon::Copy;
     CatalogueText label = nullptr; // the row's label, or
     OwnText fixedLabel = nullptr;  // a fixed one
     // copiedConfirmation(fieldName) for 2 s, or the fixed message for 4 s.
@@ -167,6 +185,13 @@ struct FieldShows {
     CatalogueText label = nullptr;
     bool date = false; // shown as a local date and time
   } conflict = {};
+
+  // A part of the merge's natural key: the parts in their order, joined
+  // with "|", lower-cased unless exact (ports are taken as they are).
+  struct Key {
+    uint8_t at = 0;
+    bool exact = false;
+  } key = {};
 };
 
 template <class R> struct FieldDef {
@@ -177,25 +202,97 @@ template <class R> struct FieldDef {
   FieldShows shows = {};
 };
 
-// A kind described as data, without its record type: what SQL, the cipher
-// and the vault file need.
+// How a detail page asks before it deletes.
+enum class DeleteFlow : uint8_t {
+  Confirm, // the confirmation dialog of destructive actions
+  Alert,   // the kind's question, cancel or delete
+  AtOnce,  // no question
+};
+
+// A kind's add and edit page, besides the fields its field table places on
+// the form.
+struct KindForm {
+  // The type list, when the kind has one: its items (the last is "Otro") and
+  // the message shown under it while "Otro" has no free text.
+  std::vector<const char *> typeItems = {};
+  CatalogueText customTypeMissing = nullptr;
+  // The generator slider's end labels; without them, the lengths themselves.
+  CatalogueText sliderMin = nullptr;
+  CatalogueText sliderMax = nullptr;
+  // Titles for adding and editing, and the confirm label when adding.
+  CatalogueText addTitle = nullptr;
+  CatalogueText editTitle = nullptr;
+  CatalogueText addButton = nullptr;
+};
+
+// A kind's detail page, besides the rows its field table places on it; one
+// page design reads it.
+struct KindDetail {
+  CatalogueText fallbackTitle = nullptr; // when no entry is held
+  CatalogueText loadingTitle = nullptr;
+  bool loadingText = false; // `actualizando` under the progress indicator
+  // Every row's copy through the auto-clear, not only the secret ones.
+  bool allCopiesAutoClear = false;
+  OwnText copiedSuffix = nullptr; // after each copy confirmation
+  int copiedMs = 4000;
+  DeleteFlow deleteFlow = DeleteFlow::Alert;
+  CatalogueText deleteQuestion = nullptr; // the alert's title
+  // Reads the entry from the database rather than from the store's list.
+  bool readsDatabase = false;
+  // Dates formatted in the interface language, under labels of the page's own.
+  bool formatsDates = false;
+  // After an edit: the store reads its kind anew first, and the loading view
+  // shows meanwhile.
+  bool reloadsStoreAfterEdit = false;
+  bool loadingWhileRefreshing = false;
+  int margin = 15;
+  QString (*notFoundText)() = nullptr;
+};
+
+// The home tab that lists a kind on its own, beside the favourites and the
+// list of everything.
+enum class HomeGroup : uint8_t { Logins, Dev, Notes };
+
+// A column as SQL, the cipher and the vault file need it.
 struct ColumnInfo {
   const char *name;
   Cipher cipher;
 };
+
+// A kind's row in the registry of the kinds: everything about it but its
+// fields, as data without its record type (kindInfo, in entry_model.cpp).
 struct KindInfo {
-  EntityKind kind;
-  const char *table;      // "credentials"
-  const char *entityType; // "credential", the key in tag links
-  const char *fileList;   // the vault file's list, the table name
-  std::vector<ColumnInfo> columns;
+  EntityKind kind = EntityKind::Credential;
+  const char *table = nullptr;      // "credentials"
+  const char *entityType = nullptr; // "credential", the key in tag links and the add menu's value
+  const char *fileList = nullptr;   // the vault file's list: the table name
   // Credentials write 0 for an empty "is_favorite"/"modification_count" and
   // leave "id" out of their update; the other kinds pass both through and
   // set "id" to itself.
   bool zeroFillsFlagAndCount = false;
   bool updateSetsId = true;
+  // Its place in the full load's order, the longest reads first.
+  uint8_t readAt = 0;
+
+  EntryIcon icon = EntryIcon::Copy;        // of its cards and its add menu row
+  CatalogueText heading = nullptr;         // its section's heading on the home tabs
+  CatalogueText entryName = nullptr;       // one entry of the kind, in the add menu
+  CatalogueText conflictHeading = nullptr; // its section's heading on the conflict page
+  // Its place in the add menu, the home lists and the stores' load, and
+  // its section's place on the conflict page and the favourites tab.
+  uint8_t listAt = 0;
+  uint8_t sectionAt = 0;
+  HomeGroup homeGroup = HomeGroup::Dev;
+  KindForm form = {};
+  KindDetail detail = {};
+
+  // From the field table, in column order.
+  std::vector<ColumnInfo> columns = {};
 };
 const KindInfo &kindInfo(EntityKind kind);
+// The kinds by their listAt, and by their sectionAt.
+const std::vector<EntityKind> &kindsInListOrder();
+const std::vector<EntityKind> &kindsInSectionOrder();
 
 // Specialised next to each record: `static constexpr EntityKind kind`,
 // `static const std::vector<FieldDef<R>> &fields()` in column order and
@@ -333,13 +430,6 @@ template <class R> void wipeTexts(R &r) {
           }
         },
         f.member);
-}
-
-template <class R> KindInfo makeKindInfo(const char *table, const char *entityType) {
-  KindInfo info{EntryTraits<R>::kind, table, entityType, table, {}};
-  for (const auto &f : EntryTraits<R>::fields())
-    info.columns.push_back({f.column, f.cipher});
-  return info;
 }
 
 } // namespace entry_detail

@@ -1,30 +1,24 @@
 #pragma once
 
-#include "core/providers/credential_provider.h"
-#include "core/providers/database_provider.h"
-#include "core/providers/note_provider.h"
-#include "core/providers/server_provider.h"
+#include "core/model/entry_kinds.h"
+#include "core/providers/entry_provider.h"
 #include "core/providers/tag_provider.h"
-#include "core/providers/token_provider.h"
 
-// The six change-notifying stores above every page, made once and kept for
-// the whole run. Members are built in declaration order, which is the order
-// they must be made in.
+// The change-notifying stores above every page, one per entry kind and the
+// tags', made once and kept for the whole run.
 struct AppStores {
-  CredentialProvider credentials;
-  NoteProvider notes;
+  KindTuple<EntryProvider> entries;
   TagProvider tags;
-  ServerProvider servers;
-  DatabaseProvider databases;
-  TokenProvider tokens;
 
-  // Empties every store (the lock's wipe, the account's deletion).
+  template <class R> EntryProvider<R> &of() { return std::get<EntryProvider<R>>(entries); }
+  template <class R> const EntryProvider<R> &of() const { return std::get<EntryProvider<R>>(entries); }
+
+  // Empties every store (the lock's wipe, the account's deletion): the
+  // kinds in the lists' order, then the tags, each store notifying. The
+  // database is not touched.
   void clearAll() {
-    credentials.clear();
-    notes.clear();
+    for (EntityKind kind : kindsInListOrder())
+      withEntryKind(kind, [&]<class R>() { of<R>().clear(); });
     tags.clear();
-    servers.clear();
-    databases.clear();
-    tokens.clear();
   }
 };

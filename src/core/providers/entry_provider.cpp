@@ -102,8 +102,6 @@ template <class R> void EntryProvider<R>::clear() {
   notifyListeners();
 }
 
-template class EntryProvider<Credential>;
-template class EntryProvider<DatabaseAccess>;
-template class EntryProvider<Note>;
-template class EntryProvider<ServerAccess>;
-template class EntryProvider<Token>;
+#define QUORV_ENTRY_PROVIDER(kind, R) template class EntryProvider<R>;
+QUORV_ENTRY_KINDS(QUORV_ENTRY_PROVIDER)
+#undef QUORV_ENTRY_PROVIDER

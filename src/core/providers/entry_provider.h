@@ -1,10 +1,6 @@
 #pragma once
 
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
-#include "core/model/token_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/providers/notifying_store.h"
 
 #include <cstdint>
@@ -64,8 +60,6 @@ private:
   uint64_t revision_ = 0;
 };
 
-extern template class EntryProvider<Credential>;
-extern template class EntryProvider<DatabaseAccess>;
-extern template class EntryProvider<Note>;
-extern template class EntryProvider<ServerAccess>;
-extern template class EntryProvider<Token>;
+#define QUORV_ENTRY_PROVIDER(kind, R) extern template class EntryProvider<R>;
+QUORV_ENTRY_KINDS(QUORV_ENTRY_PROVIDER)
+#undef QUORV_ENTRY_PROVIDER

@@ -33,10 +33,10 @@ bool VaultService::holdsEntries() {
 }
 
 std::optional<int64_t> VaultService::entryCount() {
-  SQLite::Statement q(vault().database(),
-                      "SELECT (SELECT COUNT(*) FROM credentials) + (SELECT COUNT(*) FROM notes) + "
-                      "(SELECT COUNT(*) FROM tokens) + (SELECT COUNT(*) FROM servers) + "
-                      "(SELECT COUNT(*) FROM databases) AS total");
+  std::string sum;
+  for (EntityKind kind : kAllKinds)
+    sum += std::string(sum.empty() ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table + ")";
+  SQLite::Statement q(vault().database(), "SELECT " + sum + " AS total");
   if (!q.executeStep() || q.getColumn(0).isNull())
     return std::nullopt;
   return q.getColumn(0).getInt64();
@@ -50,9 +50,12 @@ VaultLoad VaultService::loadAll() {
   return vault().loadAll();
 }
 
-std::optional<Credential> VaultService::findCredential(const std::string &id) {
-  return vault().entries<Credential>().find(id);
+template <class R> std::optional<R> VaultService::find(const std::string &id) {
+  return vault().entries<R>().find(id);
 }
+#define QUORV_VAULT_FIND(kind, R) template std::optional<R> VaultService::find<R>(const std::string &);
+QUORV_ENTRY_KINDS(QUORV_VAULT_FIND)
+#undef QUORV_VAULT_FIND
 
 int VaultService::deleteCredential(const std::string &id) {
   return vault().entries<Credential>().remove(id);

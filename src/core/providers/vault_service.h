@@ -3,7 +3,7 @@
 #include "core/database/import_sequence.h"
 #include "core/database/vault_read.h"
 #include "core/database/vault_transfer.h"
-#include "core/model/credential_model.h"
+#include "core/model/entry_kinds.h"
 
 #include <QString>
 #include <atomic>
@@ -29,16 +29,16 @@ public:
   static QString path();
   // Whether the vault holds any entry or tag.
   static bool holdsEntries();
-  // The number of entries of the five kinds; none when the count gives no value.
+  // The number of entries of every kind; none when the count gives no value.
   static std::optional<int64_t> entryCount();
   // Once `stop` reads true, whatever a long work still commits is refused
   // and rolled back; null lifts it. See VaultDatabase::refuseCommitsWhen.
   static void refuseCommitsWhen(const std::atomic<bool> *stop);
 
-  // The five kinds at once; see VaultDatabase::loadAll.
+  // Every kind at once; see VaultDatabase::loadAll.
   static VaultLoad loadAll();
-  // The one credential the vault holds with the id, read anew.
-  static std::optional<Credential> findCredential(const std::string &id);
+  // The one entry of the kind the vault holds with the id, read anew.
+  template <class R> static std::optional<R> find(const std::string &id);
   // Deletes the credential's row; the stores are not told.
   static int deleteCredential(const std::string &id);
 

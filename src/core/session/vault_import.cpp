@@ -150,9 +150,7 @@ std::shared_ptr<VaultLoad> VaultImport::readForStores() const {
   try {
     *load = VaultService::loadAll();
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    load->credentials.error = load->notes.error = load->servers.error = load->databases.error =
-        load->tokens.error = error;
+    load->failAll(std::current_exception());
   }
   return load;
 }

@@ -309,9 +309,9 @@ TEST_F(EntryPersistence, UnreadableRowsAndMissingKeysFailTheWholeRead) {
   ASSERT_EQ(rest.size(), 1u);
   EXPECT_EQ(rest[0].id, "S1");
   const VaultLoad load = db().loadAll();
-  EXPECT_FALSE(load.servers.error);
-  EXPECT_EQ(load.servers.entries.size(), 1u);
-  EXPECT_EQ(load.servers.unreadRows, 1u);
+  EXPECT_FALSE(load.part<ServerAccess>().error);
+  EXPECT_EQ(load.part<ServerAccess>().entries.size(), 1u);
+  EXPECT_EQ(load.part<ServerAccess>().unreadRows, 1u);
   EXPECT_EQ(load.unreadRows(), 1u);
 
   db().database().exec("UPDATE servers SET host = 'not a cipher text' WHERE id = 'S2'");
@@ -379,34 +379,35 @@ TEST_F(EntryPersistence, TheFullLoadGivesWhatEachKindsReadGives) {
   db().tags().deleteTag(tags[2]["id"]);
 
   VaultLoad load = db().loadAll();
-  EXPECT_EQ(described(load.credentials.entries), described(db().entries<Credential>().getAll()));
-  EXPECT_EQ(described(load.databases.entries), described(db().entries<DatabaseAccess>().getAll()));
-  EXPECT_EQ(described(load.notes.entries), described(db().entries<Note>().getAll()));
-  EXPECT_EQ(described(load.servers.entries), described(db().entries<ServerAccess>().getAll()));
-  EXPECT_EQ(described(load.tokens.entries), described(db().entries<Token>().getAll()));
-  EXPECT_EQ(load.credentials.entries.at(0).tags, "alpha, zeta");
-  EXPECT_EQ(load.notes.entries.at(0).tags, "home") << "only a gone tag: the column";
-  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
-  for (auto *error : {&load.credentials.error, &load.databases.error, &load.notes.error, &load.servers.error,
-                      &load.tokens.error})
+  EXPECT_EQ(described(load.part<Credential>().entries), described(db().entries<Credential>().getAll()));
+  EXPECT_EQ(described(load.part<DatabaseAccess>().entries),
+            described(db().entries<DatabaseAccess>().getAll()));
+  EXPECT_EQ(described(load.part<Note>().entries), described(db().entries<Note>().getAll()));
+  EXPECT_EQ(described(load.part<ServerAccess>().entries), described(db().entries<ServerAccess>().getAll()));
+  EXPECT_EQ(described(load.part<Token>().entries), described(db().entries<Token>().getAll()));
+  EXPECT_EQ(load.part<Credential>().entries.at(0).tags, "alpha, zeta");
+  EXPECT_EQ(load.part<Note>().entries.at(0).tags, "home") << "only a gone tag: the column";
+  EXPECT_EQ(load.part<Token>().entries.at(0).tags, "zeta");
+  for (auto *error : {&load.part<Credential>().error, &load.part<DatabaseAccess>().error,
+                      &load.part<Note>().error, &load.part<ServerAccess>().error, &load.part<Token>().error})
     EXPECT_FALSE(*error);
 
   // A row that does not convert is left out and counted, as the kind's own
   // read counts it; it fails nothing.
   db().database().exec("UPDATE servers SET host = X'01' WHERE id = 'S1'");
   load = db().loadAll();
-  EXPECT_FALSE(load.servers.error);
-  EXPECT_TRUE(load.servers.entries.empty());
-  EXPECT_EQ(load.servers.unreadRows, 1u);
-  EXPECT_THROW(std::rethrow_exception(load.servers.unreadError), ConversionError);
-  EXPECT_EQ(load.credentials.entries.size(), 2u) << "the other kinds still load";
-  EXPECT_EQ(load.tokens.entries.at(0).tags, "zeta");
+  EXPECT_FALSE(load.part<ServerAccess>().error);
+  EXPECT_TRUE(load.part<ServerAccess>().entries.empty());
+  EXPECT_EQ(load.part<ServerAccess>().unreadRows, 1u);
+  EXPECT_THROW(std::rethrow_exception(load.part<ServerAccess>().unreadError), ConversionError);
+  EXPECT_EQ(load.part<Credential>().entries.size(), 2u) << "the other kinds still load";
+  EXPECT_EQ(load.part<Token>().entries.at(0).tags, "zeta");
 
   keys().entries.clear();
   static_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
   load = db().loadAll();
   try {
-    std::rethrow_exception(load.notes.error);
+    std::rethrow_exception(load.part<Note>().error);
   } catch (const VaultError &e) {
     EXPECT_STREQ(e.what(), "Master password not found.");
   }
@@ -452,17 +453,17 @@ TEST_F(EntryPersistence, AFullLoadMarksExactlyTheFieldsThatDoNotDecrypt) {
     db().database().exec(std::string("UPDATE servers SET ") + column + " = '" + foreign +
                          "' WHERE id = 'S-long'");
     VaultLoad load = db().loadAll();
-    ASSERT_FALSE(load.servers.error) << column;
-    auto it = std::find_if(load.servers.entries.begin(), load.servers.entries.end(),
+    ASSERT_FALSE(load.part<ServerAccess>().error) << column;
+    auto it = std::find_if(load.part<ServerAccess>().entries.begin(), load.part<ServerAccess>().entries.end(),
                            [](const ServerAccess &s) { return s.id == "S-long"; });
-    ASSERT_NE(it, load.servers.entries.end()) << column;
+    ASSERT_NE(it, load.part<ServerAccess>().entries.end()) << column;
     EXPECT_EQ(it->undecryptable, std::vector<std::string>{column});
     ColumnMap expected = longOne.toMap(), got = it->toMap();
     expected[column] = "";
     got.erase(kUndecryptableKey);
     EXPECT_EQ(got.dump(), expected.dump()) << column;
-    EXPECT_EQ(load.servers.entries.size(), 41u);
-    for (const ServerAccess &s : load.servers.entries) {
+    EXPECT_EQ(load.part<ServerAccess>().entries.size(), 41u);
+    for (const ServerAccess &s : load.part<ServerAccess>().entries) {
       if (s.id != "S-long") {
         EXPECT_TRUE(s.undecryptable.empty()) << *s.id;
       }
@@ -525,9 +526,9 @@ TEST_F(EntryPersistence, AFullLoadKeepsEachFailureWhereItBelongs) {
     db().database().exec(c.mendIt);
   }
   const VaultLoad mended = db().loadAll();
-  EXPECT_EQ(mended.servers.entries.at(3).tags, "red, blue");
-  EXPECT_EQ(mended.notes.entries.at(3).tags, "blue");
-  EXPECT_EQ(described(mended.credentials.entries), described(db().entries<Credential>().getAll()));
+  EXPECT_EQ(mended.part<ServerAccess>().entries.at(3).tags, "red, blue");
+  EXPECT_EQ(mended.part<Note>().entries.at(3).tags, "blue");
+  EXPECT_EQ(described(mended.part<Credential>().entries), described(db().entries<Credential>().getAll()));
 }
 
 // A load inside an open transaction sees that transaction's writes.
@@ -539,8 +540,8 @@ TEST_F(EntryPersistence, AFullLoadInsideATransactionSeesItsWrites) {
   db().entries<ServerAccess>().remove("S0");
   const VaultLoad load = db().loadAll();
   db().database().exec("ROLLBACK");
-  EXPECT_EQ(load.notes.entries.size(), 31u);
-  EXPECT_EQ(load.notes.entries.back().id, "N-new");
-  EXPECT_EQ(load.servers.entries.size(), 29u);
-  EXPECT_EQ(db().loadAll().notes.entries.size(), 30u);
+  EXPECT_EQ(load.part<Note>().entries.size(), 31u);
+  EXPECT_EQ(load.part<Note>().entries.back().id, "N-new");
+  EXPECT_EQ(load.part<ServerAccess>().entries.size(), 29u);
+  EXPECT_EQ(db().loadAll().part<Note>().entries.size(), 30u);
 }

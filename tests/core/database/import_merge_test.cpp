@@ -71,12 +71,12 @@ protected:
 
   ImportConflictResult detect(const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
                               const std::vector<Token> &tokens = {}) {
-    return db.merge().detectConflicts(credentials, {}, notes, {}, tokens);
+    return db.merge().detectConflicts({credentials, {}, notes, tokens, {}});
   }
   void apply(const ImportConflictResult &result, const ImportDecisions &decisions,
              const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
              const std::vector<Token> &tokens = {}, SQLite::Transaction *outer = nullptr) {
-    db.merge().applyImportDecisions(result, decisions, credentials, {}, notes, {}, tokens, outer);
+    db.merge().applyImportDecisions(result, decisions, {credentials, {}, notes, tokens, {}}, outer);
   }
 };
 
@@ -112,12 +112,12 @@ TEST_F(ImportMergeTest, DetectionSortsEveryDifference) {
     db.deleteDatabaseFile();
     store(db, c.local);
     ImportConflictResult r = detect(c.imported);
-    EXPECT_EQ(r.credentialConflicts().size(), c.conflicts) << c.what;
-    EXPECT_EQ(r.localOnlyCredentials().size(), c.localOnly) << c.what;
-    EXPECT_EQ(r.importedOnlyCredentials().size(), c.importedOnly) << c.what;
+    EXPECT_EQ(r.of<Credential>().conflicts.size(), c.conflicts) << c.what;
+    EXPECT_EQ(r.of<Credential>().localOnly.size(), c.localOnly) << c.what;
+    EXPECT_EQ(r.of<Credential>().importedOnly.size(), c.importedOnly) << c.what;
     EXPECT_EQ(r.hasConflicts(), c.conflicts + c.localOnly + c.importedOnly > 0) << c.what;
-    if (!c.conflictLocalId.empty() && !r.credentialConflicts().empty()) {
-      EXPECT_EQ(r.credentialConflicts()[0].local.id, c.conflictLocalId) << c.what;
+    if (!c.conflictLocalId.empty() && !r.of<Credential>().conflicts.empty()) {
+      EXPECT_EQ(r.of<Credential>().conflicts[0].local.id, c.conflictLocalId) << c.what;
     }
   }
 }
@@ -169,10 +169,10 @@ TEST_F(ImportMergeTest, ConflictDecisionsWriteWhatTheyAskFor) {
     store(db, std::vector{cred("01A", "Mail", "ana", "old")});
     const std::vector<Credential> imported = {cred("01A", "Mail", "ana", "new")};
     ImportConflictResult r = detect(imported);
-    ASSERT_EQ(r.credentialConflicts().size(), 1u);
+    ASSERT_EQ(r.of<Credential>().conflicts.size(), 1u);
     ImportDecisions decisions;
     if (c.action)
-      decisions.set(r.credentialConflicts()[0], *c.action);
+      decisions.set(r.of<Credential>().conflicts[0], *c.action);
     apply(r, decisions, imported);
     EXPECT_EQ(credentialTexts(db), c.expected) << c.what;
   }
@@ -199,13 +199,13 @@ TEST_F(ImportMergeTest, PresenceDecisionsAddAndRemove) {
     db.tags().addTagToEntity("01T", db.tags().getAllTags()[0]["id"].get<std::string>(), "token");
     const std::vector<Credential> imported = {cred("01N", "New", "ana")};
     ImportConflictResult r = detect(imported);
-    ASSERT_EQ(r.localOnlyTokens().size(), 1u);
-    ASSERT_EQ(r.importedOnlyCredentials().size(), 1u);
+    ASSERT_EQ(r.of<Token>().localOnly.size(), 1u);
+    ASSERT_EQ(r.of<Credential>().importedOnly.size(), 1u);
     ImportDecisions decisions;
     if (c.forLocal)
-      decisions.set(r.localOnlyTokens()[0], *c.forLocal);
+      decisions.set(r.of<Token>().localOnly[0], *c.forLocal);
     if (c.forImported)
-      decisions.set(r.importedOnlyCredentials()[0], *c.forImported);
+      decisions.set(r.of<Credential>().importedOnly[0], *c.forImported);
     apply(r, decisions, imported);
     EXPECT_EQ(db.entries<Token>().getAll().size(), c.tokenStays ? 1u : 0u) << c.what;
     EXPECT_EQ(db.entries<Credential>().getAll().size(), c.credentialAdded ? 1u : 0u) << c.what;
@@ -219,10 +219,10 @@ TEST_F(ImportMergeTest, EachEntryFollowsItsOwnRecord) {
   store(db, std::vector{note("01A", "x", "a"), note("01B", "x", "b")});
   const std::vector<Note> imported = {note("01A", "x", "a2"), note("01B", "x", "b2")};
   ImportConflictResult r = detect({}, imported);
-  ASSERT_EQ(r.noteConflicts().size(), 2u);
+  ASSERT_EQ(r.of<Note>().conflicts.size(), 2u);
   ImportDecisions decisions;
-  decisions.set(r.noteConflicts()[0], ConflictResolutionAction::overwriteWithImported);
-  decisions.set(r.noteConflicts()[1], ConflictResolutionAction::keepLocal);
+  decisions.set(r.of<Note>().conflicts[0], ConflictResolutionAction::overwriteWithImported);
+  decisions.set(r.of<Note>().conflicts[1], ConflictResolutionAction::keepLocal);
   apply(r, decisions, {}, imported);
   auto notes = db.entries<Note>().getAll();
   ASSERT_EQ(notes.size(), 2u);
@@ -236,11 +236,11 @@ TEST_F(ImportMergeTest, EntryWithoutARecordFollowsTheRecordOfItsKey) {
   store(db, std::vector{note("01A", "y", "a")});
   const std::vector<Note> imported = {note("01A", "x", "a"), note("01C", "X", "c")};
   ImportConflictResult r = detect({}, imported);
-  ASSERT_EQ(r.noteConflicts().size(), 1u);
-  ASSERT_EQ(r.importedOnlyNotes().size(), 1u);
+  ASSERT_EQ(r.of<Note>().conflicts.size(), 1u);
+  ASSERT_EQ(r.of<Note>().importedOnly.size(), 1u);
   ImportDecisions decisions;
-  decisions.set(r.noteConflicts()[0], ConflictResolutionAction::overwriteWithImported);
-  decisions.set(r.importedOnlyNotes()[0], PresenceResolutionAction::ignore);
+  decisions.set(r.of<Note>().conflicts[0], ConflictResolutionAction::overwriteWithImported);
+  decisions.set(r.of<Note>().importedOnly[0], PresenceResolutionAction::ignore);
   apply(r, decisions, {}, imported);
   auto notes = db.entries<Note>().getAll();
   ASSERT_EQ(notes.size(), 2u);
@@ -254,14 +254,14 @@ TEST_F(ImportMergeTest, DecisionsAreKeyedByTheRecordItself) {
   store(db, std::vector{cred("01A", "Mail", "ana", "old")});
   const std::vector<Credential> imported = {cred("01A", "Mail", "ana", "new")};
   ImportConflictResult r = detect(imported);
-  const ConflictRecord<Credential> copy = r.credentialConflicts()[0];
+  const ConflictRecord<Credential> copy = r.of<Credential>().conflicts[0];
   ImportDecisions onCopy;
   onCopy.set(copy, ConflictResolutionAction::overwriteWithImported);
   apply(r, onCopy, imported);
   EXPECT_EQ(credentialTexts(db), std::vector<std::string>{"Mail|old"});
 
   ImportDecisions decisions;
-  decisions.set(r.credentialConflicts()[0], ConflictResolutionAction::overwriteWithImported);
+  decisions.set(r.of<Credential>().conflicts[0], ConflictResolutionAction::overwriteWithImported);
   ImportConflictResult moved = std::move(r);
   apply(moved, decisions, imported);
   EXPECT_EQ(credentialTexts(db), std::vector<std::string>{"Mail|new"});
@@ -280,29 +280,29 @@ TEST_F(ImportMergeTest, ResultViewsTheRecordsItCompared) {
     const std::vector<Credential> imported = {cred("01A", "Mail", "ana", "new"),
                                               cred("01C", "MAIL", "Ana", "third")};
     ImportConflictResult r = detect(imported);
-    ASSERT_EQ(r.credentialConflicts().size(), 2u);
-    ASSERT_EQ(r.importedOnlyCredentials().size(), 1u);
-    const auto &conflicts = r.credentialConflicts();
+    ASSERT_EQ(r.of<Credential>().conflicts.size(), 2u);
+    ASSERT_EQ(r.of<Credential>().importedOnly.size(), 1u);
+    const auto &conflicts = r.of<Credential>().conflicts;
     EXPECT_EQ(&conflicts[0].local, &conflicts[1].local);
     for (const auto &c : conflicts)
       EXPECT_EQ(c.local.password, "old");
     EXPECT_EQ(&conflicts[0].imported, &imported[0]);
     EXPECT_EQ(&conflicts[1].imported, &imported[1]);
-    EXPECT_EQ(&r.importedOnlyCredentials()[0], &imported[1]);
+    EXPECT_EQ(&r.of<Credential>().importedOnly[0], &imported[1]);
 
     const Credential *local = &conflicts[0].local;
     ImportConflictResult moved = std::move(r);
-    EXPECT_EQ(&moved.credentialConflicts()[1].local, local);
-    EXPECT_EQ(moved.credentialConflicts()[1].local.password, "old");
+    EXPECT_EQ(&moved.of<Credential>().conflicts[1].local, local);
+    EXPECT_EQ(moved.of<Credential>().conflicts[1].local.password, "old");
   }
   {
     SCOPED_TRACE("one local entry in a conflict and local only");
     const std::vector<Credential> imported = {cred("01C", "MAIL", "Ana", "x")};
     ImportConflictResult r = detect(imported);
-    ASSERT_EQ(r.credentialConflicts().size(), 1u);
-    ASSERT_EQ(r.localOnlyCredentials().size(), 1u);
-    EXPECT_EQ(&r.credentialConflicts()[0].local, &r.localOnlyCredentials()[0]);
-    EXPECT_EQ(r.localOnlyCredentials()[0].password, "old");
+    ASSERT_EQ(r.of<Credential>().conflicts.size(), 1u);
+    ASSERT_EQ(r.of<Credential>().localOnly.size(), 1u);
+    EXPECT_EQ(&r.of<Credential>().conflicts[0].local, &r.of<Credential>().localOnly[0]);
+    EXPECT_EQ(r.of<Credential>().localOnly[0].password, "old");
   }
 }
 
@@ -314,9 +314,9 @@ TEST_F(ImportMergeTest, FailedMergeLeavesTheVaultAsBefore) {
   const std::vector<Note> imported = {note("01N", "new", "n")};
   ImportConflictResult r = detect({}, imported);
   ImportDecisions decisions;
-  for (const auto &c : r.localOnlyCredentials())
+  for (const auto &c : r.of<Credential>().localOnly)
     decisions.set(c, PresenceResolutionAction::remove); // written first
-  decisions.set(r.importedOnlyNotes()[0], PresenceResolutionAction::add);
+  decisions.set(r.of<Note>().importedOnly[0], PresenceResolutionAction::add);
 
   const std::string key = *defaultSecureStore().read(kDerivedKey);
   defaultSecureStore().remove(kDerivedKey); // the note's encryption fails
@@ -336,7 +336,7 @@ TEST_F(ImportMergeTest, MergeJoinsTheCallersTransaction) {
   for (bool commit : {false, true}) {
     ImportConflictResult r = detect(imported);
     ImportDecisions decisions;
-    decisions.set(r.importedOnlyCredentials()[0], PresenceResolutionAction::add);
+    decisions.set(r.of<Credential>().importedOnly[0], PresenceResolutionAction::add);
     {
       SQLite::Transaction tx(db.database());
       apply(r, decisions, imported, {}, {}, &tx);

@@ -29,11 +29,11 @@ int main(int argc, char *argv[]) {
   EntryProvider<Token> tokens;
   auto loadStores = [&] {
     VaultLoad all = db.loadAll();
-    credentials.loadFrom(std::move(all.credentials.entries), all.credentials.error);
-    notes.loadFrom(std::move(all.notes.entries), all.notes.error);
-    databases.loadFrom(std::move(all.databases.entries), all.databases.error);
-    servers.loadFrom(std::move(all.servers.entries), all.servers.error);
-    tokens.loadFrom(std::move(all.tokens.entries), all.tokens.error);
+    credentials.loadFrom(std::move(all.part<Credential>().entries), all.part<Credential>().error);
+    notes.loadFrom(std::move(all.part<Note>().entries), all.part<Note>().error);
+    databases.loadFrom(std::move(all.part<DatabaseAccess>().entries), all.part<DatabaseAccess>().error);
+    servers.loadFrom(std::move(all.part<ServerAccess>().entries), all.part<ServerAccess>().error);
+    tokens.loadFrom(std::move(all.part<Token>().entries), all.part<Token>().error);
   };
   try {
     loadStores();

@@ -1,5 +1,6 @@
 #include "core/crypto/errors.h"
 #include "core/database/vault_database.h"
+#include "core/model/entry_kinds.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <variant>
 
 namespace {
 std::vector<std::string> tables(SQLite::Database &db) {
@@ -45,6 +47,38 @@ TEST_F(SchemaTest, NewFileGetsEightTablesAndVersionOne) {
   db.closeDatabase();
   EXPECT_EQ(db.database().execAndGet("SELECT COUNT(*) FROM entity_tags").getInt(), 1)
       << "a second opening runs no table statement";
+}
+
+// The schema is written by hand; every read and write of an entry follows
+// its kind's field table. Each kind's table holds exactly those columns, in
+// their order (the reads take them by position), each of the type its
+// member is, the id as the key.
+TEST_F(SchemaTest, EveryKindsTableHoldsItsFieldTableColumns) {
+  auto &conn = db.database();
+  forEachEntryKind([&]<class R>() {
+    const KindInfo &info = R::info();
+    SCOPED_TRACE(info.table);
+    struct Column {
+      std::string name, type;
+      bool key;
+    };
+    std::vector<Column> expected, stored;
+    for (const FieldDef<R> &f : EntryTraits<R>::fields()) {
+      const bool text = std::holds_alternative<std::string R::*>(f.member) ||
+                        std::holds_alternative<std::optional<std::string> R::*>(f.member);
+      expected.push_back({f.column, text ? "TEXT" : "INTEGER", f.presence == Presence::Id});
+    }
+    SQLite::Statement q(conn, std::string("PRAGMA table_info(") + info.table + ")");
+    while (q.executeStep())
+      stored.push_back({q.getColumn("name").getString(), q.getColumn("type").getString(),
+                        q.getColumn("pk").getInt() == 1});
+    ASSERT_EQ(stored.size(), expected.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].name, expected[i].name) << "column " << i;
+      EXPECT_EQ(stored[i].type, expected[i].type) << stored[i].name;
+      EXPECT_EQ(stored[i].key, expected[i].key) << stored[i].name;
+    }
+  });
 }
 
 // A vault from a newer version is refused with its message, never

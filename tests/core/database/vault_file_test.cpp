@@ -382,14 +382,14 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   const auto notes = listOf(static_cast<Note *>(nullptr));
   const auto servers = listOf(static_cast<ServerAccess *>(nullptr));
   const auto tokens = listOf(static_cast<Token *>(nullptr));
-  ImportConflictResult result = db.merge().detectConflicts(credentials, databases, notes, servers, tokens);
+  ImportConflictResult result = db.merge().detectConflicts({credentials, databases, notes, tokens, servers});
   ImportDecisions decisions;
   forEachEntryKind([&]<class R>() {
     for (const R &entry : result.of<R>().importedOnly)
       decisions.set(entry, PresenceResolutionAction::add);
   });
   SQLite::Transaction tx(db.database());
-  db.merge().applyImportDecisions(result, decisions, credentials, databases, notes, servers, tokens, &tx);
+  db.merge().applyImportDecisions(result, decisions, {credentials, databases, notes, tokens, servers}, &tx);
   for (const auto &row : (*inner)["tags"])
     db.tags().insertTagFromMap(row);
   for (const auto &row : (*inner)["entity_tags"])

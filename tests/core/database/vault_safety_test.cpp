@@ -165,7 +165,7 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptKeepTheirStoredTextOnEveryRoad) {
   auto renamed = [&](ColumnMap &inner) { inner["credentials"][0]["service_name"] = "GitLab"; };
   auto decideAll = [](const ImportConflictResult &result, ConflictResolutionAction action) {
     ImportDecisions d;
-    for (const auto &c : result.credentialConflicts())
+    for (const auto &c : result.of<Credential>().conflicts)
       d.set(c, action);
     return d;
   };
@@ -284,8 +284,8 @@ TEST_F(VaultSafetyTest, FieldsThatDoNotDecryptIncludeBytesThatAreNotUtf8) {
   EXPECT_EQ(all[0].password, "");
   EXPECT_EQ(all[0].undecryptable, std::vector<std::string>{"password"});
   const VaultLoad load = db().loadAll();
-  ASSERT_EQ(load.credentials.entries.size(), 1u);
-  EXPECT_EQ(load.credentials.entries[0].undecryptable, std::vector<std::string>{"password"});
+  ASSERT_EQ(load.part<Credential>().entries.size(), 1u);
+  EXPECT_EQ(load.part<Credential>().entries[0].undecryptable, std::vector<std::string>{"password"});
 }
 
 TEST_F(VaultSafetyTest, AFailedFavouriteToggleRestoresTheList) {

@@ -49,15 +49,15 @@ TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
         ImportMergeSequence sequence(db, std::move(*file));
         // An empty vault: every entry of the file is imported-only.
         ImportDecisions decisions;
-        for (const Note &n : sequence.result().importedOnlyNotes())
+        for (const Note &n : sequence.result().of<Note>().importedOnly)
           decisions.set(n, PresenceResolutionAction::add);
-        for (const Credential &c : sequence.result().importedOnlyCredentials())
+        for (const Credential &c : sequence.result().of<Credential>().importedOnly)
           decisions.set(c, PresenceResolutionAction::add);
-        for (const DatabaseAccess &d : sequence.result().importedOnlyDatabases())
+        for (const DatabaseAccess &d : sequence.result().of<DatabaseAccess>().importedOnly)
           decisions.set(d, PresenceResolutionAction::add);
-        for (const ServerAccess &s : sequence.result().importedOnlyServers())
+        for (const ServerAccess &s : sequence.result().of<ServerAccess>().importedOnly)
           decisions.set(s, PresenceResolutionAction::add);
-        for (const Token &t : sequence.result().importedOnlyTokens())
+        for (const Token &t : sequence.result().of<Token>().importedOnly)
           decisions.set(t, PresenceResolutionAction::add);
         sequence.commit(decisions);
       },

@@ -165,7 +165,7 @@ TEST(EntryModel, KindsNameTheirTablesAndLinkKeys) {
 TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
   forEachEntryKind([]<class R>() {
     SCOPED_TRACE(R::info().table);
-    std::set<int> form, detail, menu, conflict;
+    std::set<int> form, detail, menu, conflict, key;
     int quick = 0;
     for (const FieldDef<R> &f : EntryTraits<R>::fields()) {
       SCOPED_TRACE(f.column);
@@ -190,6 +190,10 @@ TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
         EXPECT_TRUE(conflict.insert(s.conflict.at).second);
         EXPECT_NE(s.conflict.label, nullptr);
       }
+      if (s.key.at) {
+        EXPECT_TRUE(key.insert(s.key.at).second);
+        EXPECT_TRUE(text) << "the natural key joins texts that are always there";
+      }
       // The search and the card read these as texts that are always there.
       if (s.searched || s.card != CardPart::None) {
         EXPECT_TRUE(text);
@@ -205,5 +209,33 @@ TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
       }
     }
     EXPECT_LE(quick, 1);
+    EXPECT_FALSE(key.empty()) << "the merge matches every kind by a natural key";
   });
+}
+
+// A kind's registry row says what every screen needs of it, and its places
+// in each order are its own.
+TEST(EntryKindTable, EveryKindsRowSaysWhatEachScreenNeeds) {
+  std::set<int> listAt, sectionAt, readAt;
+  std::set<std::string> names;
+  for (EntityKind k : kAllKinds) {
+    const KindInfo &info = kindInfo(k);
+    SCOPED_TRACE(info.table);
+    EXPECT_EQ(info.kind, k);
+    EXPECT_TRUE(names.insert(info.table).second);
+    EXPECT_TRUE(names.insert(info.entityType).second);
+    EXPECT_STREQ(info.fileList, info.table);
+    EXPECT_TRUE(info.listAt && listAt.insert(info.listAt).second);
+    EXPECT_TRUE(info.sectionAt && sectionAt.insert(info.sectionAt).second);
+    EXPECT_TRUE(info.readAt && readAt.insert(info.readAt).second);
+    EXPECT_TRUE(info.heading && info.entryName && info.conflictHeading);
+    EXPECT_TRUE(info.form.addTitle && info.form.editTitle && info.form.addButton);
+    EXPECT_EQ(info.form.typeItems.empty(), info.form.customTypeMissing == nullptr);
+    if (!info.form.typeItems.empty()) {
+      EXPECT_STREQ(info.form.typeItems.back(), "Otro");
+    }
+    EXPECT_TRUE(info.detail.fallbackTitle && info.detail.loadingTitle && info.detail.notFoundText);
+    EXPECT_EQ(info.detail.deleteFlow == DeleteFlow::Alert, info.detail.deleteQuestion != nullptr);
+    EXPECT_FALSE(info.columns.empty());
+  }
 }

@@ -22,7 +22,7 @@ protected:
     VaultDatabase &db = VaultDatabase::instance();
     db.entries<Credential>().insert(Sample<Credential>::make("C1").toMap());
     db.tags().insertTag("infra");
-    stores.credentials.load();
+    stores.of<Credential>().load();
     stores.tags.loadTags();
     AppLockService::instance().reinitialize();
   }
@@ -42,7 +42,7 @@ TEST_F(AccountServiceTest, AWrongPasswordChangesNothingTheRightOneLeavesNothing)
   EXPECT_TRUE(fileExists());
   EXPECT_EQ(keys().entries.size(), 3u);
   EXPECT_EQ(Preferences::getInt("lock_time"), 5);
-  EXPECT_EQ(stores.credentials.entries().size(), 1u);
+  EXPECT_EQ(stores.of<Credential>().entries().size(), 1u);
   EXPECT_EQ(stores.tags.tags().size(), 1u);
   EXPECT_TRUE(AppLockService::instance().isTimerRunning());
 
@@ -54,7 +54,7 @@ TEST_F(AccountServiceTest, AWrongPasswordChangesNothingTheRightOneLeavesNothing)
   EXPECT_FALSE(Preferences::getInt("lock_time").has_value());
   EXPECT_EQ(AppLockService::instance().lockMinutes(), 0) << "the lock read its time again";
   EXPECT_FALSE(AppLockService::instance().isTimerRunning());
-  EXPECT_TRUE(stores.credentials.entries().empty());
+  EXPECT_TRUE(stores.of<Credential>().entries().empty());
   EXPECT_TRUE(stores.tags.tags().empty());
 }
 

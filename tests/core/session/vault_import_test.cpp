@@ -166,8 +166,8 @@ TEST_P(VaultImportCallerTest, MergesCommitsAndReadsTheVaultForTheStores) {
   const std::shared_ptr<VaultLoad> load = import->readForStores();
   ASSERT_EQ(load != nullptr, c.caller != Caller::Creation) << "the creation page's next page loads them";
   if (load) {
-    EXPECT_EQ(load->notes.entries.size(), c.notesAfter);
-    EXPECT_FALSE(load->credentials.error);
+    EXPECT_EQ(load->part<Note>().entries.size(), c.notesAfter);
+    EXPECT_FALSE(load->part<Credential>().error);
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(VaultImportTest, AFailingCompareWritesNothingAndStillReadsForTheStores) {
   EXPECT_EQ(vault_samples::rawRows(db), rowsBefore);
   const std::shared_ptr<VaultLoad> load = import.readForStores();
   ASSERT_TRUE(load);
-  EXPECT_EQ(load->credentials.entries.size(), 1u);
+  EXPECT_EQ(load->part<Credential>().entries.size(), 1u);
 }
 
 } // namespace
