@@ -175,7 +175,7 @@ inline size_t plainScan(SQLite::Database &db, bool entriesOnly = false) {
       ++rows;
     }
   };
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     const KindInfo &info = kindInfo(k);
     std::string sql = "SELECT ";
     for (size_t i = 0; i < info.columns.size(); ++i)

@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
   settle(); // the stores load after the first frame
   Navigator &nav = *shell.root.state()->navigator();
 
-  for (EntityKind kind : kAllKinds) {
+  for (EntryKind kind : kAllKinds) {
     const EntryKindView &view = entryKindView(kind);
     const QString id = QString::fromStdString(last.at(view.entityType));
     std::vector<double> open;

@@ -308,11 +308,11 @@ int windowRun(const QString &dir) {
   const double rssHome = residentMb();
 
   const Figures exported = confirmAndWait(
-      "export", shell.window, probe, [&home] { home.exportDatabase(); }, HomeViewPage::kExportDone(),
-      messageShown(HomeViewPage::kExportDone()));
+      "export", shell.window, probe, [&home] { home.exportDatabase(); }, HomeViewPage::exportDone(),
+      messageShown(HomeViewPage::exportDone()));
   const Figures imported = confirmAndWait(
-      "import", shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::kImportDone(),
-      messageShown(HomeViewPage::kImportDone()));
+      "import", shell.window, probe, [&home] { home.importDatabase(); }, HomeViewPage::importDone(),
+      messageShown(HomeViewPage::importDone()));
   if (stores.of<Token>().entries().size() != size_t(kLongPerKind)) {
     std::fprintf(stderr, "the stores hold %zu tokens after the import\n",
                  stores.of<Token>().entries().size());
@@ -451,10 +451,10 @@ int main(int argc, char **argv) {
   std::printf("UI block: the longest time from an input to the frame that shows it, from the password\n"
               "confirmed until %d ms after the end\n",
               kSettleMs);
-  std::printf("export: password confirmed to \"%s\" %.1f ms\n", qPrintable(HomeViewPage::kExportDone()),
+  std::printf("export: password confirmed to \"%s\" %.1f ms\n", qPrintable(HomeViewPage::exportDone()),
               exportTotal);
   std::printf("import, nothing differs: password confirmed to \"%s\" %.1f ms\n",
-              qPrintable(HomeViewPage::kImportDone()), importTotal);
+              qPrintable(HomeViewPage::importDone()), importTotal);
   std::printf("import, every entry differs: password confirmed to the conflict page on top %.1f ms\n",
               conflictTotal);
   std::printf("rss at home %.1f MB, after the export and the import %.1f MB, on the conflict page %.1f MB\n",

@@ -12,7 +12,7 @@
 #include "pages/add_edit_page.h"
 #include "pages/app_drawer.h"
 #include "pages/conflict_resolution_page.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/entry_detail_page.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
@@ -163,7 +163,7 @@ QWidget *componentsGallery() {
 }
 
 // The first seeded entry of each kind, for the detail pages.
-std::map<EntityKind, std::string> gFirstId;
+std::map<EntryKind, std::string> gFirstId;
 
 // A small vault that shows every kind, favourites and tags.
 void seedVault() {
@@ -193,7 +193,7 @@ void seedVault() {
     ColumnMap row =
         Credential(std::nullopt, c.service, c.user, c.mail, "s3cret!", "", c.fav, d, d, 0).toMap();
     db.entries<Credential>().insert(row);
-    gFirstId.emplace(EntityKind::Credential, row["id"]);
+    gFirstId.emplace(EntryKind::Credential, row["id"]);
     link(row, "credential", c.tags);
   }
   ColumnMap note =
@@ -204,7 +204,7 @@ void seedVault() {
            "", true, d, d, 0)
           .toMap();
   db.entries<Note>().insert(note);
-  gFirstId.emplace(EntityKind::Note, note["id"]);
+  gFirstId.emplace(EntryKind::Note, note["id"]);
   link(note, "note", {"personal"});
   ColumnMap note2 =
       Note(std::nullopt, "Recovery codes", "8F2K-19QX-77AB-0PLM\nguardar offline", "", false, d, d, 0)
@@ -214,7 +214,7 @@ void seedVault() {
                                   "Hetzner", "Salto a la red interna", "", true, d, d, 0)
                          .toMap();
   db.entries<ServerAccess>().insert(server);
-  gFirstId.emplace(EntityKind::Server, server["id"]);
+  gFirstId.emplace(EntryKind::Server, server["id"]);
   link(server, "server", {"infra"});
   ColumnMap server2 =
       ServerAccess(std::nullopt, "10.0.0.12", "root", "hunter2", "2222", "OVH", "", "", false, d, d, 0)
@@ -225,13 +225,13 @@ void seedVault() {
                                    "PostgreSQL", "Réplica de lectura en db-ro.internal", "", false, d, d, 0)
                         .toMap();
   db.entries<DatabaseAccess>().insert(dbRow);
-  gFirstId.emplace(EntityKind::Database, dbRow["id"]);
+  gFirstId.emplace(EntryKind::Database, dbRow["id"]);
   link(dbRow, "database", {"infra"});
   ColumnMap token = Token(std::nullopt, "OpenAI", "API key", "sk-test-4f9a2c", "2025-12-31T00:00:00.000",
                           "Solo para CI", "", true, d, d, 0)
                         .toMap();
   db.entries<Token>().insert(token);
-  gFirstId.emplace(EntityKind::Token, token["id"]);
+  gFirstId.emplace(EntryKind::Token, token["id"]);
   link(token, "token", {"trabajo"});
 }
 
@@ -251,7 +251,7 @@ QPixmap withPopup(QWidget &window) {
 
 // The add/edit page of `kind` over the home screen; `check` presses confirm
 // on the empty form so every field shows its message.
-void openForm(QWidget *home, EntityKind kind, bool check) {
+void openForm(QWidget *home, EntryKind kind, bool check) {
   PageRoutes::openFast(home, PageRoutes::addEditPage(kind));
   auto *page = qobject_cast<AddEditPage *>(Navigator::of(home)->top());
   if (page && check)
@@ -260,7 +260,7 @@ void openForm(QWidget *home, EntityKind kind, bool check) {
 
 // The home screen with the detail page of `kind` pushed on it: its first
 // entry (or an id that names none), secrets revealed when asked.
-std::function<void(QWidget *)> openDetail(EntityKind kind, bool revealed, bool missing = false) {
+std::function<void(QWidget *)> openDetail(EntryKind kind, bool revealed, bool missing = false) {
   return [=](QWidget *home) {
     PageRoutes::open(home,
                      PageRoutes::entryDetailPage(kind, missing ? QStringLiteral("missing")
@@ -333,7 +333,7 @@ int main(int argc, char **argv) {
       {"splash", [] { return new SplashScreen; }, {}},
       {"login", [] { return new LoginPage; }, {}},
       {"components", componentsGallery, {}},
-      {"message", [] { return new LoginPage; }, MainAppState::kTrayNotice()},
+      {"message", [] { return new LoginPage; }, MainAppState::trayNotice()},
       {"create", [] { return new CreatePasswordScreen; }, {}},
       {"create_errors",
        [] { return new CreatePasswordScreen; },
@@ -437,8 +437,8 @@ int main(int argc, char **argv) {
          settle(50);
          EntityCardList *list = home->tab(kTodos)->list();
          const QRect r = list->partRect(1, EntityCardDelegate::Part::Menu);
-         showEntityMenu(list, entryCard(list, list->entityModel()->rows()[1].key()),
-                        list->viewport()->mapToGlobal(r.bottomRight()));
+         showEntryMenu(list, entryCard(list, list->entryModel()->rows()[1].key()),
+                       list->viewport()->mapToGlobal(r.bottomRight()));
        }},
       {"home_sort", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openSortMenu(); }},
       {"home_drawer", [] { return new HomeViewPage; }, {}, [](QWidget *w) { homeOf(w)->openDrawer(); }},
@@ -514,14 +514,14 @@ int main(int argc, char **argv) {
   };
   std::vector<std::string> formNames;
   formNames.reserve(10); // the shots keep pointers into it
-  const std::pair<EntityKind, const char *> forms[] = {{EntityKind::Credential, "credential"},
-                                                       {EntityKind::Database, "database"},
-                                                       {EntityKind::Server, "server"},
-                                                       {EntityKind::Token, "token"},
-                                                       {EntityKind::Note, "note"}};
+  const std::pair<EntryKind, const char *> forms[] = {{EntryKind::Credential, "credential"},
+                                                      {EntryKind::Database, "database"},
+                                                      {EntryKind::Server, "server"},
+                                                      {EntryKind::Token, "token"},
+                                                      {EntryKind::Note, "note"}};
   for (const auto &[formKind, name] : forms) {
     for (const bool check : {false, true}) {
-      const EntityKind kind = formKind;
+      const EntryKind kind = formKind;
       formNames.push_back(std::string("form_") + name + (check ? "_errors" : ""));
       shots.push_back({formNames.back().c_str(),
                        [] { return new HomeViewPage; },
@@ -529,18 +529,18 @@ int main(int argc, char **argv) {
                        [kind, check](QWidget *w) { openForm(w, kind, check); }});
     }
   }
-  const std::pair<const char *, EntityKind> detailKinds[] = {{"credential", EntityKind::Credential},
-                                                             {"database", EntityKind::Database},
-                                                             {"server", EntityKind::Server},
-                                                             {"token", EntityKind::Token},
-                                                             {"note", EntityKind::Note}};
+  const std::pair<const char *, EntryKind> detailKinds[] = {{"credential", EntryKind::Credential},
+                                                            {"database", EntryKind::Database},
+                                                            {"server", EntryKind::Server},
+                                                            {"token", EntryKind::Token},
+                                                            {"note", EntryKind::Note}};
   std::deque<std::string> detailNames; // the shots keep pointers to these
   for (const auto &[name, kind] : detailKinds) {
     const std::string base = std::string("detail_") + name;
     detailNames.push_back(base);
     shots.push_back(
         {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, false)});
-    if (kind != EntityKind::Note) {
+    if (kind != EntryKind::Note) {
       detailNames.push_back(base + "_revealed");
       shots.push_back(
           {detailNames.back().c_str(), [] { return new HomeViewPage; }, {}, openDetail(kind, true)});

@@ -193,7 +193,7 @@ bool closesAtLock(const QWidget &topLevel) {
 }
 
 const QString MainAppState::kTrayToolTip = QStringLiteral("quorv - Password Manager");
-QString MainAppState::kTrayNotice() {
+QString MainAppState::trayNotice() {
   return OwnTexts::of().bandejaSigue();
 }
 
@@ -387,9 +387,9 @@ void MainAppState::showTrayNotification() {
   trayNoticeShown_ = true;
   // The tray's own message: the window it would be shown in is hidden now.
   if (options_.trayMessage)
-    options_.trayMessage(kTrayNotice(), SnackBar::kTrayNoticeMs);
+    options_.trayMessage(trayNotice(), SnackBar::kTrayNoticeMs);
   else if (tray_)
-    tray_->showMessage(QStringLiteral("quorv"), kTrayNotice(), QSystemTrayIcon::Information,
+    tray_->showMessage(QStringLiteral("quorv"), trayNotice(), QSystemTrayIcon::Information,
                        SnackBar::kTrayNoticeMs);
 }
 

@@ -88,7 +88,7 @@ class MainAppState : public QObject, public AppShell {
   Q_OBJECT
 public:
   static const QString kTrayToolTip;
-  static QString kTrayNotice();
+  static QString trayNotice();
 
   MainAppState(QWidget &window, MainAppOptions options);
   ~MainAppState() override;

@@ -1,7 +1,7 @@
 #include "pages/page_routes.h"
 
 #include "pages/about_page.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/settings_page.h"
@@ -32,11 +32,11 @@ QWidget *homePage(VaultPreload *preload) {
   return preload ? new HomeViewPage(preload) : new HomeViewPage;
 }
 
-QWidget *entryDetailPage(EntityKind kind, const QString &id) {
+QWidget *entryDetailPage(EntryKind kind, const QString &id) {
   return new EntryDetailPage(kind, id);
 }
 
-QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry) {
+QWidget *addEditPage(EntryKind kind, const std::optional<ColumnMap> &entry) {
   return new AddEditPage(kind, entry);
 }
 

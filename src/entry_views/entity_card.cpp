@@ -2,8 +2,8 @@
 
 #include "core/i18n/l10n.h"
 #include "entry_views/delete_dialog_confirm.h"
-#include "entry_views/entity_list_model.h"
 #include "entry_views/entry_kind_view.h"
+#include "entry_views/entry_list_model.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/shown_text.h"
@@ -47,7 +47,7 @@ QFont sized(QFont f, int px, int weight) {
 
 } // namespace
 
-QMenu *showEntityMenu(QWidget *context, const EntityCard &card, const QPoint &globalPos) {
+QMenu *showEntryMenu(QWidget *context, const EntityCard &card, const QPoint &globalPos) {
   QMenu *menu = makePopupMenu(context);
   menu->setObjectName("popupMenu");
   QPointer<QWidget> ctx(context);
@@ -113,25 +113,25 @@ void EntityCardDelegate::setHover(const QPersistentModelIndex &index, Part part)
 }
 
 QSize EntityCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
-  const auto type = static_cast<EntityRow::Type>(index.data(EntityListModel::TypeRole).toInt());
-  const int h = type == EntityRow::Type::Card      ? kCardHeight
-                : type == EntityRow::Type::Heading ? kHeadingHeight
-                                                   : kEmptyHeight;
+  const auto type = static_cast<EntryRow::Type>(index.data(EntryListModel::TypeRole).toInt());
+  const int h = type == EntryRow::Type::Card      ? kCardHeight
+                : type == EntryRow::Type::Heading ? kHeadingHeight
+                                                  : kEmptyHeight;
   return QSize(option.rect.width(), h);
 }
 
 void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const {
   const ThemeData &th = AppTheme::current();
-  const auto type = static_cast<EntityRow::Type>(index.data(EntityListModel::TypeRole).toInt());
+  const auto type = static_cast<EntryRow::Type>(index.data(EntryListModel::TypeRole).toInt());
   const QString title = index.data(Qt::DisplayRole).toString();
   const QRect row = option.rect;
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   p->setRenderHint(QPainter::TextAntialiasing);
 
-  if (type != EntityRow::Type::Card) {
-    const bool heading = type == EntityRow::Type::Heading;
+  if (type != EntryRow::Type::Card) {
+    const bool heading = type == EntryRow::Type::Heading;
     p->setFont(sized(option.font, heading ? 14 : 13, heading ? 700 : 400));
     p->setPen(heading ? th.accentText : alpha(th.onSurface, 0.6));
     const QRect text = row.adjusted(kSideMargin + 6, heading ? 12 : 0, -kSideMargin, 0);
@@ -141,9 +141,9 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     return;
   }
 
-  const bool hasCopy = index.data(EntityListModel::QuickCopyRole).toBool();
-  const bool favourite = index.data(EntityListModel::FavoriteRole).toBool();
-  const auto kind = static_cast<EntityKind>(index.data(EntityListModel::KindRole).toInt());
+  const bool hasCopy = index.data(EntryListModel::QuickCopyRole).toBool();
+  const bool favourite = index.data(EntryListModel::FavoriteRole).toBool();
+  const auto kind = static_cast<EntryKind>(index.data(EntryListModel::KindRole).toInt());
   const bool hovered = hoverIndex_ == index;
   const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
   const bool keyboardFocus = view && FocusRing::shown(view) && view->currentIndex() == index;
@@ -203,15 +203,14 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
               isolated(tm.elidedText(withVisibleControls(title), Qt::ElideRight, width)));
   p->setFont(subFont);
   p->setPen(alpha(th.onSurface, 0.62));
-  p->drawText(
-      QRect(textLeft, top + tm.height() + 2, width, sm.height()),
-      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-      isolated(sm.elidedText(withVisibleControls(index.data(EntityListModel::SubtitleRole).toString()),
-                             Qt::ElideRight, width)));
+  p->drawText(QRect(textLeft, top + tm.height() + 2, width, sm.height()),
+              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+              isolated(sm.elidedText(withVisibleControls(index.data(EntryListModel::SubtitleRole).toString()),
+                                     Qt::ElideRight, width)));
   p->restore();
 }
 
-EntityCardList::EntityCardList(EntityListModel *model, CardBuilder cardFor, QWidget *parent)
+EntityCardList::EntityCardList(EntryListModel *model, CardBuilder cardFor, QWidget *parent)
     : QListView(parent), model_(model), delegate_(new EntityCardDelegate(this)),
       cardFor_(std::move(cardFor)) {
   setObjectName("entityCardList");
@@ -235,10 +234,10 @@ EntityCardList::EntityCardList(EntityListModel *model, CardBuilder cardFor, QWid
   setBatchSize(200);
 }
 
-const EntityRow *EntityCardList::cardRowAt(const QPoint &pos, QRect *rect) const {
+const EntryRow *EntityCardList::cardRowAt(const QPoint &pos, QRect *rect) const {
   const QModelIndex index = indexAt(pos);
-  const EntityRow *row = model_->rowAt(index);
-  if (!row || row->type != EntityRow::Type::Card)
+  const EntryRow *row = model_->rowAt(index);
+  if (!row || row->type != EntryRow::Type::Card)
     return nullptr;
   if (rect)
     *rect = visualRect(index);
@@ -247,7 +246,7 @@ const EntityRow *EntityCardList::cardRowAt(const QPoint &pos, QRect *rect) const
 
 QRect EntityCardList::partRect(int row, EntityCardDelegate::Part part) const {
   const QModelIndex index = model_->index(row);
-  const EntityRow *r = model_->rowAt(index);
+  const EntryRow *r = model_->rowAt(index);
   if (!r)
     return {};
   return EntityCardDelegate::partRect(visualRect(index), r->hasQuickCopy, part);
@@ -255,7 +254,7 @@ QRect EntityCardList::partRect(int row, EntityCardDelegate::Part part) const {
 
 void EntityCardList::mousePressEvent(QMouseEvent *event) {
   QRect rect;
-  const EntityRow *row =
+  const EntryRow *row =
       event->button() == Qt::LeftButton ? cardRowAt(event->position().toPoint(), &rect) : nullptr;
   pressed_ = row ? QPersistentModelIndex(indexAt(event->position().toPoint())) : QPersistentModelIndex();
   pressedPart_ = row ? EntityCardDelegate::partAt(rect, row->hasQuickCopy, event->position().toPoint())
@@ -271,7 +270,7 @@ void EntityCardList::mouseReleaseEvent(QMouseEvent *event) {
   using P = EntityCardDelegate::Part;
   event->accept();
   QRect rect;
-  const EntityRow *row = cardRowAt(event->position().toPoint(), &rect);
+  const EntryRow *row = cardRowAt(event->position().toPoint(), &rect);
   const QPersistentModelIndex pressed = pressed_;
   const P pressedPart = pressedPart_;
   pressed_ = QPersistentModelIndex();
@@ -293,7 +292,7 @@ void EntityCardList::mouseReleaseEvent(QMouseEvent *event) {
     break;
   case P::Menu: {
     const QRect r = EntityCardDelegate::partRect(rect, row->hasQuickCopy, P::Menu);
-    emit menuOpened(showEntityMenu(this, card, viewport()->mapToGlobal(r.bottomRight())));
+    emit menuOpened(showEntryMenu(this, card, viewport()->mapToGlobal(r.bottomRight())));
     break;
   }
   case P::Card:
@@ -308,7 +307,7 @@ void EntityCardList::mouseReleaseEvent(QMouseEvent *event) {
 void EntityCardList::mouseMoveEvent(QMouseEvent *event) {
   QRect rect;
   const QPoint pos = event->position().toPoint();
-  const EntityRow *row = cardRowAt(pos, &rect);
+  const EntryRow *row = cardRowAt(pos, &rect);
   const auto part =
       row ? EntityCardDelegate::partAt(rect, row->hasQuickCopy, pos) : EntityCardDelegate::Part::None;
   delegate_->setHover(row ? QPersistentModelIndex(indexAt(pos)) : QPersistentModelIndex(), part);
@@ -325,7 +324,7 @@ void EntityCardList::leaveEvent(QEvent *event) {
 
 QString EntityCardList::toolTipAt(const QPoint &pos) const {
   QRect rect;
-  const EntityRow *row = cardRowAt(pos, &rect);
+  const EntryRow *row = cardRowAt(pos, &rect);
   if (row && EntityCardDelegate::partAt(rect, row->hasQuickCopy, pos) == EntityCardDelegate::Part::Star)
     return row->isFavorite ? S::of().quitarFavoritos() : S::of().marcarFavorito();
   return {};
@@ -334,16 +333,16 @@ QString EntityCardList::toolTipAt(const QPoint &pos) const {
 int EntityCardList::cardFrom(int row, int step) const {
   const int n = model_->rowCount();
   for (int r = row; r >= 0 && r < n; r += step) {
-    const EntityRow *e = model_->rowAt(model_->index(r));
-    if (e && e->type == EntityRow::Type::Card)
+    const EntryRow *e = model_->rowAt(model_->index(r));
+    if (e && e->type == EntryRow::Type::Card)
       return r;
   }
   return -1;
 }
 
 int EntityCardList::focusedCard() const {
-  const EntityRow *row = model_->rowAt(currentIndex());
-  return row && row->type == EntityRow::Type::Card ? currentIndex().row() : -1;
+  const EntryRow *row = model_->rowAt(currentIndex());
+  return row && row->type == EntryRow::Type::Card ? currentIndex().row() : -1;
 }
 
 void EntityCardList::setFocusedCard(int row) {
@@ -364,7 +363,7 @@ void EntityCardList::setFocusedCard(int row) {
 }
 
 void EntityCardList::openFocusedCard() {
-  const EntityRow *row = model_->rowAt(model_->index(focusedCard()));
+  const EntryRow *row = model_->rowAt(model_->index(focusedCard()));
   if (!row)
     return;
   const EntityCard card = cardFor_(*row);
@@ -374,18 +373,18 @@ void EntityCardList::openFocusedCard() {
 
 QMenu *EntityCardList::openFocusedMenu() {
   const int r = focusedCard();
-  const EntityRow *row = model_->rowAt(model_->index(r));
+  const EntryRow *row = model_->rowAt(model_->index(r));
   if (!row)
     return nullptr;
   scrollTo(model_->index(r));
   const QRect rect = partRect(r, EntityCardDelegate::Part::Menu);
-  QMenu *menu = showEntityMenu(this, cardFor_(*row), viewport()->mapToGlobal(rect.bottomRight()));
+  QMenu *menu = showEntryMenu(this, cardFor_(*row), viewport()->mapToGlobal(rect.bottomRight()));
   emit menuOpened(menu);
   return menu;
 }
 
 void EntityCardList::copyFocusedCard() {
-  const EntityRow *row = model_->rowAt(model_->index(focusedCard()));
+  const EntryRow *row = model_->rowAt(model_->index(focusedCard()));
   if (!row)
     return;
   const EntityCard card = cardFor_(*row);

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-class EntityListModel;
-struct EntityRow;
+class EntryListModel;
+struct EntryRow;
 class QMenu;
 
 // What a card shows and does; built by the list's owner when the card is
@@ -29,9 +29,9 @@ struct EntityCard {
 
 // Opens the card's menu at `globalPos`: its copy rows, a separator, then the
 // delete row ("delete"). Returns the open menu (it deletes itself on close).
-QMenu *showEntityMenu(QWidget *context, const EntityCard &card, const QPoint &globalPos);
+QMenu *showEntryMenu(QWidget *context, const EntityCard &card, const QPoint &globalPos);
 
-// Paints the rows of an EntityListModel: cards, section headings and the
+// Paints the rows of an EntryListModel: cards, section headings and the
 // sections' empty texts.
 class EntityCardDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -63,11 +63,11 @@ private:
 class EntityCardList : public QListView {
   Q_OBJECT
 public:
-  using CardBuilder = std::function<EntityCard(const EntityRow &row)>;
+  using CardBuilder = std::function<EntityCard(const EntryRow &row)>;
 
-  explicit EntityCardList(EntityListModel *model, CardBuilder cardFor, QWidget *parent = nullptr);
+  explicit EntityCardList(EntryListModel *model, CardBuilder cardFor, QWidget *parent = nullptr);
 
-  EntityListModel *entityModel() const { return model_; }
+  EntryListModel *entryModel() const { return model_; }
   EntityCardDelegate *cardDelegate() const { return delegate_; }
   // The row's part rectangle in viewport coordinates (for tests and the menu).
   QRect partRect(int row, EntityCardDelegate::Part part) const;
@@ -98,12 +98,12 @@ protected:
   void focusOutEvent(QFocusEvent *event) override;
 
 private:
-  const EntityRow *cardRowAt(const QPoint &pos, QRect *rect = nullptr) const;
+  const EntryRow *cardRowAt(const QPoint &pos, QRect *rect = nullptr) const;
   // The next card row from `row` in `step` direction, or -1.
   int cardFrom(int row, int step) const;
   int leftCard_ = -1; // the card that was current when the focus left
 
-  EntityListModel *model_;
+  EntryListModel *model_;
   EntityCardDelegate *delegate_;
   CardBuilder cardFor_;
   QPersistentModelIndex pressed_;

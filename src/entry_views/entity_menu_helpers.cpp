@@ -38,12 +38,12 @@ std::vector<EntityMenuItem> credentialMenuItems(QWidget *, const QString &email,
   c.email = email.toStdString();
   c.password = password.toStdString();
   c.username = username.toStdString();
-  return menuItemsFor(entryKindView(EntityKind::Credential), c);
+  return menuItemsFor(entryKindView(EntryKind::Credential), c);
 }
 
 std::vector<EntityMenuItem> noteMenuItems(const QString &content, QWidget *, const QString &title) {
   Note n;
   n.content = content.toStdString();
   n.title = title.toStdString();
-  return menuItemsFor(entryKindView(EntityKind::Note), n);
+  return menuItemsFor(entryKindView(EntryKind::Note), n);
 }

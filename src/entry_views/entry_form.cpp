@@ -80,7 +80,7 @@ template <class R> std::vector<FormFieldDef> formFields() {
   return out;
 }
 
-// In EntityKind's order.
+// In EntryKind's order.
 const std::array<EntryFormDef, kKindCount> &defs() {
   static const std::array<EntryFormDef, kKindCount> all = [] {
     std::array<EntryFormDef, kKindCount> d;
@@ -151,7 +151,7 @@ void fitLines(QPlainTextEdit *edit) {
 
 } // namespace
 
-const EntryFormDef &entryFormDef(EntityKind kind) {
+const EntryFormDef &entryFormDef(EntryKind kind) {
   return defs()[static_cast<size_t>(kind)];
 }
 
@@ -186,7 +186,7 @@ struct EntryForm::Slot {
   bool unreadable = false;
 };
 
-EntryForm::EntryForm(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent)
+EntryForm::EntryForm(EntryKind kind, std::optional<ColumnMap> entry, QWidget *parent)
     : QWidget(parent), def_(entryFormDef(kind)), entry_(std::move(entry)), form_(new Form(this)) {
   setObjectName("entryForm");
   auto *column = new QVBoxLayout(this);

@@ -48,7 +48,7 @@ struct FormFieldDef {
 // What the add/edit page and its form need of a kind, described once: its
 // registry row's form part, and the fields from its field table.
 struct EntryFormDef : KindForm {
-  EntityKind kind = EntityKind::Credential;
+  EntryKind kind = EntryKind::Credential;
   std::vector<FormFieldDef> fields = {};
   // Stores `value` (the record's column map) through the kind's store, adding
   // or updating, with `alsoWrite` in the same transaction. Throws what the
@@ -56,7 +56,7 @@ struct EntryFormDef : KindForm {
   void (*store)(AppStores &, const ColumnMap &value, bool adding,
                 const std::function<void()> &alsoWrite) = nullptr;
 };
-const EntryFormDef &entryFormDef(EntityKind kind);
+const EntryFormDef &entryFormDef(EntryKind kind);
 
 inline constexpr int kMinPasswordLength = 8;
 inline constexpr int kMaxPasswordLength = 60;
@@ -79,7 +79,7 @@ class EntryForm : public QWidget {
   Q_OBJECT
 public:
   // `entry` fills the fields when editing.
-  EntryForm(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent = nullptr);
+  EntryForm(EntryKind kind, std::optional<ColumnMap> entry, QWidget *parent = nullptr);
   ~EntryForm() override;
 
   const EntryFormDef &def() const { return def_; }

@@ -295,7 +295,7 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   return withCopies<R>(std::move(v));
 }
 
-// In EntityKind's order.
+// In EntryKind's order.
 const std::array<EntryKindView, kKindCount> &views() {
   static const std::array<EntryKindView, kKindCount> all = [] {
     std::array<EntryKindView, kKindCount> v;
@@ -371,13 +371,13 @@ const EntryCommon *EntryKindView::find(const AppStores &stores, const std::strin
   return nullptr;
 }
 
-const EntryKindView &entryKindView(EntityKind kind) {
+const EntryKindView &entryKindView(EntryKind kind) {
   return views()[static_cast<size_t>(kind)];
 }
 
 void applyVaultLoad(AppStores &stores, VaultLoad &load,
                     const std::function<void(const std::exception &)> &failed) {
-  for (EntityKind kind : kindsInListOrder()) {
+  for (EntryKind kind : kindsInListOrder()) {
     try {
       entryKindView(kind).loadFrom(stores, load);
     } catch (const std::exception &e) {

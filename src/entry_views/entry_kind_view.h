@@ -89,7 +89,7 @@ struct SearchQuery {
 // field (title, subtitle, search, copies, detail rows) comes from the kind's
 // field table in core/model.
 struct EntryKindView {
-  EntityKind kind = EntityKind::Credential;
+  EntryKind kind = EntryKind::Credential;
   const char *entityType = nullptr;           // the key in tag links: "credential"
   AppIcons::Icon icon = AppIcons::Icon::Lock; // the card's leading icon
   QString (S::*heading)() const = nullptr;    // the section heading's catalogue key
@@ -133,7 +133,7 @@ struct EntryKindView {
   const EntryCommon *find(const AppStores &stores, const std::string &id) const;
 };
 
-const EntryKindView &entryKindView(EntityKind kind);
+const EntryKindView &entryKindView(EntryKind kind);
 // The view of an entity type key ("server"), or null.
 const EntryKindView *entryKindView(const std::string &entityType);
 

@@ -183,7 +183,7 @@ void EntryKeyTable::reserve(size_t count, size_t idBytes) {
   ids_.reserve(idBytes);
 }
 
-uint32_t EntryKeyTable::add(EntityKind kind, std::string_view id) {
+uint32_t EntryKeyTable::add(EntryKind kind, std::string_view id) {
   kinds_.push_back(kind);
   ids_.append(id);
   ends_.push_back(static_cast<uint32_t>(ids_.size()));
@@ -242,7 +242,7 @@ GroupSheet::GroupSheet(QWidget *host, const QString &name, std::vector<EntryKey>
   handle_ = new SheetHandle(name, panel_);
   handle_->installEventFilter(this);
   column->addWidget(handle_);
-  model_ = new EntityListModel(this);
+  model_ = new EntryListModel(this);
   list_ = new EntityCardList(model_, std::move(cardFor), panel_);
   list_->viewport()->installEventFilter(this);
   column->addWidget(list_, 1);
@@ -267,7 +267,7 @@ void GroupSheet::grabBackdrop() {
 }
 
 void GroupSheet::refresh() {
-  std::vector<EntityRow> rows;
+  std::vector<EntryRow> rows;
   rows.reserve(entries_.size());
   for (const EntryKey &key : entries_)
     if (auto row = rowOf_(key))

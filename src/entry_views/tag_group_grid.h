@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entry_views/entity_card.h"
-#include "entry_views/entity_list_model.h"
+#include "entry_views/entry_list_model.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -28,7 +28,7 @@ class QStackedLayout;
 class EntryKeyTable {
 public:
   void reserve(size_t count, size_t idBytes);
-  uint32_t add(EntityKind kind, std::string_view id);
+  uint32_t add(EntryKind kind, std::string_view id);
   size_t size() const { return kinds_.size(); }
   EntryKey at(uint32_t number) const;
   std::string_view id(uint32_t number) const {
@@ -37,7 +37,7 @@ public:
   }
 
 private:
-  std::vector<EntityKind> kinds_;
+  std::vector<EntryKind> kinds_;
   std::vector<uint32_t> ends_; // where each id ends in ids_
   std::string ids_;
 };
@@ -67,7 +67,7 @@ class GroupSheet : public QWidget {
   Q_OBJECT
 public:
   static constexpr double kInitial = 0.70, kMin = 0.30, kMax = 0.95;
-  using RowOf = std::function<std::optional<EntityRow>(const EntryKey &)>;
+  using RowOf = std::function<std::optional<EntryRow>(const EntryKey &)>;
 
   GroupSheet(QWidget *host, const QString &name, std::vector<EntryKey> entries, RowOf rowOf,
              EntityCardList::CardBuilder cardFor);
@@ -97,7 +97,7 @@ private:
   QString name_;
   std::vector<EntryKey> entries_;
   RowOf rowOf_;
-  EntityListModel *model_ = nullptr;
+  EntryListModel *model_ = nullptr;
   EntityCardList *list_ = nullptr;
   QWidget *panel_ = nullptr;
   QWidget *handle_ = nullptr;

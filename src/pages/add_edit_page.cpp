@@ -55,7 +55,7 @@ AddEditPage::~AddEditPage() {
     json_reader::wipeTexts(*entry_);
 }
 
-AddEditPage::AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent)
+AddEditPage::AddEditPage(EntryKind kind, std::optional<ColumnMap> entry, QWidget *parent)
     : QWidget(parent), kind_(kind), entry_(std::move(entry)) {
   setObjectName("addEditPage");
   AppTheme::setSurface(this, "surfaceContainer");

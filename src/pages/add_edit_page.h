@@ -27,11 +27,11 @@ class AddEditPage : public QWidget {
   Q_OBJECT
 public:
   // `entry` (the record's column map) given: edit mode.
-  AddEditPage(EntityKind kind, std::optional<ColumnMap> entry, QWidget *parent = nullptr);
+  AddEditPage(EntryKind kind, std::optional<ColumnMap> entry, QWidget *parent = nullptr);
   // The entry is wiped: it may hold a password.
   ~AddEditPage() override;
 
-  EntityKind kind() const { return kind_; }
+  EntryKind kind() const { return kind_; }
   bool isEditing() const { return entry_.has_value(); }
   bool isLoading() const { return isLoading_; }
   bool isSaving() const { return saving_; }
@@ -70,7 +70,7 @@ private:
   void closeOnce();
   void retranslate();
 
-  EntityKind kind_;
+  EntryKind kind_;
   std::optional<ColumnMap> entry_;
   std::vector<Tag> selectedTags_;
   bool isFavorite_ = false;

@@ -64,10 +64,10 @@ template <class R> std::vector<FieldSpec> specsOf() {
   return out;
 }
 
-const std::vector<FieldSpec> &fieldSpecs(EntityKind kind) {
+const std::vector<FieldSpec> &fieldSpecs(EntryKind kind) {
   static const auto all = [] {
     std::array<std::vector<FieldSpec>, std::size(kAllKinds)> byKind;
-    for (EntityKind k : kAllKinds)
+    for (EntryKind k : kAllKinds)
       withEntryKind(k, [&]<class R>() { byKind[size_t(k)] = specsOf<R>(); });
     return byKind;
   }();
@@ -124,7 +124,7 @@ template <class R> QString titleOf(const R &e) {
   return QString::fromStdString(out);
 }
 
-QString kindHeader(EntityKind kind) {
+QString kindHeader(EntryKind kind) {
   return (S::of().*kindInfo(kind).conflictHeading)();
 }
 
@@ -178,7 +178,7 @@ ConflictListModel::ConflictListModel(const ImportConflictResult &result, QObject
   for (ConflictSection section :
        {ConflictSection::Conflicts, ConflictSection::LocalOnly, ConflictSection::ImportedOnly}) {
     bool any = false;
-    for (EntityKind kind : kindsInSectionOrder()) {
+    for (EntryKind kind : kindsInSectionOrder()) {
       withEntryKind(kind, [&]<class R>() {
         const KindConflicts<R> &k = result.of<R>();
         const size_t count = section == ConflictSection::Conflicts   ? k.conflicts.size()

@@ -45,7 +45,7 @@ public:
   // action's value.
   struct Item {
     ConflictSection section;
-    EntityKind kind;
+    EntryKind kind;
     const void *key;      // the ConflictRecord, or the one-sided entry
     const void *local;    // the entry shown (a conflict's local one)
     const void *imported; // a conflict's imported entry, else null
@@ -56,14 +56,14 @@ public:
   struct Row {
     RowType type;
     ConflictSection section;
-    EntityKind kind;
+    EntryKind kind;
     int item = -1;
   };
   // One non-empty list of the result: its kind header, its tiles and a gap,
   // after its section's header when it is the section's first.
   struct Run {
     ConflictSection section;
-    EntityKind kind;
+    EntryKind kind;
     bool opensSection;
     int firstRow; // the section header's, or the kind header's
     int firstItem;

@@ -234,11 +234,11 @@ bool DetailFieldRow::eventFilter(QObject *watched, QEvent *event) {
 
 // ---- EntryDetailPage
 
-EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *parent)
+EntryDetailPage::EntryDetailPage(EntryKind kind, const QString &id, QWidget *parent)
     : QWidget(parent), kindView_(entryKindView(kind)), id_(id) {
   setObjectName("entryDetailPage");
   AppTheme::setSurface(this, "surfaceContainer");
-  editPage_ = [](EntityKind k, const ColumnMap &entry) {
+  editPage_ = [](EntryKind k, const ColumnMap &entry) {
     std::optional<ColumnMap> copy(entry);
     QWidget *page = PageRoutes::addEditPage(k, copy);
     json_reader::wipeTexts(*copy);
@@ -294,7 +294,7 @@ EntryDetailPage::EntryDetailPage(EntityKind kind, const QString &id, QWidget *pa
   showLoading();
 }
 
-EntityKind EntryDetailPage::kind() const {
+EntryKind EntryDetailPage::kind() const {
   return kindView_.kind;
 }
 

@@ -95,11 +95,11 @@ class EntryDetailPage : public QWidget {
 public:
   enum class View { Loading, Entry, NotFound };
   // Builds the edit page for an entry; null when there is none (yet).
-  using EditPageFactory = std::function<QWidget *(EntityKind kind, const ColumnMap &entry)>;
+  using EditPageFactory = std::function<QWidget *(EntryKind kind, const ColumnMap &entry)>;
 
-  EntryDetailPage(EntityKind kind, const QString &id, QWidget *parent = nullptr);
+  EntryDetailPage(EntryKind kind, const QString &id, QWidget *parent = nullptr);
 
-  EntityKind kind() const;
+  EntryKind kind() const;
   QString id() const { return id_; }
   View view() const { return view_; }
   QString title() const;

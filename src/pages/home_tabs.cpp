@@ -117,9 +117,9 @@ EntryKey EntryRef::key() const {
 
 namespace {
 // The kinds of a home group, in the lists' order.
-std::vector<EntityKind> kindsOf(HomeGroup group) {
-  std::vector<EntityKind> kinds;
-  for (EntityKind k : kindsInListOrder())
+std::vector<EntryKind> kindsOf(HomeGroup group) {
+  std::vector<EntryKind> kinds;
+  for (EntryKind k : kindsInListOrder())
     if (kindInfo(k).homeGroup == group)
       kinds.push_back(k);
   return kinds;
@@ -127,7 +127,7 @@ std::vector<EntityKind> kindsOf(HomeGroup group) {
 } // namespace
 
 const std::vector<HomeTab> &homeTabs() {
-  const std::vector<EntityKind> &all = kindsInListOrder();
+  const std::vector<EntryKind> &all = kindsInListOrder();
   static const std::vector<HomeTab> tabs = {
       {&S::tabFavoritos, Icon::Star, all, true, false, kindsInSectionOrder(), true, false, true, "favoritos"},
       {&S::tabSesiones, Icon::Lock, kindsOf(HomeGroup::Logins), false, false, kindsOf(HomeGroup::Logins),
@@ -177,11 +177,11 @@ std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, co
                                  const QString &sortOption) {
   const SearchQuery query(searchQuery);
   size_t total = 0;
-  for (EntityKind kind : tab.kinds)
+  for (EntryKind kind : tab.kinds)
     total += entryKindView(kind).count(stores);
   std::vector<EntryRef> all;
   all.reserve(total);
-  for (EntityKind kind : tab.kinds) {
+  for (EntryKind kind : tab.kinds) {
     const EntryKindView &view = entryKindView(kind);
     const size_t first = all.size();
     const size_t n = view.count(stores);
@@ -215,11 +215,11 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
   if (entries.empty() && !tab.showEmptySections)
     return {};
   rows.reserve(entries.size() + 2 * tab.sections.size());
-  for (EntityKind kind : tab.sections) {
+  for (EntryKind kind : tab.sections) {
     const EntryKindView &view = entryKindView(kind);
     const size_t before = rows.size();
     if (tab.headings) {
-      rows.push_back({EntityRow::Type::Heading, kind, static_cast<uint32_t>(texts.size())});
+      rows.push_back({EntryRow::Type::Heading, kind, static_cast<uint32_t>(texts.size())});
       texts.push_back(view.headingText());
     }
     bool any = false;
@@ -227,11 +227,11 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
       if (e.view != &view)
         continue;
       any = true;
-      rows.push_back({EntityRow::Type::Card, kind, e.index});
+      rows.push_back({EntryRow::Type::Card, kind, e.index});
     }
     if (!any) {
       if (tab.showEmptySections) {
-        rows.push_back({EntityRow::Type::Empty, kind, static_cast<uint32_t>(texts.size())});
+        rows.push_back({EntryRow::Type::Empty, kind, static_cast<uint32_t>(texts.size())});
         texts.push_back(S::of().noHayElementos(view.headingText()));
       } else {
         rows.resize(before); // the section is left out
@@ -241,12 +241,12 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
   return {std::move(rows), std::move(texts)};
 }
 
-EntityListModel::EntryAt storeEntries(const AppStores &stores) {
+EntryListModel::EntryAt storeEntries(const AppStores &stores) {
   std::array<uint64_t, kKindCount> revisions{};
-  for (EntityKind kind : kAllKinds)
+  for (EntryKind kind : kAllKinds)
     revisions[size_t(kind)] = entryKindView(kind).revision(stores);
   const AppStores *s = &stores;
-  return [s, revisions](EntityKind kind, uint32_t index) -> const EntryCommon * {
+  return [s, revisions](EntryKind kind, uint32_t index) -> const EntryCommon * {
     const EntryKindView &view = entryKindView(kind);
     if (view.revision(*s) != revisions[size_t(kind)] || index >= view.count(*s))
       return nullptr;
@@ -258,12 +258,12 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   EntryTagIndex index;
   // Every entry's key; the tags are found by the ids in it.
   size_t total = 0;
-  for (EntityKind k : kAllKinds)
+  for (EntryKind k : kAllKinds)
     total += entryKindView(k).count(stores);
   auto keys = std::make_shared<EntryKeyTable>();
   keys->reserve(total, total * 32);
   static const std::string kNoId;
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     const EntryKindView &view = entryKindView(k);
     index.base_[size_t(k)] = static_cast<uint32_t>(keys->size());
     const size_t n = view.count(stores);
@@ -274,7 +274,7 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
     index.revisions_[size_t(k)] = view.revision(stores);
   }
   std::vector<TagLinkIndex::List> lists(std::size(kAllKinds));
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     TagLinkIndex::List &list = lists[size_t(k)];
     const EntryKindView &view = entryKindView(k);
     list.entityType = view.entityType;
@@ -289,7 +289,7 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
   index.names_.reserve(links.names.size());
   for (const std::string &name : links.names)
     index.names_.push_back(QString::fromStdString(name));
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     index.offsets_[size_t(k)] = std::move(links.lists[size_t(k)].offsets);
     index.tags_[size_t(k)] = std::move(links.lists[size_t(k)].tags);
   }
@@ -297,7 +297,7 @@ EntryTagIndex EntryTagIndex::read(const AppStores &stores) {
 }
 
 bool EntryTagIndex::matches(const AppStores &stores) const {
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     const EntryKindView &view = entryKindView(k);
     if (view.revision(stores) != revisions_[size_t(k)] ||
         view.count(stores) + 1 != offsets_[size_t(k)].size())
@@ -338,12 +338,12 @@ TagGroups EntryTagIndex::group(const std::vector<EntryRef> &entries, const QStri
   return groups;
 }
 
-std::optional<EntityRow> entryRow(const AppStores &stores, const EntryKey &key) {
+std::optional<EntryRow> entryRow(const AppStores &stores, const EntryKey &key) {
   const EntryKindView &view = entryKindView(key.kind);
   const EntryCommon *e = view.find(stores, key.id);
   if (!e)
     return std::nullopt;
-  return EntityRow::card(view, *e);
+  return EntryRow::card(view, *e);
 }
 
 EntityCard entryCard(QWidget *context, const EntryKey &key) {
@@ -389,9 +389,9 @@ EntityCard entryCard(QWidget *context, const EntryKey &key) {
 HomeTabView::HomeTabView(const HomeTab &tab, QWidget *parent) : QWidget(parent), tab_(tab) {
   setObjectName(QStringLiteral("homeTab_%1").arg(QString::fromUtf8(tab.emptyWord)));
   stack_ = new QStackedLayout(this);
-  model_ = new EntityListModel(this);
+  model_ = new EntryListModel(this);
   list_ = new EntityCardList(
-      model_, [this](const EntityRow &row) { return entryCard(this, row.key()); }, this);
+      model_, [this](const EntryRow &row) { return entryCard(this, row.key()); }, this);
   stack_->addWidget(list_);
   centred_ = new QLabel(this);
   centred_->setObjectName("homeTabEmpty");
@@ -411,7 +411,7 @@ void HomeTabView::rebuild(const AppStores &stores, const QString &searchQuery, c
   if (groupByTags) {
     const AppStores *s = &stores;
     auto rowOf = [s](const EntryKey &key) { return entryRow(*s, key); };
-    auto cardFor = [this](const EntityRow &row) { return entryCard(this, row.key()); };
+    auto cardFor = [this](const EntryRow &row) { return entryCard(this, row.key()); };
     try {
       std::optional<EntryTagIndex> own;
       std::optional<EntryTagIndex> &index = tagIndex ? *tagIndex : own;

@@ -2,7 +2,7 @@
 
 #include "core/i18n/l10n.h"
 #include "entry_views/entity_card.h"
-#include "entry_views/entity_list_model.h"
+#include "entry_views/entry_list_model.h"
 #include "entry_views/tag_group_grid.h"
 #include "widgets/app_icons.h"
 
@@ -33,14 +33,14 @@ struct EntryRef {
 struct HomeTab {
   QString (S::*label)() const;
   AppIcons::Icon icon;
-  std::vector<EntityKind> kinds; // gathered in this order (the grid's order)
+  std::vector<EntryKind> kinds; // gathered in this order (the grid's order)
   bool favoritesOnly;
-  bool sortTogether;                // one mixed list sorted at once, kinds interleaved
-  std::vector<EntityKind> sections; // the list's sections in order
-  bool headings;                    // sections show their heading
-  bool showEmptySections;           // an empty section shows its heading and the empty text
-  bool wholeEmptyText;              // no entries at all: one centred text
-  const char *emptyWord;            // the grid's empty word, not translated
+  bool sortTogether;               // one mixed list sorted at once, kinds interleaved
+  std::vector<EntryKind> sections; // the list's sections in order
+  bool headings;                   // sections show their heading
+  bool showEmptySections;          // an empty section shows its heading and the empty text
+  bool wholeEmptyText;             // no entries at all: one centred text
+  const char *emptyWord;           // the grid's empty word, not translated
 
   QString labelText() const { return (S::of().*label)(); }
 };
@@ -71,7 +71,7 @@ std::pair<std::vector<RowRef>, std::vector<QString>> tabRowRefs(const HomeTab &t
 
 // The card rows' entries in the stores' lists as they are now; null for a
 // position once its list has changed.
-EntityListModel::EntryAt storeEntries(const AppStores &stores);
+EntryListModel::EntryAt storeEntries(const AppStores &stores);
 
 // Every entry's tag names by its position in its store list: one read of the
 // tags and one of the links, as typed values. Made again once a store has
@@ -98,7 +98,7 @@ private:
 // The card of an entry, its actions reaching the kind's store under
 // `context`; a card of an entry that is gone does nothing.
 EntityCard entryCard(QWidget *context, const EntryKey &key);
-std::optional<EntityRow> entryRow(const AppStores &stores, const EntryKey &key);
+std::optional<EntryRow> entryRow(const AppStores &stores, const EntryKey &key);
 
 // One home tab: the list of cards in sections, or the tag group grid.
 class HomeTabView : public QWidget {
@@ -115,7 +115,7 @@ public:
   const HomeTab &tab() const { return tab_; }
 
   EntityCardList *list() const { return list_; }
-  EntityListModel *model() const { return model_; }
+  EntryListModel *model() const { return model_; }
   TagGroupGrid *grid() const { return grid_; }
   // The centred text shown instead of the list, or empty.
   QString centredText() const;
@@ -123,7 +123,7 @@ public:
 
 private:
   const HomeTab &tab_;
-  EntityListModel *model_;
+  EntryListModel *model_;
   EntityCardList *list_;
   TagGroupGrid *grid_;
   QLabel *centred_;

@@ -296,7 +296,7 @@ void HomeViewPage::loadStores() {
     return;
   if (!storesFollowed_) {
     storesFollowed_ = true;
-    for (EntityKind kind : kAllKinds)
+    for (EntryKind kind : kAllKinds)
       connect(&entryKindView(kind).store(*stores), &NotifyingStore::changed, this, [this] {
         tagIndex_.reset();
         scheduleRebuild();
@@ -452,35 +452,35 @@ void HomeViewPage::toggleCheckbox(bool value) {
   }
 }
 
-QString HomeViewPage::kExportTitle() {
+QString HomeViewPage::exportTitle() {
   return OwnTexts::of().exportarTitulo();
 }
-QString HomeViewPage::kExportMessage() {
+QString HomeViewPage::exportMessage() {
   return OwnTexts::of().exportarAutenticate();
 }
-QString HomeViewPage::kExportDone() {
+QString HomeViewPage::exportDone() {
   return OwnTexts::of().exportarHecho();
 }
-QString HomeViewPage::kExportFailed() {
+QString HomeViewPage::exportFailed() {
   return OwnTexts::of().exportarError();
 }
-QString HomeViewPage::kImportTitle() {
+QString HomeViewPage::importTitle() {
   return OwnTexts::of().importarTitulo();
 }
-QString HomeViewPage::kImportMessage() {
+QString HomeViewPage::importMessage() {
   return OwnTexts::of().importarAutenticate();
 }
-QString HomeViewPage::kImportFileMessage() {
+QString HomeViewPage::importFileMessage() {
   return OwnTexts::of().importarOtraContrasena();
 }
-QString HomeViewPage::kImportFailed() {
+QString HomeViewPage::importFailed() {
   return OwnTexts::of().importarError();
 }
-QString HomeViewPage::kImportDone() {
+QString HomeViewPage::importDone() {
   return OwnTexts::of().importarHecho();
 }
 
-QString HomeViewPage::kExportDialogTitle() {
+QString HomeViewPage::exportDialogTitle() {
   return OwnTexts::of().guardarExportada();
 }
 
@@ -490,10 +490,9 @@ namespace {
 void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) {
   std::optional<QString> path;
   try {
-    path =
-        fileDialogs().askSaveFile(HomeViewPage::kExportDialogTitle(), QStringLiteral("exported_data.json"));
+    path = fileDialogs().askSaveFile(HomeViewPage::exportDialogTitle(), QStringLiteral("exported_data.json"));
   } catch (const std::exception &) {
-    SnackBar::show(HomeViewPage::kExportFailed());
+    SnackBar::show(HomeViewPage::exportFailed());
     return;
   }
   if (!path || path->isEmpty())
@@ -512,7 +511,7 @@ void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) 
         // The export's copies and texts are freed: their pages go back.
         releaseFreedMemoryLater();
         const QString message =
-            written.valueOr(false) ? HomeViewPage::kExportDone() : HomeViewPage::kExportFailed();
+            written.valueOr(false) ? HomeViewPage::exportDone() : HomeViewPage::exportFailed();
         auto show = [message] { SnackBar::show(message); };
         AppLockService &lock = AppLockService::instance();
         if (lockCame)
@@ -527,7 +526,7 @@ void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) 
 void HomeViewPage::exportDatabase() {
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
-      this, true, kExportMessage(),
+      this, true, exportMessage(),
       [self](const QString &password) {
         // After the prompt has closed: the save dialog must not open under it.
         QTimer::singleShot(0, [self, password = password.toStdString()] {
@@ -535,7 +534,7 @@ void HomeViewPage::exportDatabase() {
             self->exportWithPassword(password);
         });
       },
-      kExportTitle());
+      exportTitle());
 }
 
 void HomeViewPage::exportWithPassword(const std::string &password) {
@@ -559,7 +558,7 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
         if (!self)
           return;
         if (!built.bytes) {
-          SnackBar::show(kExportFailed());
+          SnackBar::show(exportFailed());
           return;
         }
         auto file = std::make_shared<std::string>(std::move(*built.bytes));
@@ -575,14 +574,14 @@ void HomeViewPage::exportWithPassword(const std::string &password) {
 void HomeViewPage::importDatabase() {
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
-      this, true, kImportMessage(),
+      this, true, importMessage(),
       [self](const QString &password) {
         QTimer::singleShot(0, [self, password = password.toStdString()] {
           if (self)
             self->importWithPassword(password);
         });
       },
-      kImportTitle());
+      importTitle());
 }
 
 void HomeViewPage::importWithPassword(const std::string &password) {
@@ -613,7 +612,7 @@ void HomeViewPage::openImportFile(std::shared_ptr<VaultImport> import, const std
   try {
     path = fileDialogs().askOpenFile(QStringLiteral("json"));
   } catch (const std::exception &) {
-    SnackBar::show(kImportFailed());
+    SnackBar::show(importFailed());
     return;
   }
   if (!path || path->isEmpty())
@@ -633,7 +632,7 @@ void HomeViewPage::openImportFile(std::shared_ptr<VaultImport> import, const std
           self->askFilePassword(import);
           return;
         case VaultImport::Opened::Failed:
-          SnackBar::show(kImportFailed());
+          SnackBar::show(importFailed());
           return;
         }
       });
@@ -643,7 +642,7 @@ void HomeViewPage::askFilePassword(std::shared_ptr<VaultImport> import) {
   // A file exported under another master password: ask for that one.
   QPointer<HomeViewPage> self(this);
   PasswordBiometricDialog::show(
-      this, false, kImportFileMessage(),
+      this, false, importFileMessage(),
       [self, import](const QString &filePassword) {
         QTimer::singleShot(0, [self, import, filePassword = filePassword.toStdString()] {
           if (!self)
@@ -653,21 +652,21 @@ void HomeViewPage::askFilePassword(std::shared_ptr<VaultImport> import) {
               self, [import, filePassword] { return import->tryFilePassword(filePassword); },
               [page, import](BackgroundResult<bool> &result) {
                 if (!result.valueOr(false)) {
-                  SnackBar::show(kImportFailed());
+                  SnackBar::show(importFailed());
                   return;
                 }
                 page->runImport(import);
               });
         });
       },
-      kImportTitle());
+      importTitle());
 }
 
 void HomeViewPage::runImport(std::shared_ptr<VaultImport> import) {
   ImportFlow::run(this, std::move(import),
-                  {.onDone = [] { SnackBar::show(kImportDone()); },
+                  {.onDone = [] { SnackBar::show(importDone()); },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(kImportFailed()); }});
+                   .onFailure = [](const QString &) { SnackBar::show(importFailed()); }});
 }
 
 void HomeViewPage::handleLogout() {
@@ -725,7 +724,7 @@ QMenu *HomeViewPage::openSortMenu() {
 QMenu *HomeViewPage::openAddMenu() {
   QMenu *menu = makePopupMenu(this);
   // A row per kind, valued by its entity type.
-  for (EntityKind kind : kindsInListOrder()) {
+  for (EntryKind kind : kindsInListOrder()) {
     const EntryKindView &view = entryKindView(kind);
     addPopupMenuRow(
         menu, view.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },

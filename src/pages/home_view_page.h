@@ -32,16 +32,16 @@ class HomeViewPage : public QWidget {
   Q_OBJECT
 public:
   // The export's and the import's fixed texts.
-  static QString kExportTitle();
-  static QString kExportMessage();
-  static QString kExportDone();
-  static QString kExportFailed();
-  static QString kExportDialogTitle(); // the save dialog's
-  static QString kImportTitle();
-  static QString kImportMessage();
-  static QString kImportFileMessage(); // the second prompt, for the file's password
-  static QString kImportFailed();
-  static QString kImportDone();
+  static QString exportTitle();
+  static QString exportMessage();
+  static QString exportDone();
+  static QString exportFailed();
+  static QString exportDialogTitle(); // the save dialog's
+  static QString importTitle();
+  static QString importMessage();
+  static QString importFileMessage(); // the second prompt, for the file's password
+  static QString importFailed();
+  static QString importDone();
 
   explicit HomeViewPage(QWidget *parent = nullptr);
   // With the entries already being read (the sign-in's worker): the stores

@@ -22,22 +22,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QString LoginPage::kTooManyAttempts() {
+QString LoginPage::tooManyAttempts() {
   return OwnTexts::of().demasiadosIntentos();
 }
-QString LoginPage::kSecondsSuffix() {
+QString LoginPage::secondsSuffix() {
   return OwnTexts::of().segundosFin();
 }
-QString LoginPage::kWait() {
+QString LoginPage::waitText() {
   return OwnTexts::of().esperaMedio();
 }
-QString LoginPage::kNoAuthInfo() {
+QString LoginPage::noAuthInfo() {
   return OwnTexts::of().sinInformacionAutenticacion();
 }
-QString LoginPage::kResetTitle() {
+QString LoginPage::resetTitle() {
   return OwnTexts::of().restablecerTitulo();
 }
-QString LoginPage::kResetText() {
+QString LoginPage::resetText() {
   return OwnTexts::of().restablecerTexto();
 }
 
@@ -64,7 +64,7 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
                            // headlineLarge at 30, bold.
                            .titleStyle = QStringLiteral("font-size: 30px; font-weight: 700;"),
                            .icon = AppIcons::Icon::Key,
-                           .tooltip = kResetTitle(),
+                           .tooltip = resetTitle(),
                            .onPressed = [this] { confirmReset(); },
                            .buttonName = "loginResetButton"});
   title_ = header.title;
@@ -119,7 +119,7 @@ void LoginPage::login() {
   if (checking_)
     return;
   if (const auto wait = signIn_.refusedFor()) {
-    SnackBar::show(kTooManyAttempts() + QString::number(*wait) + kSecondsSuffix());
+    SnackBar::show(tooManyAttempts() + QString::number(*wait) + secondsSuffix());
     return;
   }
   setChecking(true);
@@ -138,7 +138,7 @@ void LoginPage::login() {
   if (!check) {
     if (self)
       setChecking(false);
-    SnackBar::show(kNoAuthInfo());
+    SnackBar::show(noAuthInfo());
     return;
   }
   if (!self)
@@ -183,7 +183,7 @@ void LoginPage::answer(bool right) {
       // Two sentences: the first keeps its full stop before the wait.
       if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-      message += kWait() + QString::number(*wait) + kSecondsSuffix();
+      message += waitText() + QString::number(*wait) + secondsSuffix();
     }
     SnackBar::show(message);
   } catch (const std::exception &e) {
@@ -197,8 +197,8 @@ void LoginPage::answer(bool right) {
 void LoginPage::confirmReset() {
   auto *dialog = new AppDialog(this, /*dismissible=*/true);
   dialog->setObjectName("resetDialog");
-  dialog->setTitle(kResetTitle());
-  dialog->setText(kResetText());
+  dialog->setTitle(resetTitle());
+  dialog->setText(resetText());
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   dialog->addAction(S::of().confirmar(), [dialog] { dialog->done(AppDialog::kYes); });
   // Destructive: no default, Enter does nothing.

@@ -18,12 +18,12 @@ class LoginPage : public QWidget {
 public:
   explicit LoginPage(QWidget *parent = nullptr, LoginLockout::Clock clock = {});
 
-  static QString kTooManyAttempts(); // "Demasiados intentos. Espera "
-  static QString kSecondsSuffix();   // " segundos."
-  static QString kWait();            // " Espera "
-  static QString kNoAuthInfo();
-  static QString kResetTitle();
-  static QString kResetText();
+  static QString tooManyAttempts(); // "Demasiados intentos. Espera "
+  static QString secondsSuffix();   // " segundos."
+  static QString waitText();        // " Espera "
+  static QString noAuthInfo();
+  static QString resetTitle();
+  static QString resetText();
 
   const LoginLockout &lockout() const { return signIn_.lockout(); }
   TextController *passwordController() const { return passwordControllerLogin_; }

@@ -23,10 +23,10 @@ QWidget *createKeyPage();
 QWidget *loginPage();
 QWidget *homePage(VaultPreload *preload = nullptr);
 
-QWidget *entryDetailPage(EntityKind kind, const QString &id);
+QWidget *entryDetailPage(EntryKind kind, const QString &id);
 // Adds an entry of `kind`, or edits `entry` (the record's column map) when
 // given. The page closes itself once it has stored the entry.
-QWidget *addEditPage(EntityKind kind, const std::optional<ColumnMap> &entry = std::nullopt);
+QWidget *addEditPage(EntryKind kind, const std::optional<ColumnMap> &entry = std::nullopt);
 QWidget *settingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged);
 QWidget *tagManagementPage();
 QWidget *aboutPage();

@@ -14,43 +14,43 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString PasswordBiometricDialog::kBiometricHint() {
+QString PasswordBiometricDialog::biometricHint() {
   return OwnTexts::of().promptHuellaRostro();
 }
-QString PasswordBiometricDialog::kFieldLabel() {
+QString PasswordBiometricDialog::fieldLabelText() {
   return OwnTexts::of().promptContrasenaMaestra();
 }
-QString PasswordBiometricDialog::kCancel() {
+QString PasswordBiometricDialog::cancelText() {
   return OwnTexts::of().promptCancelar();
 }
-QString PasswordBiometricDialog::kAccept() {
+QString PasswordBiometricDialog::acceptText() {
   return OwnTexts::of().promptAceptar();
 }
-QString PasswordBiometricDialog::kEmpty() {
+QString PasswordBiometricDialog::emptyText() {
   return OwnTexts::of().promptVacia();
 }
-QString PasswordBiometricDialog::kBiometricFailed() {
+QString PasswordBiometricDialog::biometricFailed() {
   return OwnTexts::of().promptBiometriaFallida();
 }
-QString PasswordBiometricDialog::kBiometricError() {
+QString PasswordBiometricDialog::biometricError() {
   return OwnTexts::of().promptErrorBiometria();
 }
-QString PasswordBiometricDialog::kInputTitle() {
+QString PasswordBiometricDialog::inputTitle() {
   return OwnTexts::of().promptRequeridaTitulo();
 }
-QString PasswordBiometricDialog::kInputText() {
+QString PasswordBiometricDialog::inputText() {
   return OwnTexts::of().promptRequeridaTexto();
 }
-QString PasswordBiometricDialog::kWrongTitle() {
+QString PasswordBiometricDialog::wrongTitle() {
   return OwnTexts::of().promptIncorrectaTitulo();
 }
-QString PasswordBiometricDialog::kWrongText() {
+QString PasswordBiometricDialog::wrongText() {
   return OwnTexts::of().promptIncorrectaTexto();
 }
-QString PasswordBiometricDialog::kNoAuthTitle() {
+QString PasswordBiometricDialog::noAuthTitle() {
   return OwnTexts::of().promptErrorTitulo();
 }
-QString PasswordBiometricDialog::kNoAuthText() {
+QString PasswordBiometricDialog::noAuthText() {
   return OwnTexts::of().promptSinAutenticacion();
 }
 
@@ -60,8 +60,8 @@ QLineEdit *passwordEdit(QWidget *parent) {
   auto *edit = new QLineEdit(parent);
   edit->setObjectName("masterPasswordField");
   edit->setEchoMode(QLineEdit::Password); // the style draws "•"
-  edit->setPlaceholderText(PasswordBiometricDialog::kFieldLabel());
-  edit->setAccessibleName(PasswordBiometricDialog::kFieldLabel());
+  edit->setPlaceholderText(PasswordBiometricDialog::fieldLabelText());
+  edit->setAccessibleName(PasswordBiometricDialog::fieldLabelText());
   edit->setMinimumHeight(44);
   return edit;
 }
@@ -75,7 +75,7 @@ void notice(QWidget *context, const QString &title, const QString &text) {
   dialog->setTitle(title);
   dialog->setText(text);
   dialog->setDefaultAction(
-      dialog->addAction(PasswordBiometricDialog::kAccept(), [dialog] { dialog->done(AppDialog::kYes); }));
+      dialog->addAction(PasswordBiometricDialog::acceptText(), [dialog] { dialog->done(AppDialog::kYes); }));
   dialog->open();
 }
 
@@ -95,7 +95,7 @@ void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, 
     if (!input)
       return;
     input->done(AppDialog::kNo);
-    notice(context, PasswordBiometricDialog::kWrongTitle(), PasswordBiometricDialog::kWrongText());
+    notice(context, PasswordBiometricDialog::wrongTitle(), PasswordBiometricDialog::wrongText());
     return;
   case AuthService::PlainCopy::NoKey:
     break;
@@ -103,7 +103,7 @@ void submitMasterPassword(QPointer<AppDialog> input, QPointer<QWidget> context, 
   if (!input)
     return;
   input->done(AppDialog::kNo);
-  notice(context, PasswordBiometricDialog::kNoAuthTitle(), PasswordBiometricDialog::kNoAuthText());
+  notice(context, PasswordBiometricDialog::noAuthTitle(), PasswordBiometricDialog::noAuthText());
 }
 
 } // namespace
@@ -134,7 +134,7 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   row->setSpacing(12);
   spinner_ = new CircularProgress(biometricSection_);
   row->addWidget(spinner_);
-  auto *hint = new QLabel(kBiometricHint(), biometricSection_);
+  auto *hint = new QLabel(biometricHint(), biometricSection_);
   hint->setTextFormat(Qt::PlainText);
   hint->setWordWrap(true);
   AppTheme::setTextRole(hint, TextRole::bodyMedium);
@@ -151,8 +151,8 @@ PasswordBiometricDialog::PasswordBiometricDialog(QWidget *context, OnPassword on
   error_->setWordWrap(true);
   content()->addWidget(error_);
 
-  cancel_ = addAction(kCancel(), [this] { done(kNoAnswer); });
-  accept_ = addAction(kAccept(), [this] { onSubmit(); });
+  cancel_ = addAction(cancelText(), [this] { done(kNoAnswer); });
+  accept_ = addAction(acceptText(), [this] { onSubmit(); });
   setDefaultAction(accept_);
   setCancelAction(cancel_);
   linkSubmit(field_, accept_);
@@ -204,7 +204,7 @@ void PasswordBiometricDialog::tryBiometric() {
   };
   const auto fail = [self](const QString &what) {
     if (self && !self->isClosed())
-      self->errorText_ = kBiometricError() + what;
+      self->errorText_ = biometricError() + what;
   };
   try {
     platformBiometrics().authenticate(title_, BiometricOptions{},
@@ -215,7 +215,7 @@ void PasswordBiometricDialog::tryBiometric() {
                                           if (out.error) {
                                             fail(*out.error);
                                           } else if (!out.authenticated) {
-                                            self->errorText_ = kBiometricFailed();
+                                            self->errorText_ = biometricFailed();
                                           } else {
                                             const std::string stored = self->auth_.plainCopy();
                                             if (stored.empty()) {
@@ -247,7 +247,7 @@ void PasswordBiometricDialog::onSubmit() {
   // blank at either end must still reach the caller whole.
   const QString text = field_->text();
   if (text.isEmpty()) {
-    errorText_ = kEmpty();
+    errorText_ = emptyText();
     redraw();
     return;
   }
@@ -273,8 +273,8 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     return;
   auto *input = new AppDialog(context, /*dismissible=*/false);
   input->setObjectName("masterPasswordInputDialog");
-  input->setTitle(kInputTitle());
-  input->setText(kInputText());
+  input->setTitle(inputTitle());
+  input->setText(inputText());
   input->content()->addSpacing(12);
   QLineEdit *field = passwordEdit(input->card());
   input->content()->addWidget(field);
@@ -287,12 +287,12 @@ void PasswordBiometricDialog::showPasswordInputDialog() {
     } catch (const std::exception &e) {
       if (guard && !guard->isClosed()) {
         guard->done(AppDialog::kNo);
-        notice(context, kNoAuthTitle(), userErrorText(e));
+        notice(context, noAuthTitle(), userErrorText(e));
       }
     }
   };
-  input->addAction(kCancel(), [input] { input->done(AppDialog::kNoAnswer); });
-  QPushButton *accept = input->addAction(kAccept(), submit);
+  input->addAction(cancelText(), [input] { input->done(AppDialog::kNoAnswer); });
+  QPushButton *accept = input->addAction(acceptText(), submit);
   input->setDefaultAction(accept);
   linkSubmit(field, accept);
   input->open();

@@ -19,19 +19,19 @@ class PasswordBiometricDialog : public AppDialog {
 public:
   using OnPassword = std::function<void(const QString &password)>;
 
-  static QString kBiometricHint();
-  static QString kFieldLabel();
-  static QString kCancel();
-  static QString kAccept();
-  static QString kEmpty();
-  static QString kBiometricFailed();
-  static QString kBiometricError();
-  static QString kInputTitle();
-  static QString kInputText();
-  static QString kWrongTitle();
-  static QString kWrongText();
-  static QString kNoAuthTitle();
-  static QString kNoAuthText();
+  static QString biometricHint();
+  static QString fieldLabelText();
+  static QString cancelText();
+  static QString acceptText();
+  static QString emptyText();
+  static QString biometricFailed();
+  static QString biometricError();
+  static QString inputTitle();
+  static QString inputText();
+  static QString wrongTitle();
+  static QString wrongText();
+  static QString noAuthTitle();
+  static QString noAuthText();
 
   // Opens the prompt over the caller's page; a press outside does not close
   // it. `onClosed` runs once the prompt itself has closed (before a password

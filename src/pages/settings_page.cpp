@@ -231,10 +231,10 @@ const int kLockChoices[] = {0, 1, 5, 10};
 
 } // namespace
 
-QString SettingsPage::kAutoStartOn() {
+QString SettingsPage::autoStartOn() {
   return OwnTexts::of().inicioAutomaticoActivado();
 }
-QString SettingsPage::kAutoStartOff() {
+QString SettingsPage::autoStartOff() {
   return OwnTexts::of().inicioAutomaticoDesactivado();
 }
 
@@ -545,7 +545,7 @@ void SettingsPage::setAutoStart(bool on) {
     return;
   autoStart_ = on;
   showState();
-  SnackBar::show(on ? kAutoStartOn() : kAutoStartOff());
+  SnackBar::show(on ? autoStartOn() : autoStartOff());
 }
 
 void SettingsPage::handleAskSwitch(bool on) {

@@ -30,8 +30,8 @@ public:
                                                                  0xFF81C784, 0xFFFFB74D, 0xFFBA68C8,
                                                                  0xFFFFD54F, 0xFF4DD0E1, 0xFFA1887F};
   static constexpr int kHighlightMs = 3000;
-  static QString kAutoStartOn();
-  static QString kAutoStartOff();
+  static QString autoStartOn();
+  static QString autoStartOff();
 
   SettingsPage(bool rememberPassword, std::function<void(bool)> onRememberPasswordChanged,
                QWidget *parent = nullptr);

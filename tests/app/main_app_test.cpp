@@ -240,7 +240,7 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
   EXPECT_TRUE(exitCodes.empty());
   // The tray's own message, for 3 s: the hidden window would show nothing.
   using Message = std::pair<QString, int>;
-  EXPECT_EQ(trayMessages, std::vector<Message>({{MainAppState::kTrayNotice(), 3000}}));
+  EXPECT_EQ(trayMessages, std::vector<Message>({{MainAppState::trayNotice(), 3000}}));
   EXPECT_FALSE(SnackBar::instance()->isShowing());
 
   root->state()->onTrayIconMouseDown(); // hidden: shown again

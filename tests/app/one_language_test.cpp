@@ -32,7 +32,7 @@ namespace {
 
 // A record of the kind with every text field filled. Shared, so that it is
 // destroyed as its own kind (records wipe their texts; the base does not).
-std::shared_ptr<EntryCommon> filled(EntityKind kind) {
+std::shared_ptr<EntryCommon> filled(EntryKind kind) {
   std::shared_ptr<EntryCommon> out;
   forEachEntryKind([&]<class R>() {
     if (EntryTraits<R>::kind != kind)
@@ -105,7 +105,7 @@ public:
     p->acceptButton()->click();
     return shown;
   }
-  QStringList menuOf(EntityKind kind, bool withLabels) {
+  QStringList menuOf(EntryKind kind, bool withLabels) {
     QStringList shown;
     std::shared_ptr<EntryCommon> entry = filled(kind);
     for (const EntityMenuItem &item : menuItemsFor(entryKindView(kind), *entry)) {
@@ -166,21 +166,21 @@ TEST_F(OneLanguageTest, FixedTextsFollowTheChosenLanguage) {
       {"credential card copies",
        {"Contraseña copiada al portapapeles", "Usuario copiado al portapapeles",
         "Email copiado al portapapeles"},
-       [](OneLanguageTest &t) { return t.menuOf(EntityKind::Credential, false); }},
+       [](OneLanguageTest &t) { return t.menuOf(EntryKind::Credential, false); }},
       {"note card copies",
        {"Título copiado al portapapeles", "Contenido copiado al portapapeles"},
-       [](OneLanguageTest &t) { return t.menuOf(EntityKind::Note, false); }},
+       [](OneLanguageTest &t) { return t.menuOf(EntryKind::Note, false); }},
       {"database card menu",
        {"Copiar Nombre", "Nombre copiado", "Copiar Host", "Host copiado", "Copiar Usuario", "Usuario copiado",
         "Copiar Contraseña", "Contraseña copiada", "Copiar Puerto", "Puerto copiado"},
-       [](OneLanguageTest &t) { return t.menuOf(EntityKind::Database, true); }},
+       [](OneLanguageTest &t) { return t.menuOf(EntryKind::Database, true); }},
       {"server card menu",
        {"Copiar Host", "Host copiado", "Copiar Usuario", "Usuario copiado", "Copiar Contraseña/Llave",
         "Contraseña/llave copiada", "Copiar Puerto", "Puerto copiado"},
-       [](OneLanguageTest &t) { return t.menuOf(EntityKind::Server, true); }},
+       [](OneLanguageTest &t) { return t.menuOf(EntryKind::Server, true); }},
       {"token card menu",
        {"Copiar Servicio", "Servicio copiado", "Copiar Valor del Token", "Token copiado"},
-       [](OneLanguageTest &t) { return t.menuOf(EntityKind::Token, true); }},
+       [](OneLanguageTest &t) { return t.menuOf(EntryKind::Token, true); }},
       {"start-with-system row",
        {"Iniciar con el sistema", "Abrir quorv automáticamente al iniciar", "Iniciar con el sistema",
         "Inicio automático activado", "Inicio automático desactivado"},

@@ -23,7 +23,7 @@ namespace {
 
 struct KindCase {
   const char *name;
-  EntityKind kind;
+  EntryKind kind;
 };
 
 void PrintTo(const KindCase &c, std::ostream *os) {
@@ -104,7 +104,7 @@ protected:
 } // namespace
 
 TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) {
-  const EntityKind kind = GetParam().kind;
+  const EntryKind kind = GetParam().kind;
   const EntryKindView &view = entryKindView(kind);
   AppStores &stores = root->state()->stores();
   TableFacts facts;
@@ -119,7 +119,7 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
     std::get<EntryList<R>>(imported).push_back(sample<R>("2", nullptr));
     conflicts = VaultDatabase::instance().merge().detectConflicts(imported);
   });
-  ASSERT_FALSE(facts.secret.empty() && kind != EntityKind::Note) << "every kind but the note has a secret";
+  ASSERT_FALSE(facts.secret.empty() && kind != EntryKind::Note) << "every kind but the note has a secret";
   view.load(stores);
   const std::string id = local["id"];
   const EntryCommon *entry = view.find(stores, id);
@@ -242,9 +242,9 @@ TEST_P(EntryKindTableTest, EverySecretFieldIsMaskedAndAutoClearedOnEveryScreen) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EntryKindTableTest,
-                         ::testing::Values(KindCase{"credential", EntityKind::Credential},
-                                           KindCase{"database", EntityKind::Database},
-                                           KindCase{"note", EntityKind::Note},
-                                           KindCase{"token", EntityKind::Token},
-                                           KindCase{"server", EntityKind::Server}),
+                         ::testing::Values(KindCase{"credential", EntryKind::Credential},
+                                           KindCase{"database", EntryKind::Database},
+                                           KindCase{"note", EntryKind::Note},
+                                           KindCase{"token", EntryKind::Token},
+                                           KindCase{"server", EntryKind::Server}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -96,7 +96,7 @@ TEST(EntryKindView, SortTable) {
   const Credential zulu = credential("Zulu", "u", "e", "2024-03-01T10:00:00.000");
   const Credential accent = credential("Ábaco", "u", "e", "---");
   const Credential zeta = credential("zeta", "u", "e", "2024-03-02T10:00:00.000");
-  const EntryKindView &v = entryKindView(EntityKind::Credential);
+  const EntryKindView &v = entryKindView(EntryKind::Credential);
   const std::vector<EntryRef> stored = {{&v, &beta}, {&v, &alpha}, {&v, &zulu}, {&v, &accent}, {&v, &zeta}};
   struct Case {
     const char *option;

@@ -43,7 +43,7 @@
 
 namespace {
 
-using K = EntityKind;
+using K = EntryKind;
 using Values = std::vector<std::pair<std::string, QString>>;
 
 const QString kRequired = "Campo requerido";

@@ -34,7 +34,7 @@ namespace {
 // leaves the optional ones empty.
 struct KindCase {
   const char *name;
-  EntityKind kind;
+  EntryKind kind;
   std::function<ColumnMap()> full;
   std::function<ColumnMap()> bare;
   QString title;         // of the full entry
@@ -62,7 +62,7 @@ template <class R> std::function<ColumnMap()> mapOf(R r) {
 const std::vector<KindCase> &cases() {
   static const std::vector<KindCase> all = {
       {"credential",
-       EntityKind::Credential,
+       EntryKind::Credential,
        mapOf(Credential(std::nullopt, "GitHub", "ana", "ana@example.com", "s3cr3t-ñ", std::nullopt, true,
                         "2024-03-05T14:07:00.000", "2024-03-06T09:05:10.123456", 3)),
        mapOf(Credential(std::nullopt, "GitHub", "---", "---", "pw", std::nullopt, false, "", "x", 0)),
@@ -80,7 +80,7 @@ const std::vector<KindCase> &cases() {
        "Credential not found",
        "Username copied (cleared in 30s)"},
       {"database",
-       EntityKind::Database,
+       EntryKind::Database,
        mapOf(DatabaseAccess(std::nullopt, "db.example.com", "5432", "postgres", "pg-pass", "orders",
                             "PostgreSQL", "primary replica", std::nullopt, true, "2024-03-01T10:15:30.123456",
                             "2024-03-02T11:00:00.000", 2)),
@@ -105,7 +105,7 @@ const std::vector<KindCase> &cases() {
        "Database not found",
        "Host copied"},
       {"server",
-       EntityKind::Server,
+       EntryKind::Server,
        mapOf(ServerAccess(std::nullopt, "10.0.0.7", "root", "ssh-ed25519 AAAA", "22", "Hetzner", "bastion",
                           std::nullopt, true, "2024-03-01T10:15:30", "2024-03-05T09:00:00", 7)),
        mapOf(ServerAccess(std::nullopt, "10.0.0.8", "u", "k", "2", "p", std::nullopt, std::nullopt, false,
@@ -128,7 +128,7 @@ const std::vector<KindCase> &cases() {
        "Server not found",
        "Host copied"},
       {"token",
-       EntityKind::Token,
+       EntryKind::Token,
        mapOf(Token(std::nullopt, "OpenAI", "API key", "sk-test-123", "2025-01-01T00:00:00.000", "ci only",
                    std::nullopt, false, "2024-03-01T10:15:30", "2024-03-01T10:15:30", 1)),
        mapOf(Token(std::nullopt, "Stripe", "secret", "sk-live", std::nullopt, "", std::nullopt, false,
@@ -150,7 +150,7 @@ const std::vector<KindCase> &cases() {
        "Token not found",
        "Service copied"},
       {"note",
-       EntityKind::Note,
+       EntryKind::Note,
        mapOf(Note(std::nullopt, "Wifi", "SSID casa\nclave 1234", std::nullopt, false,
                   "2024-03-01T10:15:30.123", "2024-03-01T10:15:30.123", 0)),
        mapOf(Note(std::nullopt, "Vacía", "", std::nullopt, false, "2024-01-01", "2024-01-01", 0)),
@@ -194,19 +194,19 @@ protected:
   std::string add(ColumnMap map, std::initializer_list<const char *> tags = {}) {
     VaultDatabase &db = VaultDatabase::instance();
     switch (GetParam().kind) {
-    case EntityKind::Credential:
+    case EntryKind::Credential:
       db.entries<Credential>().insert(map);
       break;
-    case EntityKind::Database:
+    case EntryKind::Database:
       db.entries<DatabaseAccess>().insert(map);
       break;
-    case EntityKind::Note:
+    case EntryKind::Note:
       db.entries<Note>().insert(map);
       break;
-    case EntityKind::Server:
+    case EntryKind::Server:
       db.entries<ServerAccess>().insert(map);
       break;
-    case EntityKind::Token:
+    case EntryKind::Token:
       db.entries<Token>().insert(map);
       break;
     }
@@ -292,7 +292,7 @@ TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
 
   // Only the credential formats its dates, under labels of its own.
   const QStringList meta = labelTexts(page->metadataCard());
-  if (c.kind == EntityKind::Credential) {
+  if (c.kind == EntryKind::Credential) {
     EXPECT_TRUE(meta.contains("Fecha de Creado:")) << meta.join("|").toStdString();
     EXPECT_TRUE(meta.contains("Última modificación:"));
     EXPECT_EQ(meta.count("Modificaciones:"), 1);
@@ -307,7 +307,7 @@ TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
   EXPECT_EQ(rowsOf(second), c.bareRows);
   EXPECT_NE(second->metadataCard()->noTagsText(), nullptr);
 
-  if (c.kind == EntityKind::Credential) {
+  if (c.kind == EntryKind::Credential) {
     // Dates that do not parse stay as stored; the English marker follows the language.
     EXPECT_TRUE(labelTexts(second->metadataCard()).contains("x"));
     S::load(AppLocale{"en", {}, std::nullopt});
@@ -344,14 +344,14 @@ TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
   ASSERT_FALSE(en->rows().isEmpty());
   en->rows().front()->copyButton()->click();
   EXPECT_EQ(message(), c.firstCopiedEn);
-  if (c.kind == EntityKind::Credential) {
+  if (c.kind == EntryKind::Credential) {
     row(en, "Email:")->copyButton()->click();
     EXPECT_EQ(message(), "Email copied (cleared in 30s)");
   }
 }
 
 TEST_P(DetailPageTest, LongTextsScrollInABoundedBox) {
-  if (GetParam().kind != EntityKind::Note)
+  if (GetParam().kind != EntryKind::Note)
     GTEST_SKIP() << "only the note has a boxed row";
   QString content;
   for (int i = 0; i < 60; ++i)
@@ -500,11 +500,11 @@ TEST_P(DetailPageTest, AnIdThatNamesNoEntryShowsTheNotFoundView) {
 }
 
 // Answers the kind's delete question: true confirms, false rejects.
-void answer(EntityKind kind, bool yes) {
+void answer(EntryKind kind, bool yes) {
   AppDialog *dialog = AppDialog::openDialogs().isEmpty() ? nullptr : AppDialog::openDialogs().back();
   ASSERT_NE(dialog, nullptr) << "every kind asks before it deletes, the note too";
   if (auto *confirm = qobject_cast<ConfirmDialog *>(dialog)) {
-    EXPECT_TRUE(kind == EntityKind::Credential || kind == EntityKind::Note);
+    EXPECT_TRUE(kind == EntryKind::Credential || kind == EntryKind::Note);
     EXPECT_EQ(confirm->titleLabel()->text(), "Seguro que desea ELIMINAR el registro?");
     (yes ? confirm->confirmButton() : confirm->rejectButton())->click();
     return;
@@ -523,7 +523,7 @@ TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
 
   page->deleteButton()->click();
   settle();
-  if (c.kind != EntityKind::Credential && c.kind != EntityKind::Note) {
+  if (c.kind != EntryKind::Credential && c.kind != EntryKind::Note) {
     const QString questions[] = {"¿Eliminar base de datos?", "¿Eliminar servidor?", "¿Eliminar token?"};
     EXPECT_TRUE(std::find(std::begin(questions), std::end(questions), openDialog()->titleLabel()->text()) !=
                 std::end(questions));
@@ -574,29 +574,29 @@ public:
 };
 
 // The entry's map with its title field renamed and its count raised.
-ColumnMap edited(EntityKind kind, ColumnMap map, const std::string &title) {
-  static const std::map<EntityKind, const char *> titleColumn = {{EntityKind::Credential, "service_name"},
-                                                                 {EntityKind::Database, "db_name"},
-                                                                 {EntityKind::Note, "title"},
-                                                                 {EntityKind::Server, "host"},
-                                                                 {EntityKind::Token, "service_name"}};
+ColumnMap edited(EntryKind kind, ColumnMap map, const std::string &title) {
+  static const std::map<EntryKind, const char *> titleColumn = {{EntryKind::Credential, "service_name"},
+                                                                {EntryKind::Database, "db_name"},
+                                                                {EntryKind::Note, "title"},
+                                                                {EntryKind::Server, "host"},
+                                                                {EntryKind::Token, "service_name"}};
   map[titleColumn.at(kind)] = title;
   map["modification_count"] = map["modification_count"].get<int64_t>() + 1;
   return map;
 }
 
 // Writes the map through the kind's store, as the edit page does.
-void storeUpdate(AppStores &s, EntityKind kind, const ColumnMap &map) {
+void storeUpdate(AppStores &s, EntryKind kind, const ColumnMap &map) {
   switch (kind) {
-  case EntityKind::Credential:
+  case EntryKind::Credential:
     return s.of<Credential>().update(Credential::fromMap(map));
-  case EntityKind::Database:
+  case EntryKind::Database:
     return s.of<DatabaseAccess>().update(DatabaseAccess::fromMap(map));
-  case EntityKind::Note:
+  case EntryKind::Note:
     return s.of<Note>().update(Note::fromMap(map));
-  case EntityKind::Server:
+  case EntryKind::Server:
     return s.of<ServerAccess>().update(ServerAccess::fromMap(map));
-  case EntityKind::Token:
+  case EntryKind::Token:
     return s.of<Token>().update(Token::fromMap(map));
   }
 }
@@ -606,7 +606,7 @@ TEST_P(DetailPageTest, EditShowsTheNewValuesWithoutLeaving) {
   const std::string id = add(c.full());
   EntryDetailPage *page = open(id);
   StandInEditPage *editor = nullptr;
-  page->setEditPageFactory([&](EntityKind kind, const ColumnMap &entry) {
+  page->setEditPageFactory([&](EntryKind kind, const ColumnMap &entry) {
     EXPECT_EQ(kind, c.kind);
     editor = new StandInEditPage(entry);
     return editor;
@@ -624,7 +624,7 @@ TEST_P(DetailPageTest, EditShowsTheNewValuesWithoutLeaving) {
   EXPECT_EQ(page->view(), EntryDetailPage::View::Entry);
   EXPECT_EQ(page->title(), "Renamed");
   EXPECT_EQ(page->entry()->modificationCount.value_or(0), c.full()["modification_count"].get<int64_t>() + 1);
-  if (c.kind != EntityKind::Credential) { // its title is no row
+  if (c.kind != EntryKind::Credential) { // its title is no row
     const QList<DetailFieldRow *> rows = page->rows();
     EXPECT_TRUE(
         std::any_of(rows.begin(), rows.end(), [](DetailFieldRow *r) { return r->value() == "Renamed"; }));
@@ -644,7 +644,7 @@ TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues)
   const QStringList before = rowsOf(page);
   StandInEditPage *editor = nullptr;
   page->setEditPageFactory(
-      [&](EntityKind, const ColumnMap &entry) { return editor = new StandInEditPage(entry); });
+      [&](EntryKind, const ColumnMap &entry) { return editor = new StandInEditPage(entry); });
   page->editButton()->click();
   settle();
   ASSERT_NE(editor, nullptr);

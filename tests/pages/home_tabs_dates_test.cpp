@@ -18,7 +18,7 @@ TEST(HomeTabsDates, DateSortReadsZonedTimesOnTheLocalClock) {
   const Credential tenThirtyOffset = make("offset", "2024-03-01T10:30:00+02:00");
   const Credential noon = make("noon", "2024-03-01T12:00:00.000");
   const Credential undated = make("undated", "---");
-  const EntryKindView &v = entryKindView(EntityKind::Credential);
+  const EntryKindView &v = entryKindView(EntryKind::Credential);
   const std::vector<EntryRef> stored = {
       {&v, &undated}, {&v, &noon}, {&v, &elevenThirtyUtc}, {&v, &ten}, {&v, &tenThirtyOffset}};
   struct Case {

@@ -92,14 +92,14 @@ protected:
   // The titles of the tab's rows; headings and empty texts in brackets.
   static QStringList rows(HomeTabView *tab) {
     QStringList out;
-    for (const EntityRow &r : tab->model()->rows())
-      out << (r.type == EntityRow::Type::Card ? r.title : "[" + r.title + "]");
+    for (const EntryRow &r : tab->model()->rows())
+      out << (r.type == EntryRow::Type::Card ? r.title : "[" + r.title + "]");
     return out;
   }
   static int rowOf(HomeTabView *tab, const QString &title) {
     const auto &all = tab->model()->rows();
     for (size_t i = 0; i < all.size(); ++i)
-      if (all[i].type == EntityRow::Type::Card && all[i].title == title)
+      if (all[i].type == EntryRow::Type::Card && all[i].title == title)
         return static_cast<int>(i);
     return -1;
   }
@@ -351,7 +351,7 @@ TEST_F(HomeTest, GroupingByTagsAndTheSheetFollowingTheStores) {
   EXPECT_DOUBLE_EQ(sheet->extent(), 0.95);
   auto sheetRows = [&] {
     QStringList out;
-    for (const EntityRow &r : sheet->list()->entityModel()->rows())
+    for (const EntryRow &r : sheet->list()->entryModel()->rows())
       out << r.title + (r.isFavorite ? "*" : "");
     return out;
   };
@@ -392,7 +392,7 @@ TEST_F(HomeTest, GroupingReadsLinksMadeInAnyOrder) {
     std::vector<std::pair<QString, QStringList>> out;
     for (int i = 0; i < static_cast<int>(grid->groups().size()); ++i) {
       QStringList titles;
-      for (const EntityRow &r : grid->openGroup(i)->list()->entityModel()->rows())
+      for (const EntryRow &r : grid->openGroup(i)->list()->entryModel()->rows())
         titles << r.title;
       grid->sheet()->dismiss();
       out.emplace_back(grid->groups()[size_t(i)].first, titles);

@@ -5,7 +5,7 @@
 #include "core/platform/default_secure_store.h"
 #include "core/session/preferences.h"
 #include "pages/conflict_resolution_page.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/password_biometric_dialog.h"
@@ -172,7 +172,7 @@ TEST_F(ImportPagesTest, HomeImportVerifiesThePasswordAndAsksForTheFilesOwn) {
   page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
   page->applyBulkPresenceImported(PresenceResolutionAction::add);
   page->finish();
-  QTRY_COMPARE(message(), HomeViewPage::kImportDone());
+  QTRY_COMPARE(message(), HomeViewPage::importDone());
   EXPECT_EQ(top<HomeViewPage>(), home);
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("file password"));
   EXPECT_EQ(VaultDatabase::instance().entries<Note>().getAll().size(), 2u);
@@ -190,7 +190,7 @@ TEST_F(ImportPagesTest, CreationPageImportsIntoAnEmptyVault) {
   ASSERT_TRUE(create);
 
   create->importWithPassword("wrong");
-  QTRY_COMPARE(message(), HomeViewPage::kImportFailed());
+  QTRY_COMPARE(message(), HomeViewPage::importFailed());
   EXPECT_TRUE(keys().entries.empty());
 
   create->importWithPassword("file password");

@@ -11,7 +11,7 @@
 #include "entry_views/entry_form.h"
 #include "pages/add_edit_page.h"
 #include "pages/app_drawer.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
@@ -334,14 +334,14 @@ TEST_F(KeyboardTest, TabFromAPasswordFieldGoesToTheNextControl) {
       {"creation, repeat", [] { return new CreatePasswordScreen; },
        [](QWidget *p) { return static_cast<CreatePasswordScreen *>(p)->repeatField(); },
        [](QWidget *p) -> QWidget * { return static_cast<CreatePasswordScreen *>(p)->noAskPasswordBox(); }},
-      {"credential form", [] { return new AddEditPage(EntityKind::Credential, std::nullopt); },
+      {"credential form", [] { return new AddEditPage(EntryKind::Credential, std::nullopt); },
        formField("password"), regenerate},
-      {"database form", [] { return new AddEditPage(EntityKind::Database, std::nullopt); },
+      {"database form", [] { return new AddEditPage(EntryKind::Database, std::nullopt); },
        formField("password"), regenerate},
-      {"server form", [] { return new AddEditPage(EntityKind::Server, std::nullopt); },
+      {"server form", [] { return new AddEditPage(EntryKind::Server, std::nullopt); },
        formField("password_or_key"), regenerate},
-      {"token form", [] { return new AddEditPage(EntityKind::Token, std::nullopt); },
-       formField("token_value"), regenerate},
+      {"token form", [] { return new AddEditPage(EntryKind::Token, std::nullopt); }, formField("token_value"),
+       regenerate},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,7 +396,7 @@ TEST_F(KeyboardTest, HomeKeysReachSearchCardsMenusCopiesTabsAndTheAddMenu) {
   QObject::connect(favourites, &EntityCardList::menuOpened, favourites, [&](QMenu *m) { menu = m; });
   const auto focusedTitle = [&] {
     const int r = favourites->focusedCard();
-    return r < 0 ? QString() : favourites->entityModel()->rows()[size_t(r)].title;
+    return r < 0 ? QString() : favourites->entryModel()->rows()[size_t(r)].title;
   };
   const auto closeMenus = [&] {
     while (QWidget *popup = QApplication::activePopupWidget())
@@ -469,8 +469,8 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleNameCardsIncluded) {
   // The pages above the home screen: their back control is named, and so are
   // the values of the detail rows.
   const std::string id = root->state()->stores().of<Credential>().entries().at(0).id.value_or("");
-  for (QWidget *page : {static_cast<QWidget *>(new AddEditPage(EntityKind::Credential, std::nullopt)),
-                        PageRoutes::entryDetailPage(EntityKind::Credential, QString::fromStdString(id))}) {
+  for (QWidget *page : {static_cast<QWidget *>(new AddEditPage(EntryKind::Credential, std::nullopt)),
+                        PageRoutes::entryDetailPage(EntryKind::Credential, QString::fromStdString(id))}) {
     nav().push(page);
     settle();
     SCOPED_TRACE(page->metaObject()->className());
@@ -573,10 +573,10 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeLeavesOnEveryPageAndDi
   };
   const Row rows[] = {
       {"a login's page, its password's copy button",
-       openPage([=] { return PageRoutes::entryDetailPage(EntityKind::Credential, loginId); }),
+       openPage([=] { return PageRoutes::entryDetailPage(EntryKind::Credential, loginId); }),
        [&] { return copyButton(nav().top(), S::of().password()); }, [&] { return clipboard() == "gh-pw"; }},
       {"a server's page, its password's copy button",
-       openPage([=] { return PageRoutes::entryDetailPage(EntityKind::Server, serverId); }),
+       openPage([=] { return PageRoutes::entryDetailPage(EntryKind::Server, serverId); }),
        [&] { return copyButton(nav().top(), S::of().contrasenaClave()); },
        [&] { return clipboard() == "ssh-key"; }},
       {"the settings page, a theme circle; Escape on the lock-time list",
@@ -604,7 +604,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeLeavesOnEveryPageAndDi
        },
        [&] { return openDialog() != nullptr; }},
       {"an empty add page",
-       openPage([] { return PageRoutes::addEditPage(EntityKind::Note); }),
+       openPage([] { return PageRoutes::addEditPage(EntryKind::Note); }),
        {},
        {},
        [] { return QApplication::focusWidget(); }},
@@ -695,7 +695,7 @@ TEST_F(KeyboardTest, CtrlLLocksWhereverTheUserIsSignedIn) {
       {"the home screen", [] { return QApplication::focusWidget(); }},
       {"a form, typing",
        [this] {
-         nav().push(PageRoutes::addEditPage(EntityKind::Note));
+         nav().push(PageRoutes::addEditPage(EntryKind::Note));
          settle();
          QTest::keyClicks(QApplication::focusWidget(), "draft");
          return QApplication::focusWidget();

@@ -70,7 +70,7 @@ int main(int argc, char *argv[]) {
   if (!settle([&] { return qobject_cast<HomeViewPage *>(nav.top()) != nullptr; }))
     return fail("no home screen");
 
-  PageRoutes::openFast(nav.top(), PageRoutes::entryDetailPage(EntityKind::Credential, id));
+  PageRoutes::openFast(nav.top(), PageRoutes::entryDetailPage(EntryKind::Credential, id));
   EntryDetailPage *detail = nullptr;
   if (!settle([&] {
         detail = qobject_cast<EntryDetailPage *>(nav.top());

@@ -2,7 +2,7 @@
 #include "core/i18n/l10n.h"
 #include "core/platform/default_secure_store.h"
 #include "core/session/preferences.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
@@ -95,7 +95,7 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
 TEST_F(LoginPageTest, WithoutAStoredSaltItAsksForANewMasterPasswordAndCountsNothing) {
   LoginPage *page = startOnLogin();
   attempt(page, "anything");
-  EXPECT_EQ(message(), LoginPage::kNoAuthInfo());
+  EXPECT_EQ(message(), LoginPage::noAuthInfo());
   EXPECT_EQ(page->lockout().failedAttempts(), 0);
 }
 
@@ -205,7 +205,7 @@ TEST_F(LoginPageTest, ResetWipesKeysPreferencesAndTheVaultFileEvenDuringALockOut
   AppDialog *dialog = openDialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->titleLabel()->text(), "¿Restablecer aplicación?");
-  EXPECT_EQ(dialog->textLabel()->text(), LoginPage::kResetText());
+  EXPECT_EQ(dialog->textLabel()->text(), LoginPage::resetText());
   QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(openDialog());
   QTest::mouseClick(page->resetButton(), Qt::LeftButton);

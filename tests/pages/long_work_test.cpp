@@ -6,7 +6,7 @@
 #include "core/platform/default_secure_store.h"
 #include "core/session/preferences.h"
 #include "pages/conflict_resolution_page.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/password_biometric_dialog.h"
@@ -129,11 +129,11 @@ TEST_F(LongWorkTest, ExportEndsWithItsMessageOrQuietly) {
     QString message;
     bool written;
   } cases[] = {
-      {"wrong password", "not it", good, 0, HomeViewPage::kExportFailed(), false},
+      {"wrong password", "not it", good, 0, HomeViewPage::exportFailed(), false},
       {"dialog cancelled", "master", std::nullopt, 1, kNoMessage, false},
-      {"folder missing", "master", dir_->filePath("missing/export.json"), 1, HomeViewPage::kExportFailed(),
+      {"folder missing", "master", dir_->filePath("missing/export.json"), 1, HomeViewPage::exportFailed(),
        false},
-      {"written", "master", good, 1, HomeViewPage::kExportDone(), true},
+      {"written", "master", good, 1, HomeViewPage::exportDone(), true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +148,7 @@ TEST_F(LongWorkTest, ExportEndsWithItsMessageOrQuietly) {
     EXPECT_EQ(QFile::exists(good), c.written);
     EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   }
-  EXPECT_EQ(dialogs->lastTitle, HomeViewPage::kExportDialogTitle());
+  EXPECT_EQ(dialogs->lastTitle, HomeViewPage::exportDialogTitle());
   EXPECT_EQ(dialogs->lastProposedName, "exported_data.json");
   QFile f(good);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -176,9 +176,9 @@ TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
     bool secondPrompt;
   } cases[] = {
       {"dialog cancelled", std::nullopt, kNoMessage, false},
-      {"no JSON", std::string("not json at all"), HomeViewPage::kImportFailed(), false},
-      {"JSON but no vault file", std::string(R"({"salt":1,"iv":"a"})"), HomeViewPage::kImportFailed(), false},
-      {"the vault's own file, altered", tampered, HomeViewPage::kImportFailed(), false},
+      {"no JSON", std::string("not json at all"), HomeViewPage::importFailed(), false},
+      {"JSON but no vault file", std::string(R"({"salt":1,"iv":"a"})"), HomeViewPage::importFailed(), false},
+      {"the vault's own file, altered", tampered, HomeViewPage::importFailed(), false},
       {"a file of another password", fileUnder("other", {{"notes", ColumnMap::array()}}), kNoMessage, true},
   };
   for (const auto &c : cases) {
@@ -209,7 +209,7 @@ TEST_F(LongWorkTest, HomeImportEndsAndTheSecondPromptOnlyForAnotherPassword) {
 
   dialogs->openAnswer = writeFile("in.json", own);
   home->importWithPassword("master");
-  QTRY_COMPARE(message(), HomeViewPage::kImportDone());
+  QTRY_COMPARE(message(), HomeViewPage::importDone());
   EXPECT_EQ(top<HomeViewPage>(), home) << "nothing differed: no conflict page";
   EXPECT_EQ(vault_samples::readLists(VaultDatabase::instance()), listsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);
@@ -228,8 +228,8 @@ TEST_F(LongWorkTest, CreationPageImportEnds) {
     QString message;
   } cases[] = {
       {"dialog cancelled", std::nullopt, kNoMessage},
-      {"wrong password", fileUnder("file password", {}), HomeViewPage::kImportFailed()},
-      {"no vault file", std::string("[]"), HomeViewPage::kImportFailed()},
+      {"wrong password", fileUnder("file password", {}), HomeViewPage::importFailed()},
+      {"no vault file", std::string("[]"), HomeViewPage::importFailed()},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +301,8 @@ TEST_F(LongWorkTest, AnExportTheLockInterruptsEndsAndSaysSoAfterTheNextSignIn) {
     QString target;
     QString message;
   } cases[] = {
-      {"written", dir_->filePath("export.json"), HomeViewPage::kExportDone()},
-      {"the write fails", dir_->filePath("missing/export.json"), HomeViewPage::kExportFailed()},
+      {"written", dir_->filePath("export.json"), HomeViewPage::exportDone()},
+      {"the write fails", dir_->filePath("missing/export.json"), HomeViewPage::exportFailed()},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +328,7 @@ TEST_F(LongWorkTest, AnExportTheLockInterruptsEndsAndSaysSoAfterTheNextSignIn) {
     ASSERT_TRUE(login);
     settle();
     EXPECT_TRUE(lockedDuringWrite);
-    EXPECT_EQ(QFile::exists(c.target), c.message == HomeViewPage::kExportDone());
+    EXPECT_EQ(QFile::exists(c.target), c.message == HomeViewPage::exportDone());
     EXPECT_EQ(message(), kNoMessage) << "nothing is said on the sign-in page";
     dialogs->onSaveAnswered = nullptr;
 
@@ -356,7 +356,7 @@ TEST_F(LongWorkTest, AFailingImportShowsTheMessageAndChangesNothing) {
   QTRY_VERIFY((second = openPrompt()) != nullptr);
   QTest::keyClicks(second->passwordField(), "file password");
   second->acceptButton()->click();
-  QTRY_COMPARE(message(), HomeViewPage::kImportFailed());
+  QTRY_COMPARE(message(), HomeViewPage::importFailed());
   settle();
   EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
   EXPECT_EQ(storedKeys(), keysBefore);

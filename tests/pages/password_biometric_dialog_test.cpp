@@ -83,7 +83,7 @@ TEST_F(PasswordPromptTest, TypedPasswordIsHandedOverExactlyAsTypedBeforeTheDialo
   // A press outside does not close it; an empty text is refused.
   QTest::mouseClick(prompt, Qt::LeftButton, {}, QPoint(3, 3));
   QTest::mouseClick(prompt->acceptButton(), Qt::LeftButton);
-  EXPECT_EQ(prompt->errorText(), PasswordBiometricDialog::kEmpty());
+  EXPECT_EQ(prompt->errorText(), PasswordBiometricDialog::emptyText());
   EXPECT_EQ(topDialog(), prompt);
   EXPECT_TRUE(received.empty());
 
@@ -124,7 +124,7 @@ TEST_F(PasswordPromptTest, BiometricPathHandsOverTheStoredCopyOrChecksAndStoresA
   EXPECT_TRUE(bio->lastOptions.sensitiveTransaction);
   EXPECT_FALSE(bio->lastOptions.biometricOnly);
   bio->answer({false, std::nullopt});
-  EXPECT_EQ(prompt->errorText(), PasswordBiometricDialog::kBiometricFailed());
+  EXPECT_EQ(prompt->errorText(), PasswordBiometricDialog::biometricFailed());
   EXPECT_FALSE(prompt->showsBiometricSection());
   EXPECT_TRUE(prompt->passwordField()->isEnabled());
   prompt->cancelButton()->click();
@@ -135,12 +135,12 @@ TEST_F(PasswordPromptTest, BiometricPathHandsOverTheStoredCopyOrChecksAndStoresA
   EXPECT_EQ(closed, 3);
   AppDialog *input = topDialog();
   ASSERT_TRUE(input);
-  EXPECT_EQ(input->titleLabel()->text(), PasswordBiometricDialog::kInputTitle());
+  EXPECT_EQ(input->titleLabel()->text(), PasswordBiometricDialog::inputTitle());
   auto *field = input->findChild<QLineEdit *>();
   QTest::keyClicks(field, "wrong");
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_TRUE(topDialog());
-  EXPECT_EQ(topDialog()->titleLabel()->text(), PasswordBiometricDialog::kWrongTitle());
+  EXPECT_EQ(topDialog()->titleLabel()->text(), PasswordBiometricDialog::wrongTitle());
   EXPECT_TRUE(received.empty());
   topDialog()->actions().first()->click();
 

@@ -6,7 +6,7 @@
 #include "core/session/preferences.h"
 #include "entry_views/delete_dialog_confirm.h"
 #include "pages/app_drawer.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/settings_page.h"
@@ -201,11 +201,11 @@ TEST_F(SettingsTest, StartWithTheSystemIsStoredOnlyOnceThePlatformTookIt) {
   EXPECT_TRUE(AutoStart::isEnabled());
   EXPECT_EQ(Preferences::getBool(AppSettings::kAutoStart), true);
   EXPECT_TRUE(page->autoStartSwitch()->isChecked());
-  EXPECT_EQ(message(), SettingsPage::kAutoStartOn());
+  EXPECT_EQ(message(), SettingsPage::autoStartOn());
   QTest::mouseClick(page->autoStartSwitch(), Qt::LeftButton);
   EXPECT_FALSE(AutoStart::isEnabled());
   EXPECT_EQ(Preferences::getBool(AppSettings::kAutoStart), false);
-  EXPECT_EQ(message(), SettingsPage::kAutoStartOff());
+  EXPECT_EQ(message(), SettingsPage::autoStartOff());
 
   // A file where the folder should be: the entry cannot be written.
   QDir(dir).removeRecursively();

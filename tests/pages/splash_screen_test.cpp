@@ -2,7 +2,7 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/session/preferences.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"

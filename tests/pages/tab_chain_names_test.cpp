@@ -143,16 +143,16 @@ TEST_F(TabChainTest, EveryStopOfEveryPageIsANamedControl) {
     std::function<QWidget *()> make; // none: the home screen itself
   } pages[] = {
       {"home", {}},
-      {"credential form", [] { return PageRoutes::addEditPage(EntityKind::Credential); }},
-      {"note form", [] { return PageRoutes::addEditPage(EntityKind::Note); }},
-      {"server form", [] { return PageRoutes::addEditPage(EntityKind::Server); }},
-      {"database form", [] { return PageRoutes::addEditPage(EntityKind::Database); }},
-      {"token form", [] { return PageRoutes::addEditPage(EntityKind::Token); }},
-      {"credential", [&] { return PageRoutes::entryDetailPage(EntityKind::Credential, credential); }},
-      {"note", [&] { return PageRoutes::entryDetailPage(EntityKind::Note, note); }},
-      {"server", [&] { return PageRoutes::entryDetailPage(EntityKind::Server, server); }},
-      {"database", [&] { return PageRoutes::entryDetailPage(EntityKind::Database, database); }},
-      {"token", [&] { return PageRoutes::entryDetailPage(EntityKind::Token, token); }},
+      {"credential form", [] { return PageRoutes::addEditPage(EntryKind::Credential); }},
+      {"note form", [] { return PageRoutes::addEditPage(EntryKind::Note); }},
+      {"server form", [] { return PageRoutes::addEditPage(EntryKind::Server); }},
+      {"database form", [] { return PageRoutes::addEditPage(EntryKind::Database); }},
+      {"token form", [] { return PageRoutes::addEditPage(EntryKind::Token); }},
+      {"credential", [&] { return PageRoutes::entryDetailPage(EntryKind::Credential, credential); }},
+      {"note", [&] { return PageRoutes::entryDetailPage(EntryKind::Note, note); }},
+      {"server", [&] { return PageRoutes::entryDetailPage(EntryKind::Server, server); }},
+      {"database", [&] { return PageRoutes::entryDetailPage(EntryKind::Database, database); }},
+      {"token", [&] { return PageRoutes::entryDetailPage(EntryKind::Token, token); }},
       {"settings", [] { return PageRoutes::settingsPage(false, [](bool) {}); }},
       {"tags", [] { return PageRoutes::tagManagementPage(); }},
       {"about", [] { return PageRoutes::aboutPage(); }},
@@ -195,7 +195,7 @@ TEST_F(TabChainTest, SliderListSwatchesAndDrawerAreNamedInTheInterfaceLanguage) 
     EXPECT_EQ(nameOf(home()->drawer()->closeButton()), l.closeMenu);
     home()->drawerHost()->close();
 
-    auto *form = push(PageRoutes::addEditPage(EntityKind::Credential));
+    auto *form = push(PageRoutes::addEditPage(EntryKind::Credential));
     auto *slider = form->findChild<QSlider *>("lengthSlider");
     ASSERT_TRUE(slider);
     EXPECT_EQ(nameOf(slider), l.length);

@@ -43,14 +43,14 @@ protected:
   static SQLite::Database &sql() { return VaultDatabase::instance().database(); }
 
   // The sample entry of the kind under `id`.
-  static void insertSample(EntityKind kind, const std::string &id) {
+  static void insertSample(EntryKind kind, const std::string &id) {
     forEachEntryKind([&]<class R>() {
       if (EntryTraits<R>::kind == kind)
         VaultDatabase::instance().entries<R>().insert(Sample<R>::make(id).toMap());
     });
   }
   // A row exactly as the file holds it, every column quoted by SQLite.
-  static std::string rawRow(EntityKind kind, const std::string &id) {
+  static std::string rawRow(EntryKind kind, const std::string &id) {
     std::string sql = "SELECT ";
     for (const ColumnInfo &c : kindInfo(kind).columns)
       sql += std::string(sql.size() > 7 ? " || '|' || " : "") + "quote(" + c.name + ")";
@@ -74,13 +74,13 @@ protected:
 // writes only when the user goes on.
 TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnnouncedByTheExport) {
   const struct {
-    EntityKind kind;
+    EntryKind kind;
     const char *column;
     bool inMetadata; // shown in the metadata card rather than in a row
   } cases[] = {
-      {EntityKind::Credential, "password", false}, {EntityKind::Credential, "created_at", true},
-      {EntityKind::Database, "db_type", false},    {EntityKind::Server, "notes", false},
-      {EntityKind::Token, "token_value", false},   {EntityKind::Note, "content", false},
+      {EntryKind::Credential, "password", false}, {EntryKind::Credential, "created_at", true},
+      {EntryKind::Database, "db_type", false},    {EntryKind::Server, "notes", false},
+      {EntryKind::Token, "token_value", false},   {EntryKind::Note, "content", false},
   };
   start([] { return new HomeViewPage; });
   settle();
@@ -90,7 +90,7 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
   for (const auto &c : cases) {
     SCOPED_TRACE(c.column);
     const char *table = kindInfo(c.kind).table;
-    for (EntityKind k : kAllKinds)
+    for (EntryKind k : kAllKinds)
       sql().exec(std::string("DELETE FROM ") + kindInfo(k).table);
     insertSample(c.kind, id);
     sql().exec(std::string("UPDATE ") + table + " SET " + c.column + " = '" + foreign + "'");
@@ -173,7 +173,7 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
       settle();
       EXPECT_EQ(dialogs->saveAsked, goOn ? 1 : 0);
       EXPECT_EQ(QFile::exists(file), goOn);
-      EXPECT_EQ(message(), goOn ? HomeViewPage::kExportDone() : kNoMessage);
+      EXPECT_EQ(message(), goOn ? HomeViewPage::exportDone() : kNoMessage);
     }
   }
 }
@@ -184,16 +184,16 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
 TEST_F(UnreadableEntriesTest, ABadRowHidesNoneOfItsNeighbours) {
   const struct {
     const char *name;
-    EntityKind kind;
+    EntryKind kind;
     const char *set; // the SET clause that spoils the row
   } cases[] = {
-      {"a BLOB service name", EntityKind::Credential, "service_name = x'00ff10'"},
-      {"a count beyond 64 bits", EntityKind::Credential, "modification_count = 1e30"},
-      {"a count with a fraction", EntityKind::Server, "modification_count = 1.5"},
-      {"a count that is text", EntityKind::Token, "modification_count = 'many'"},
-      {"an empty BLOB where a cipher text goes", EntityKind::Note, "content = x''"},
-      {"a BLOB of 1 MiB where a cipher text goes", EntityKind::Token, "token_value = zeroblob(1048576)"},
-      {"a BLOB in an optional encrypted field", EntityKind::Database, "notes = x'41'"},
+      {"a BLOB service name", EntryKind::Credential, "service_name = x'00ff10'"},
+      {"a count beyond 64 bits", EntryKind::Credential, "modification_count = 1e30"},
+      {"a count with a fraction", EntryKind::Server, "modification_count = 1.5"},
+      {"a count that is text", EntryKind::Token, "modification_count = 'many'"},
+      {"an empty BLOB where a cipher text goes", EntryKind::Note, "content = x''"},
+      {"a BLOB of 1 MiB where a cipher text goes", EntryKind::Token, "token_value = zeroblob(1048576)"},
+      {"a BLOB in an optional encrypted field", EntryKind::Database, "notes = x'41'"},
   };
   const std::string bad = "01HBADBADBADBADBADBADBADBAD", good1 = "01HGOOD1GOOD1GOOD1GOOD1GOO",
                     good2 = "01HGOOD2GOOD2GOOD2GOOD2GOO";
@@ -202,11 +202,11 @@ TEST_F(UnreadableEntriesTest, ABadRowHidesNoneOfItsNeighbours) {
     root.reset();
     window.reset();
     const char *table = kindInfo(c.kind).table;
-    for (EntityKind k : kAllKinds)
+    for (EntryKind k : kAllKinds)
       sql().exec(std::string("DELETE FROM ") + kindInfo(k).table);
     for (const std::string &id : {good1, bad, good2})
       insertSample(c.kind, id);
-    insertSample(c.kind == EntityKind::Note ? EntityKind::Token : EntityKind::Note,
+    insertSample(c.kind == EntryKind::Note ? EntryKind::Token : EntryKind::Note,
                  "01HOTHERKINDOTHERKINDOTHER");
     sql().exec(std::string("UPDATE ") + table + " SET " + c.set + " WHERE id = '" + bad + "'");
     const std::string stored = rawRow(c.kind, bad);
@@ -218,8 +218,8 @@ TEST_F(UnreadableEntriesTest, ABadRowHidesNoneOfItsNeighbours) {
     ASSERT_EQ(view.count(stores()), 2u);
     EXPECT_TRUE(view.find(stores(), good1));
     EXPECT_TRUE(view.find(stores(), good2));
-    EXPECT_EQ(
-        entryKindView(c.kind == EntityKind::Note ? EntityKind::Token : EntityKind::Note).count(stores()), 1u);
+    EXPECT_EQ(entryKindView(c.kind == EntryKind::Note ? EntryKind::Token : EntryKind::Note).count(stores()),
+              1u);
     EXPECT_EQ(message(), OwnTexts::of().entradasNoLeidas());
     // A store's own load says the same.
     EXPECT_EQ(view.load(stores()), 1u);

@@ -39,7 +39,7 @@ protected:
     Preferences::clear();
   }
   // A page of `kind` editing `entry` in a short window, so that it scrolls.
-  AddEditPage *editPage(EntityKind kind, ColumnMap entry) {
+  AddEditPage *editPage(EntryKind kind, ColumnMap entry) {
     start([kind, entry] { return new AddEditPage(kind, entry); });
     fitMainWindow(*window, QRect(0, 0, 1366, 420));
     QApplication::processEvents();
@@ -69,7 +69,7 @@ TEST_F(WheelGuardTest, FormControlsTakeTheWheelOnlyWithTheFocus) {
     for (const bool focused : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (focused ? ", focused" : ", not focused"));
       AddEditPage *page =
-          editPage(EntityKind::Database, Sample<DatabaseAccess>::make("01HZX3Q4V6W8Y0A2C4E6G8J0KM").toMap());
+          editPage(EntryKind::Database, Sample<DatabaseAccess>::make("01HZX3Q4V6W8Y0A2C4E6G8J0KM").toMap());
       ASSERT_TRUE(page);
       EntryForm *form = page->form();
       QWidget *control = c.get(form);
@@ -111,7 +111,7 @@ TEST_F(WheelGuardTest, AnEditPageOpensOnItsFirstTextFieldAndTheWheelLeavesTheTyp
   const std::string id = "01HZX3Q4V6W8Y0A2C4E6G8J0KM";
   const DatabaseAccess stored = Sample<DatabaseAccess>::make(id);
   VaultDatabase::instance().entries<DatabaseAccess>().insert(stored.toMap());
-  AddEditPage *page = editPage(EntityKind::Database, stored.toMap());
+  AddEditPage *page = editPage(EntryKind::Database, stored.toMap());
   ASSERT_TRUE(page);
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -130,7 +130,7 @@ TEST_F(WheelGuardTest, AnEditPageOpensOnItsFirstTextFieldAndTheWheelLeavesTheTyp
 }
 
 TEST_F(WheelGuardTest, TheDatePickerAndASpinBoxTakeTheWheelOnlyWithTheFocus) {
-  AddEditPage *page = editPage(EntityKind::Token, Sample<Token>::make("01HZX3Q4V6W8Y0A2C4E6G8J0KN").toMap());
+  AddEditPage *page = editPage(EntryKind::Token, Sample<Token>::make("01HZX3Q4V6W8Y0A2C4E6G8J0KN").toMap());
   ASSERT_TRUE(page);
   AppDialog *picker = page->form()->openDatePicker();
   auto *calendar = picker->findChild<QCalendarWidget *>();

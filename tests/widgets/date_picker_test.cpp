@@ -27,7 +27,7 @@ protected:
     AppTheme::apply(AppTheme::lightTheme(QColor::fromRgba(0xFF76ABAE)));
   }
   QCalendarWidget *openPicker() {
-    start([] { return new AddEditPage(EntityKind::Token, std::nullopt); });
+    start([] { return new AddEditPage(EntryKind::Token, std::nullopt); });
     auto *page = top<AddEditPage>();
     if (!page)
       return nullptr;

@@ -207,7 +207,7 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     if (mode_ == Mode::ReplaceLocal) {
       db.exec("DELETE FROM entity_tags");
       db.exec("DELETE FROM tags");
-      for (EntityKind kind : kAllKinds)
+      for (EntryKind kind : kAllKinds)
         db.exec(std::string("DELETE FROM ") + kindInfo(kind).table);
     } else if (oldKey && oldKey->size() == 32) {
       keys.reencryptRows(*oldKey, file_.key);

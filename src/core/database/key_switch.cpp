@@ -98,7 +98,7 @@ void KeySwitch::reencryptRows(const crypto::Bytes &oldKey, const crypto::Bytes &
   SQLite::Database &db = db_.database();
   FieldDecryptor under(keys_, oldKey);
   FieldEncryptor seal(key);
-  for (EntityKind kind : kAllKinds) {
+  for (EntryKind kind : kAllKinds) {
     const KindInfo &info = kindInfo(kind);
     std::vector<std::string> columns;
     for (const auto &c : info.columns)

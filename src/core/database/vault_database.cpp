@@ -219,7 +219,7 @@ SQLite::Statement &VaultDatabase::cached(const std::string &sql) {
 }
 
 bool VaultDatabase::holdsEntries() {
-  for (EntityKind kind : kAllKinds)
+  for (EntryKind kind : kAllKinds)
     if (database()
             .execAndGet(std::string("SELECT EXISTS (SELECT 1 FROM ") + kindInfo(kind).table + ")")
             .getInt())

@@ -26,7 +26,7 @@ struct Credential : EntryRecord<Credential> {
 };
 
 template <> struct EntryTraits<Credential> {
-  static constexpr EntityKind kind = EntityKind::Credential;
+  static constexpr EntryKind kind = EntryKind::Credential;
   static constexpr auto title = &Credential::serviceName;
   static const std::vector<FieldDef<Credential>> &fields();
 };

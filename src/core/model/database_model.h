@@ -26,7 +26,7 @@ struct DatabaseAccess : EntryRecord<DatabaseAccess> {
 };
 
 template <> struct EntryTraits<DatabaseAccess> {
-  static constexpr EntityKind kind = EntityKind::Database;
+  static constexpr EntryKind kind = EntryKind::Database;
   static constexpr auto title = &DatabaseAccess::dbName;
   static const std::vector<FieldDef<DatabaseAccess>> &fields();
 };

@@ -17,7 +17,7 @@ template <class... R> struct KindList {};
 // Joins two lists; only for decltype.
 template <class... A, class... B> KindList<A..., B...> operator+(KindList<A...>, KindList<B...>);
 
-// The entry records in EntityKind's order, which is also the order of the
+// The entry records in EntryKind's order, which is also the order of the
 // vault file and the merge: the records of QUORV_ENTRY_KINDS.
 #define QUORV_KIND_RECORD(kind, record)                                                                      \
   +KindList<record> {                                                                                        \
@@ -32,7 +32,7 @@ template <class... R> constexpr bool inKindOrder(KindList<R...>) {
 }
 template <template <class> class X, class... R> std::tuple<X<R>...> kindTuple(KindList<R...>);
 } // namespace entry_detail
-static_assert(entry_detail::inKindOrder(EntryRecords{}), "EntryRecords follows EntityKind");
+static_assert(entry_detail::inKindOrder(EntryRecords{}), "EntryRecords follows EntryKind");
 
 // One X<R> for each entry record, in EntryRecords' order: the per-kind parts
 // of the stores, the load and the merge. Reached by std::get<X<R>>.
@@ -57,7 +57,7 @@ template <class F> void withEntryKind(size_t k, F &&f) {
 }
 
 // Calls f.template operator()<R>() for the record of `kind`.
-template <class F> void withEntryKind(EntityKind kind, F &&f) {
+template <class F> void withEntryKind(EntryKind kind, F &&f) {
   withEntryKind(static_cast<size_t>(kind), std::forward<F>(f));
 }
 

@@ -410,7 +410,7 @@ QString tokenNotFound() {
 // kind). The columns come from the kinds' field tables.
 std::vector<KindInfo> kindRows() {
   return {
-      {.kind = EntityKind::Credential,
+      {.kind = EntryKind::Credential,
        .table = "credentials",
        .entityType = "credential",
        .zeroFillsFlagAndCount = true,
@@ -438,7 +438,7 @@ std::vector<KindInfo> kindRows() {
                   .formatsDates = true,
                   .reloadsStoreAfterEdit = true,
                   .notFoundText = credentialNotFound}},
-      {.kind = EntityKind::Database,
+      {.kind = EntryKind::Database,
        .table = "databases",
        .entityType = "database",
        .readAt = 4,
@@ -462,7 +462,7 @@ std::vector<KindInfo> kindRows() {
                   .deleteFlow = DeleteFlow::Alert,
                   .deleteQuestion = &S::eliminarBaseDeDatos,
                   .notFoundText = databaseNotFound}},
-      {.kind = EntityKind::Note,
+      {.kind = EntryKind::Note,
        .table = "notes",
        .entityType = "note",
        .readAt = 2,
@@ -482,7 +482,7 @@ std::vector<KindInfo> kindRows() {
                   .loadingWhileRefreshing = true,
                   .margin = 18,
                   .notFoundText = noteNotFound}},
-      {.kind = EntityKind::Token,
+      {.kind = EntryKind::Token,
        .table = "tokens",
        .entityType = "token",
        .readAt = 5,
@@ -505,7 +505,7 @@ std::vector<KindInfo> kindRows() {
                   .deleteFlow = DeleteFlow::Alert,
                   .deleteQuestion = &S::eliminarToken,
                   .notFoundText = tokenNotFound}},
-      {.kind = EntityKind::Server,
+      {.kind = EntryKind::Server,
        .table = "servers",
        .entityType = "server",
        .readAt = 1,
@@ -529,16 +529,16 @@ std::vector<KindInfo> kindRows() {
   };
 }
 
-std::vector<EntityKind> kindsBy(uint8_t KindInfo::*place) {
-  std::vector<EntityKind> kinds(std::begin(kAllKinds), std::end(kAllKinds));
+std::vector<EntryKind> kindsBy(uint8_t KindInfo::*place) {
+  std::vector<EntryKind> kinds(std::begin(kAllKinds), std::end(kAllKinds));
   std::stable_sort(kinds.begin(), kinds.end(),
-                   [&](EntityKind a, EntityKind b) { return kindInfo(a).*place < kindInfo(b).*place; });
+                   [&](EntryKind a, EntryKind b) { return kindInfo(a).*place < kindInfo(b).*place; });
   return kinds;
 }
 
 } // namespace
 
-const KindInfo &kindInfo(EntityKind kind) {
+const KindInfo &kindInfo(EntryKind kind) {
   static const std::array<KindInfo, kKindCount> infos = [] {
     std::array<KindInfo, kKindCount> all{};
     for (KindInfo &row : kindRows()) {
@@ -554,13 +554,13 @@ const KindInfo &kindInfo(EntityKind kind) {
   return infos[static_cast<size_t>(kind)];
 }
 
-const std::vector<EntityKind> &kindsInListOrder() {
-  static const std::vector<EntityKind> kinds = kindsBy(&KindInfo::listAt);
+const std::vector<EntryKind> &kindsInListOrder() {
+  static const std::vector<EntryKind> kinds = kindsBy(&KindInfo::listAt);
   return kinds;
 }
 
-const std::vector<EntityKind> &kindsInSectionOrder() {
-  static const std::vector<EntityKind> kinds = kindsBy(&KindInfo::sectionAt);
+const std::vector<EntryKind> &kindsInSectionOrder() {
+  static const std::vector<EntryKind> kinds = kindsBy(&KindInfo::sectionAt);
   return kinds;
 }
 

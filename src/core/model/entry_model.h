@@ -68,7 +68,7 @@ struct EntryChanges {
 
 // Every entry kind, once, as X(kind, record), in the one order of the kinds:
 // the vault file's lists, the merge, the full load and every table indexed
-// by kind follow it. EntityKind, EntryRecords (entry_kinds.h) and the
+// by kind follow it. EntryKind, EntryRecords (entry_kinds.h) and the
 // per-kind template instantiations are made from this list; the rest of a
 // kind is its record, its field table and its row in kindInfo.
 #define QUORV_ENTRY_KINDS(X)                                                                                 \
@@ -79,10 +79,10 @@ struct EntryChanges {
   X(Server, ServerAccess)
 
 #define QUORV_KIND_ENUMERATOR(kind, record) kind,
-enum class EntityKind { QUORV_ENTRY_KINDS(QUORV_KIND_ENUMERATOR) };
+enum class EntryKind { QUORV_ENTRY_KINDS(QUORV_KIND_ENUMERATOR) };
 #undef QUORV_KIND_ENUMERATOR
-#define QUORV_KIND_VALUE(kind, record) EntityKind::kind,
-inline constexpr EntityKind kAllKinds[] = {QUORV_ENTRY_KINDS(QUORV_KIND_VALUE)};
+#define QUORV_KIND_VALUE(kind, record) EntryKind::kind,
+inline constexpr EntryKind kAllKinds[] = {QUORV_ENTRY_KINDS(QUORV_KIND_VALUE)};
 #undef QUORV_KIND_VALUE
 inline constexpr size_t kKindCount = std::size(kAllKinds);
 
@@ -262,7 +262,7 @@ struct ColumnInfo {
 // A kind's row in the registry of the kinds: everything about it but its
 // fields, as data without its record type (kindInfo, in entry_model.cpp).
 struct KindInfo {
-  EntityKind kind = EntityKind::Credential;
+  EntryKind kind = EntryKind::Credential;
   const char *table = nullptr;      // "credentials"
   const char *entityType = nullptr; // "credential", the key in tag links and the add menu's value
   const char *fileList = nullptr;   // the vault file's list: the table name
@@ -289,12 +289,12 @@ struct KindInfo {
   // From the field table, in column order.
   std::vector<ColumnInfo> columns = {};
 };
-const KindInfo &kindInfo(EntityKind kind);
+const KindInfo &kindInfo(EntryKind kind);
 // The kinds by their listAt, and by their sectionAt.
-const std::vector<EntityKind> &kindsInListOrder();
-const std::vector<EntityKind> &kindsInSectionOrder();
+const std::vector<EntryKind> &kindsInListOrder();
+const std::vector<EntryKind> &kindsInSectionOrder();
 
-// Specialised next to each record: `static constexpr EntityKind kind`,
+// Specialised next to each record: `static constexpr EntryKind kind`,
 // `static const std::vector<FieldDef<R>> &fields()` in column order and
 // `static constexpr auto title` (the copyWith title member).
 template <class R> struct EntryTraits;

@@ -17,7 +17,7 @@ struct Note : EntryRecord<Note> {
 };
 
 template <> struct EntryTraits<Note> {
-  static constexpr EntityKind kind = EntityKind::Note;
+  static constexpr EntryKind kind = EntryKind::Note;
   static constexpr auto title = &Note::title;
   static const std::vector<FieldDef<Note>> &fields();
 };

@@ -24,7 +24,7 @@ struct ServerAccess : EntryRecord<ServerAccess> {
 };
 
 template <> struct EntryTraits<ServerAccess> {
-  static constexpr EntityKind kind = EntityKind::Server;
+  static constexpr EntryKind kind = EntryKind::Server;
   static constexpr auto title = &ServerAccess::host;
   static const std::vector<FieldDef<ServerAccess>> &fields();
 };

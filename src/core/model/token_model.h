@@ -23,7 +23,7 @@ struct Token : EntryRecord<Token> {
 };
 
 template <> struct EntryTraits<Token> {
-  static constexpr EntityKind kind = EntityKind::Token;
+  static constexpr EntryKind kind = EntryKind::Token;
   static constexpr auto title = &Token::serviceName;
   static const std::vector<FieldDef<Token>> &fields();
 };

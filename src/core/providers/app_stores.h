@@ -17,7 +17,7 @@ struct AppStores {
   // kinds in the lists' order, then the tags, each store notifying. The
   // database is not touched.
   void clearAll() {
-    for (EntityKind kind : kindsInListOrder())
+    for (EntryKind kind : kindsInListOrder())
       withEntryKind(kind, [&]<class R>() { of<R>().clear(); });
     tags.clear();
   }

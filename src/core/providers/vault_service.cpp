@@ -34,7 +34,7 @@ bool VaultService::holdsEntries() {
 
 std::optional<int64_t> VaultService::entryCount() {
   std::string sum;
-  for (EntityKind kind : kAllKinds)
+  for (EntryKind kind : kAllKinds)
     sum += std::string(sum.empty() ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table + ")";
   SQLite::Statement q(vault().database(), "SELECT " + sum + " AS total");
   if (!q.executeStep() || q.getColumn(0).isNull())

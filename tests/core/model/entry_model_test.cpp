@@ -152,7 +152,7 @@ TEST(EntryModel, KindsNameTheirTablesAndLinkKeys) {
                                                             {"notes", "note"},
                                                             {"tokens", "token"},
                                                             {"servers", "server"}};
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     const KindInfo &info = kindInfo(k);
     EXPECT_STREQ(info.table, expected[static_cast<int>(k)].first);
     EXPECT_STREQ(info.entityType, expected[static_cast<int>(k)].second);
@@ -218,7 +218,7 @@ TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
 TEST(EntryKindTable, EveryKindsRowSaysWhatEachScreenNeeds) {
   std::set<int> listAt, sectionAt, readAt;
   std::set<std::string> names;
-  for (EntityKind k : kAllKinds) {
+  for (EntryKind k : kAllKinds) {
     const KindInfo &info = kindInfo(k);
     SCOPED_TRACE(info.table);
     EXPECT_EQ(info.kind, k);

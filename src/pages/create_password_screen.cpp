@@ -1,4 +1,4 @@
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/page_routes.h"
 
 #include "core/i18n/l10n.h"

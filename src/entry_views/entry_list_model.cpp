@@ -1,23 +1,23 @@
-#include "entry_views/entity_list_model.h"
+#include "entry_views/entry_list_model.h"
 
 #include "entry_views/entry_kind_view.h"
 
-EntityRow EntityRow::heading(const QString &text) {
-  EntityRow r;
+EntryRow EntryRow::heading(const QString &text) {
+  EntryRow r;
   r.type = Type::Heading;
   r.title = text;
   return r;
 }
 
-EntityRow EntityRow::empty(const QString &text) {
-  EntityRow r;
+EntryRow EntryRow::empty(const QString &text) {
+  EntryRow r;
   r.type = Type::Empty;
   r.title = text;
   return r;
 }
 
-EntityRow EntityRow::card(const EntryKindView &view, const EntryCommon &entry) {
-  EntityRow r;
+EntryRow EntryRow::card(const EntryKindView &view, const EntryCommon &entry) {
+  EntryRow r;
   r.kind = view.kind;
   r.id = entry.id.value_or(std::string());
   r.title = view.title(entry);
@@ -27,40 +27,40 @@ EntityRow EntityRow::card(const EntryKindView &view, const EntryCommon &entry) {
   return r;
 }
 
-int EntityListModel::size() const {
+int EntryListModel::size() const {
   return static_cast<int>(byRef_ ? refs_.size() : rows_.size());
 }
 
-int EntityListModel::rowCount(const QModelIndex &parent) const {
+int EntryListModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : size();
 }
 
-std::optional<EntityRow> EntityListModel::rowOf(size_t i) const {
+std::optional<EntryRow> EntryListModel::rowOf(size_t i) const {
   const RowRef &ref = refs_[i];
-  if (ref.type != EntityRow::Type::Card)
-    return ref.type == EntityRow::Type::Heading ? EntityRow::heading(texts_[ref.index])
-                                                : EntityRow::empty(texts_[ref.index]);
+  if (ref.type != EntryRow::Type::Card)
+    return ref.type == EntryRow::Type::Heading ? EntryRow::heading(texts_[ref.index])
+                                               : EntryRow::empty(texts_[ref.index]);
   const EntryCommon *e = entryAt_ ? entryAt_(ref.kind, ref.index) : nullptr;
   if (!e)
     return std::nullopt;
-  return EntityRow::card(entryKindView(ref.kind), *e);
+  return EntryRow::card(entryKindView(ref.kind), *e);
 }
 
-const EntityRow *EntityListModel::rowAt(const QModelIndex &index) const {
+const EntryRow *EntryListModel::rowAt(const QModelIndex &index) const {
   if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= size())
     return nullptr;
   const size_t i = static_cast<size_t>(index.row());
   if (!byRef_)
     return &rows_[i];
-  std::optional<EntityRow> row = rowOf(i);
+  std::optional<EntryRow> row = rowOf(i);
   if (!row)
     return nullptr;
-  EntityRow &slot = scratch_[nextScratch_++ % scratch_.size()];
+  EntryRow &slot = scratch_[nextScratch_++ % scratch_.size()];
   slot = std::move(*row);
   return &slot;
 }
 
-const std::vector<EntityRow> &EntityListModel::rows() const {
+const std::vector<EntryRow> &EntryListModel::rows() const {
   if (byRef_ && !cacheValid_) {
     rows_.clear();
     rows_.reserve(refs_.size());
@@ -72,11 +72,11 @@ const std::vector<EntityRow> &EntityListModel::rows() const {
   return rows_;
 }
 
-QVariant EntityListModel::data(const QModelIndex &index, int role) const {
+QVariant EntryListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= size())
     return {};
   const size_t i = static_cast<size_t>(index.row());
-  if (byRef_ && refs_[i].type == EntityRow::Type::Card) {
+  if (byRef_ && refs_[i].type == EntryRow::Type::Card) {
     // Read from the entry: nothing is made for rows that are not shown.
     const RowRef &ref = refs_[i];
     if (role == TypeRole)
@@ -106,7 +106,7 @@ QVariant EntityListModel::data(const QModelIndex &index, int role) const {
       return {};
     }
   }
-  const EntityRow *r = rowAt(index);
+  const EntryRow *r = rowAt(index);
   if (!r)
     return {};
   switch (role) {
@@ -131,7 +131,7 @@ QVariant EntityListModel::data(const QModelIndex &index, int role) const {
   }
 }
 
-void EntityListModel::replace(const std::function<bool()> &sameShape, const std::function<void()> &take) {
+void EntryListModel::replace(const std::function<bool()> &sameShape, const std::function<void()> &take) {
   if (sameShape()) {
     take();
     if (size() > 0)
@@ -143,7 +143,7 @@ void EntityListModel::replace(const std::function<bool()> &sameShape, const std:
   endResetModel();
 }
 
-void EntityListModel::setRows(std::vector<EntityRow> rows) {
+void EntryListModel::setRows(std::vector<EntryRow> rows) {
   replace(
       [&] {
         if (byRef_ || rows.size() != rows_.size())
@@ -162,7 +162,7 @@ void EntityListModel::setRows(std::vector<EntityRow> rows) {
       });
 }
 
-void EntityListModel::setRowRefs(std::vector<RowRef> refs, std::vector<QString> texts, EntryAt entryAt) {
+void EntryListModel::setRowRefs(std::vector<RowRef> refs, std::vector<QString> texts, EntryAt entryAt) {
   replace([&] { return byRef_ && refs == refs_; },
           [&] {
             byRef_ = true;
@@ -174,14 +174,14 @@ void EntityListModel::setRowRefs(std::vector<RowRef> refs, std::vector<QString> 
           });
 }
 
-int EntityListModel::cardCount() const {
+int EntryListModel::cardCount() const {
   int n = 0;
   if (byRef_) {
     for (const RowRef &r : refs_)
-      n += r.type == EntityRow::Type::Card;
+      n += r.type == EntryRow::Type::Card;
     return n;
   }
-  for (const EntityRow &r : rows_)
-    n += r.type == EntityRow::Type::Card;
+  for (const EntryRow &r : rows_)
+    n += r.type == EntryRow::Type::Card;
   return n;
 }

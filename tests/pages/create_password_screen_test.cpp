@@ -2,7 +2,7 @@
 #include "core/i18n/l10n.h"
 #include "core/platform/default_secure_store.h"
 #include "core/session/preferences.h"
-#include "pages/create_key_page.h"
+#include "pages/create_password_screen.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
