@@ -50,8 +50,11 @@ std::string EncryptionHelper::getStoredSalt() {
 }
 
 bool EncryptionHelper::verifyPassword(const std::string &password) {
-  const std::string stored = getMasterPassword();
-  return passwordDerivesKey(password, getStoredSalt(), stored);
+  // Moved in, not copied: the one text of the stored key is wiped after.
+  std::optional<std::string> stored(getMasterPassword());
+  const bool same = passwordDerivesKey(password, getStoredSalt(), stored);
+  crypto::wipe(*stored);
+  return same;
 }
 
 bool EncryptionHelper::isStoredKey(const crypto::Bytes &key, const std::optional<std::string> &storedKey) {
