@@ -13,6 +13,10 @@ for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 # What of the core the window may include.
 declare -A window_may
 for d in core/providers core/session core/model core/i18n core/util; do window_may[$d]=1; done
+# And of the platform layer only the memory and thread plumbing of long work,
+# which holds no key, no database and no SQL.
+declare -A window_may_file
+for f in core/platform/heap_pages.h core/platform/app_thread_calls.h; do window_may_file[$f]=1; done
 
 status=0
 edges=$(mktemp)
@@ -34,8 +38,8 @@ while IFS=: read -r file line; do
     echo "$file includes $target: $tdir is above $dir" >&2
     status=1
   fi
-  if [[ $dir != core/* && $tdir == core/* && -z ${window_may[$tdir]+x} ]]; then
-    echo "$file includes $target: the window reaches the core only through core/providers, core/session, core/model, core/i18n and core/util" >&2
+  if [[ $dir != core/* && $tdir == core/* && -z ${window_may[$tdir]+x} && -z ${window_may_file[$target]+x} ]]; then
+    echo "$file includes $target: the window reaches the core only through core/providers, core/session, core/model, core/i18n and core/util (and the platform's heap and thread plumbing)" >&2
     status=1
   fi
   echo "$file $target" >>"$edges"

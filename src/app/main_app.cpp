@@ -2,11 +2,11 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/heap_pages.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
 #include "core/session/auth_service.h"
 #include "core/session/preferences.h"
-#include "core/util/background_task.h"
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"

@@ -38,7 +38,7 @@ template <class R>
 void storeEntry(AppStores &stores, const ColumnMap &value, bool adding,
                 const std::function<void()> &alsoWrite) {
   const R record = R::fromMap(value);
-  auto &store = static_cast<EntryProvider<R> &>(entryKindView(EntryTraits<R>::kind).store(stores));
+  EntryProvider<R> &store = stores.of<R>();
   if (adding)
     store.add(record, alsoWrite);
   else

@@ -249,13 +249,6 @@ AsciiMatch findAscii(std::string_view hay, std::string_view needle) {
   return bits < 0x80 ? AsciiMatch::Absent : AsciiMatch::NotAscii;
 }
 
-template <class R> EntryProvider<R> &storeOf(AppStores &s) {
-  return s.of<R>();
-}
-template <class R> const EntryProvider<R> &storeOf(const AppStores &s) {
-  return s.of<R>();
-}
-
 // The store half of a view, the same for every kind.
 template <class R> EntryKindView withStore(EntryKindView v) {
   const KindInfo &info = R::info();
@@ -263,19 +256,19 @@ template <class R> EntryKindView withStore(EntryKindView v) {
   v.entityType = info.entityType;
   v.icon = iconOf(info.icon);
   v.heading = info.heading;
-  v.store = [](AppStores &s) -> NotifyingStore & { return storeOf<R>(s); };
-  v.count = [](const AppStores &s) { return storeOf<R>(s).entries().size(); };
-  v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return storeOf<R>(s).entries()[i]; };
-  v.revision = [](const AppStores &s) { return storeOf<R>(s).revision(); };
-  v.load = [](AppStores &s) { return storeOf<R>(s).load(); };
+  v.store = [](AppStores &s) -> NotifyingStore & { return s.of<R>(); };
+  v.count = [](const AppStores &s) { return s.of<R>().entries().size(); };
+  v.at = [](const AppStores &s, size_t i) -> const EntryCommon & { return s.of<R>().entries()[i]; };
+  v.revision = [](const AppStores &s) { return s.of<R>().revision(); };
+  v.load = [](AppStores &s) { return s.of<R>().load(); };
   v.loadFrom = [](AppStores &s, VaultLoad &load) {
     auto &part = load.part<R>();
-    part.entries = storeOf<R>(s).loadFrom(std::move(part.entries), part.error);
+    part.entries = s.of<R>().loadFrom(std::move(part.entries), part.error);
   };
-  v.remove = [](AppStores &s, const std::string &id) { storeOf<R>(s).remove(id); };
-  v.toggleFavorite = [](AppStores &s, const std::string &id) { storeOf<R>(s).toggleFavorite(id); };
+  v.remove = [](AppStores &s, const std::string &id) { s.of<R>().remove(id); };
+  v.toggleFavorite = [](AppStores &s, const std::string &id) { s.of<R>().toggleFavorite(id); };
   v.lookup = [](const AppStores &s, const std::string &id) -> std::shared_ptr<const EntryCommon> {
-    std::optional<R> r = storeOf<R>(s).getById(id);
+    std::optional<R> r = s.of<R>().getById(id);
     return r ? std::make_shared<const R>(std::move(*r)) : nullptr;
   };
   if (info.detail.readsDatabase) {
@@ -385,13 +378,6 @@ void applyVaultLoad(AppStores &stores, VaultLoad &load,
         failed(e);
     }
   }
-}
-
-const EntryKindView *entryKindView(const std::string &entityType) {
-  for (const EntryKindView &v : views())
-    if (entityType == v.entityType)
-      return &v;
-  return nullptr;
 }
 
 QString truncateLine(const QString &text) {

@@ -134,8 +134,6 @@ struct EntryKindView {
 };
 
 const EntryKindView &entryKindView(EntryKind kind);
-// The view of an entity type key ("server"), or null.
-const EntryKindView *entryKindView(const std::string &entityType);
 
 // The stores take `load` kind by kind in kindsInListOrder(), each notifying as
 // its own load does; a kind that fails keeps its list and `failed` hears why.

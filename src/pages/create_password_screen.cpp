@@ -4,7 +4,7 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/providers/vault_service.h"
-#include "core/session/preferences.h"
+#include "core/session/auth_service.h"
 #include "core/session/vault_creation.h"
 #include "core/session/vault_import.h"
 #include "core/util/file_dialogs.h"
@@ -235,7 +235,7 @@ void CreatePasswordScreen::runImport(std::shared_ptr<VaultImport> import) {
                          const bool ticked = self->noAskPassword_;
                          try {
                            // One left from an earlier vault would let the next start in.
-                           Preferences::remove("remember_password");
+                           AuthService().forgetRememberPassword();
                          } catch (const std::exception &) {
                          }
                          if (Navigator *nav = Navigator::of(self)) {

@@ -2,11 +2,11 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/heap_pages.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
 #include "core/session/auth_service.h"
 #include "core/session/preferences.h"
-#include "core/session/sign_in.h"
 #include "core/util/background_task.h"
 #include "core/util/file_dialogs.h"
 #include "entry_views/entity_card.h"
@@ -310,13 +310,7 @@ void HomeViewPage::loadStores() {
       connect(preload_, &VaultPreload::finished, this, &HomeViewPage::takePreload, Qt::UniqueConnection);
     return;
   }
-  VaultLoad load;
-  try {
-    load = VaultService::loadAll();
-  } catch (...) {
-    // The file did not open: each store fails with it, as its own load would.
-    load.failAll(std::current_exception());
-  }
+  VaultLoad load = VaultService::loadAllOrFailures();
   applyLoad(load);
 }
 
@@ -503,7 +497,7 @@ void saveExport(QPointer<HomeViewPage> self, std::shared_ptr<std::string> file) 
   VaultWork::runToEnd(
       self,
       [file, target = *path] {
-        const bool written = vault_file::writeWhole(target, *file);
+        const bool written = VaultTransfer::writeFile(target, *file);
         std::string().swap(*file); // let go of the copy at once
         return written;
       },

@@ -1,5 +1,6 @@
 #include "pages/import_flow.h"
 
+#include "core/platform/heap_pages.h"
 #include "core/util/background_task.h"
 #include "entry_views/entry_kind_view.h"
 #include "pages/conflict_resolution_page.h"

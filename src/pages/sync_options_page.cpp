@@ -213,7 +213,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   // runs off it while the indicator turns.
   std::optional<PreparedExport> prepared;
   try {
-    prepared = VaultService::transfer().prepareFileExport(VaultService::path());
+    prepared = VaultService::transfer().prepareFileExport();
   } catch (const std::exception &) {
     return exportFailed();
   }

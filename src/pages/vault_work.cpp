@@ -1,8 +1,8 @@
 #include "pages/vault_work.h"
 
+#include "core/platform/app_thread_calls.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
-#include "core/util/background_task.h"
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
 

@@ -57,18 +57,12 @@ bool isAscii(const QByteArray &bytes) {
   return true;
 }
 
-// Strict UTF-8, as QStringDecoder checks it (no overlong forms, no
-// surrogates, nothing above U+10FFFF), without making a copy of the text.
-bool isUtf8(const QByteArray &bytes) {
-  return utf8::isValid(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
 // The body as UTF-8 text decoded from `charset`, in place where it already
 // is that text; a failure's description otherwise.
 std::optional<QString> toUtf8Text(QByteArray &body, const QByteArray &charset) {
   const QByteArray name = charset.toLower();
   if (name == "utf-8" || name == "utf8") {
-    if (isUtf8(body))
+    if (utf8::isValid(std::string_view(body.constData(), static_cast<size_t>(body.size()))))
       return std::nullopt;
     return OwnTexts::of().releTextoNoValido().arg(QString::fromLatin1(charset));
   }

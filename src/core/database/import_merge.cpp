@@ -9,7 +9,6 @@
 #include <QString>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 
 std::string toString(ConflictResolutionAction action) {
   switch (action) {

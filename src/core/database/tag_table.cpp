@@ -5,59 +5,9 @@
 #include "core/model/id_index.h"
 #include "core/util/ulid.h"
 
-#include <optional>
-
 using namespace entry_rows;
 
 namespace {
-
-// One list's entries by id: slots of a hash and a position, so a lookup
-// touches the ids only where the hashes agree.
-class IdPositions {
-public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  explicit IdPositions(const std::vector<std::string_view> &ids) : ids_(ids) {
-    size_t capacity = 16;
-    while (capacity < ids.size() * 2)
-      capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
-
-  // Adds entry `position` under its id, or gives the first position that
-  // already has it.
-  uint32_t insert(uint32_t position) {
-    const std::string_view id = ids_[position];
-    Slot &slot = find(id, hash(id));
-    if (slot.position != kNone)
-      return slot.position;
-    slot = {hash(id), position};
-    return kNone;
-  }
-
-  // The first position with `id`, or kNone.
-  uint32_t at(std::string_view id) const { return find(id, hash(id)).position; }
-
-private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t position = kNone;
-  };
-  static uint32_t hash(std::string_view id) {
-    return static_cast<uint32_t>(std::hash<std::string_view>()(id));
-  }
-  Slot &find(std::string_view id, uint32_t h) const {
-    size_t i = h & mask_;
-    while (slots_[i].position != kNone && (slots_[i].hash != h || ids_[slots_[i].position] != id))
-      i = (i + 1) & mask_;
-    return slots_[i];
-  }
-
-  const std::vector<std::string_view> &ids_;
-  mutable std::vector<Slot> slots_;
-  size_t mask_ = 0;
-};
 
 std::vector<ColumnMap> rows(SQLite::Statement &q) {
   std::vector<ColumnMap> out;
@@ -111,9 +61,9 @@ TagLinkIndex TagTable::linkIndex(const std::vector<TagLinkIndex::List> &lists) {
     tagNumbers.insert(tagIds[i], static_cast<uint32_t>(i));
 
   // Per list the first entry with each id, and the others with it in a chain.
-  constexpr uint32_t kNone = IdPositions::kNone;
+  constexpr uint32_t kNone = IdIndex::kNone;
   struct Kind {
-    std::optional<IdPositions> first;
+    IdIndex first;
     std::vector<uint32_t> next;
     bool duplicates = false;
     uint32_t last = kNone;                            // the entry of the list's latest link
@@ -123,11 +73,11 @@ TagLinkIndex TagTable::linkIndex(const std::vector<TagLinkIndex::List> &lists) {
   for (size_t k = 0; k < lists.size(); ++k) {
     Kind &kind = kinds[k];
     const uint32_t n = static_cast<uint32_t>(lists[k].ids.size());
-    kind.first.emplace(lists[k].ids);
+    kind.first = IdIndex(n);
     kind.next.assign(n, kNone);
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t head = kind.first->insert(i);
-      if (head != kNone) {
+      if (!kind.first.insert(lists[k].ids[i], i)) {
+        const uint32_t head = kind.first.at(lists[k].ids[i]);
         kind.next[i] = kind.next[head];
         kind.next[head] = i;
         kind.duplicates = true;
@@ -163,7 +113,7 @@ TagLinkIndex TagTable::linkIndex(const std::vector<TagLinkIndex::List> &lists) {
     else if (last != kNone && !kind.duplicates && is(last + 1))
       head = last + 1;
     else
-      head = kind.first->at(id);
+      head = kind.first.at(id);
     if (head != kNone)
       kind.last = head;
     for (uint32_t i = head; i != kNone; i = kind.next[i])

@@ -218,6 +218,16 @@ SQLite::Statement &VaultDatabase::cached(const std::string &sql) {
   return st;
 }
 
+std::optional<int64_t> VaultDatabase::entryCount() {
+  std::string sum;
+  for (EntryKind kind : kAllKinds)
+    sum += std::string(sum.empty() ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table + ")";
+  SQLite::Statement q(database(), "SELECT " + sum + " AS total");
+  if (!q.executeStep() || q.getColumn(0).isNull())
+    return std::nullopt;
+  return q.getColumn(0).getInt64();
+}
+
 bool VaultDatabase::holdsEntries() {
   for (EntryKind kind : kAllKinds)
     if (database()

@@ -36,6 +36,8 @@ public:
   QString moveDatabaseAside();
   // Whether the vault holds any entry or tag.
   bool holdsEntries();
+  // The number of entries of every kind; none when the count gives no value.
+  std::optional<int64_t> entryCount();
   bool isOpen() const { return db_ != nullptr; }
 
   // Opening fails with this while another process holds the vault's lock.

@@ -243,6 +243,16 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
   }
 }
 
+std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password) {
+  crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope.salt);
+  auto inner = open(envelope, key);
+  if (!inner) {
+    crypto::wipe(key);
+    return std::nullopt;
+  }
+  return OpenedVaultFile{std::move(*inner), envelope.salt, std::move(key)};
+}
+
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password) {
   // The decoded text and the tree made of it come to a few times the file.
   preferHugePagesForNextAllocations(3 * bytes.size());
@@ -250,13 +260,7 @@ std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const st
     auto envelope = parseEnvelope(bytes);
     if (!envelope)
       return std::nullopt;
-    crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope->salt);
-    auto inner = open(*envelope, key);
-    if (!inner) {
-      crypto::wipe(key);
-      return std::nullopt;
-    }
-    return OpenedVaultFile{std::move(*inner), std::move(envelope->salt), std::move(key)};
+    return openWithPassword(*envelope, password);
   } catch (...) {
     return std::nullopt;
   }

@@ -222,5 +222,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
 // file, or not authentic under the key of this password and the file's
 // salt. Never throws; stores nothing.
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password);
+// The same for an envelope already parsed; throws only when the key cannot
+// be derived.
+std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password);
 
 } // namespace vault_file

@@ -82,8 +82,6 @@ struct LinkRows {
 
 // The task that reads the links, after those of the kinds.
 constexpr size_t kLinkTask = kKinds;
-// Its place among the kinds' readAt: after the two longest reads.
-constexpr uint8_t kLinksReadAt = 3;
 
 using TaskOrder = std::array<size_t, kKinds + 1>;
 

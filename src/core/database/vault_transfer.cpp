@@ -74,11 +74,11 @@ VaultTransfer::StoredKeys VaultTransfer::storedKeys() {
   return out;
 }
 
-std::optional<PreparedExport> VaultTransfer::prepareFileExport(const QString &databasePath) {
+std::optional<PreparedExport> VaultTransfer::prepareFileExport() {
   StoredKeys keys = storedKeys();
   if (!keys.salt)
     return std::nullopt;
-  return PreparedExport(databasePath, std::move(*keys.salt), std::move(keys.key));
+  return PreparedExport(db_.databasePath(), std::move(*keys.salt), std::move(keys.key));
 }
 
 PreparedExport::PreparedExport(QString path, std::string salt, std::optional<std::string> storedKey)

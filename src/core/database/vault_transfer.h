@@ -54,6 +54,12 @@ public:
                                                       const std::string &password,
                                                       size_t *unreadable = nullptr);
 
+  // An export's bytes written whole to the file chosen for it; false when
+  // they could not all be written.
+  static bool writeFile(const QString &path, std::string_view bytes) {
+    return vault_file::writeWhole(path, bytes);
+  }
+
   // The bytes of a file already chosen; nothing on a read error. It needs no
   // connection and may run on any thread.
   static std::optional<std::string> readImportFile(const QString &path);
@@ -67,9 +73,9 @@ public:
     std::optional<std::string> key;
   };
   StoredKeys storedKeys();
-  // The export of the vault file at `databasePath` with the stored keys;
-  // none when no salt is stored.
-  std::optional<PreparedExport> prepareFileExport(const QString &databasePath);
+  // The export of the vault's file with the stored keys; none when no salt
+  // is stored.
+  std::optional<PreparedExport> prepareFileExport();
   std::optional<std::string> storedSalt();
 
 private:

@@ -271,7 +271,8 @@ struct KindInfo {
   // set "id" to itself.
   bool zeroFillsFlagAndCount = false;
   bool updateSetsId = true;
-  // Its place in the full load's order, the longest reads first.
+  // Its place in the full load's order, the longest reads first; the tag
+  // links take kLinksReadAt among them.
   uint8_t readAt = 0;
 
   EntryIcon icon = EntryIcon::Copy;        // of its cards and its add menu row
@@ -289,6 +290,8 @@ struct KindInfo {
   // From the field table, in column order.
   std::vector<ColumnInfo> columns = {};
 };
+// The tag links' place among the kinds' readAt: after the two longest reads.
+inline constexpr uint8_t kLinksReadAt = 3;
 const KindInfo &kindInfo(EntryKind kind);
 // The kinds by their listAt, and by their sectionAt.
 const std::vector<EntryKind> &kindsInListOrder();

@@ -33,13 +33,7 @@ bool VaultService::holdsEntries() {
 }
 
 std::optional<int64_t> VaultService::entryCount() {
-  std::string sum;
-  for (EntryKind kind : kAllKinds)
-    sum += std::string(sum.empty() ? "" : " + ") + "(SELECT COUNT(*) FROM " + kindInfo(kind).table + ")";
-  SQLite::Statement q(vault().database(), "SELECT " + sum + " AS total");
-  if (!q.executeStep() || q.getColumn(0).isNull())
-    return std::nullopt;
-  return q.getColumn(0).getInt64();
+  return vault().entryCount();
 }
 
 void VaultService::refuseCommitsWhen(const std::atomic<bool> *stop) {
@@ -48,6 +42,16 @@ void VaultService::refuseCommitsWhen(const std::atomic<bool> *stop) {
 
 VaultLoad VaultService::loadAll() {
   return vault().loadAll();
+}
+
+VaultLoad VaultService::loadAllOrFailures() {
+  VaultLoad load;
+  try {
+    load = loadAll();
+  } catch (...) {
+    load.failAll(std::current_exception());
+  }
+  return load;
 }
 
 template <class R> std::optional<R> VaultService::find(const std::string &id) {

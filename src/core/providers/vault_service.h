@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/import_sequence.h"
+#include "core/database/vault_preload.h"
 #include "core/database/vault_read.h"
 #include "core/database/vault_transfer.h"
 #include "core/model/entry_kinds.h"
@@ -11,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-class VaultPreload;
 
 // What the window asks of the vault beside the entry and tag stores: the
 // file itself (open, close, delete, keep aside), the full load, the
@@ -37,6 +36,9 @@ public:
 
   // Every kind at once; see VaultDatabase::loadAll.
   static VaultLoad loadAll();
+  // The same, never throwing: when the file does not open, every kind fails
+  // with that error, as its own load would.
+  static VaultLoad loadAllOrFailures();
   // The one entry of the kind the vault holds with the id, read anew.
   template <class R> static std::optional<R> find(const std::string &id);
   // Deletes the credential's row; the stores are not told.

@@ -31,6 +31,10 @@ bool AuthService::shouldRememberPassword() {
   }
 }
 
+void AuthService::forgetRememberPassword() {
+  Preferences::remove("remember_password");
+}
+
 void AuthService::logout() {
   Preferences::remove("remember_password");
 }
@@ -56,9 +60,7 @@ std::optional<PasswordCheck> AuthService::passwordCheck(std::string password) {
 }
 
 bool AuthService::verifyPassword(const std::string &password) {
-  std::string key = storage_.read(kDerivedKey).value_or("");
-  std::string salt = storage_.read(kSaltKey).value_or("");
-  return PasswordCheck(password, std::move(salt), std::move(key)).matches();
+  return EncryptionHelper(storage_).verifyPassword(password);
 }
 
 AuthService::PlainCopy AuthService::keepPlainCopy(const std::string &password) {

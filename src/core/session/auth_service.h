@@ -41,6 +41,9 @@ public:
   // "no key" sends the user to creation, which deletes the vault.
   bool isPasswordCreated();
   bool shouldRememberPassword();
+  // Removes the preference, so the next start asks for the password; throws
+  // the preferences' error.
+  void forgetRememberPassword();
   void logout();
   void resetAuthPreferences();
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/database/vault_preload.h"
 #include "core/session/auth_service.h"
 #include "core/session/login_lockout.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+class VaultPreload;
 
 // Signing in with the master password, apart from its page: the lock-out
 // after wrong passwords, the check of a typed one and what a right one opens.

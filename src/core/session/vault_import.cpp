@@ -84,19 +84,25 @@ VaultImport::Opened VaultImport::open(const QString &path, const std::string &pa
   std::optional<std::string> bytes = VaultTransfer::readImportFile(path);
   if (!bytes)
     return Opened::Failed;
-  file_ = vault_file::openWithPassword(*bytes, password);
+  // The decoded text and the tree made of it come to a few times the file.
+  preferHugePagesForNextAllocations(3 * bytes->size());
+  std::optional<vault_file::Envelope> envelope;
+  try {
+    envelope = vault_file::parseEnvelope(*bytes);
+    if (envelope)
+      file_ = vault_file::openWithPassword(*envelope, password);
+  } catch (...) {
+    file_.reset();
+  }
   if (file_) {
     drop.keep = true;
     return Opened::File;
   }
-  if (options_.checksVaultPassword) {
-    // A file of this vault that does not open is damaged: no other password
-    // would help.
-    std::optional<vault_file::Envelope> envelope = vault_file::parseEnvelope(*bytes);
-    if (envelope && (!vaultSalt_ || envelope->salt != *vaultSalt_)) {
-      envelope_ = std::make_shared<const vault_file::Envelope>(std::move(*envelope));
-      return Opened::NeedsFilePassword;
-    }
+  // A file of this vault that does not open is damaged: no other password
+  // would help.
+  if (options_.checksVaultPassword && envelope && (!vaultSalt_ || envelope->salt != *vaultSalt_)) {
+    envelope_ = std::make_shared<const vault_file::Envelope>(std::move(*envelope));
+    return Opened::NeedsFilePassword;
   }
   return Opened::Failed;
 }
@@ -111,16 +117,11 @@ bool VaultImport::receive(std::shared_ptr<const DownloadedFile> file) {
 bool VaultImport::tryFilePassword(const std::string &password) {
   if (!envelope_)
     return false;
-  const vault_file::Envelope &envelope = *envelope_;
   // The decoded text and the tree made of it come to a few times the file.
-  preferHugePagesForNextAllocations(3 * envelope.ciphertext.size());
-  crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope.salt);
-  std::optional<ColumnMap> inner = vault_file::open(envelope, key);
-  if (!inner) {
-    crypto::wipe(key);
+  preferHugePagesForNextAllocations(3 * envelope_->ciphertext.size());
+  file_ = vault_file::openWithPassword(*envelope_, password);
+  if (!file_)
     return false;
-  }
-  file_.emplace(std::move(*inner), envelope.salt, std::move(key));
   envelope_.reset();
   return true;
 }
@@ -146,11 +147,5 @@ void VaultImport::commit(const ImportDecisions &decisions) {
 std::shared_ptr<VaultLoad> VaultImport::readForStores() const {
   if (!options_.reloadStores)
     return nullptr;
-  auto load = std::make_shared<VaultLoad>();
-  try {
-    *load = VaultService::loadAll();
-  } catch (...) {
-    load->failAll(std::current_exception());
-  }
-  return load;
+  return std::make_shared<VaultLoad>(VaultService::loadAllOrFailures());
 }

@@ -76,8 +76,6 @@ public:
   VaultImport(const VaultImport &) = delete;
   VaultImport &operator=(const VaultImport &) = delete;
 
-  const Options &options() const { return options_; }
-
   // Long. Whether `password` derives the vault's stored key (never when none
   // is stored); throws when the key store cannot be read.
   bool checkMasterPassword(const std::string &password);

@@ -1,10 +1,5 @@
 #pragma once
 
-// Also what the window needs around its long work: the freed memory given
-// back once a work's results are dropped (releaseFreedMemoryLater), and the
-// calls a worker waits on the UI thread for, served while that thread waits
-// (AppThreadCalls::runWaiting).
-#include "core/platform/app_thread_calls.h"
 #include "core/platform/heap_pages.h"
 
 #include <QCoreApplication>

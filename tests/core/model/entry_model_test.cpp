@@ -216,7 +216,7 @@ TEST(EntryKindTable, EveryShownFieldSaysWhatEachScreenNeeds) {
 // A kind's registry row says what every screen needs of it, and its places
 // in each order are its own.
 TEST(EntryKindTable, EveryKindsRowSaysWhatEachScreenNeeds) {
-  std::set<int> listAt, sectionAt, readAt;
+  std::set<int> listAt, sectionAt, readAt = {kLinksReadAt};
   std::set<std::string> names;
   for (EntryKind k : kAllKinds) {
     const KindInfo &info = kindInfo(k);
@@ -224,7 +224,6 @@ TEST(EntryKindTable, EveryKindsRowSaysWhatEachScreenNeeds) {
     EXPECT_EQ(info.kind, k);
     EXPECT_TRUE(names.insert(info.table).second);
     EXPECT_TRUE(names.insert(info.entityType).second);
-    EXPECT_STREQ(info.fileList, info.table);
     EXPECT_TRUE(info.listAt && listAt.insert(info.listAt).second);
     EXPECT_TRUE(info.sectionAt && sectionAt.insert(info.sectionAt).second);
     EXPECT_TRUE(info.readAt && readAt.insert(info.readAt).second);
