@@ -19,6 +19,7 @@
 #include "widgets/custom_form_field.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -144,6 +145,14 @@ protected:
         poll->stop();
         poll->deleteLater();
         pressLockKey(w);
+        // Left open, a dialog's own event loop would never give the test back.
+        for (QWidget *still = holder(); still; still = still->parentWidget()) {
+          if (auto *dialog = qobject_cast<QDialog *>(still)) {
+            ADD_FAILURE() << "the lock key left the dialog open";
+            dialog->reject();
+            break;
+          }
+        }
       }
     });
     poll->start(0);
