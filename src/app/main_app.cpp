@@ -15,6 +15,7 @@
 #include "ui/app_sizes.h"
 #include "ui/clipboard_service.h"
 #include "ui/keyboard_focus.h"
+#include "ui/lock_key.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/wheel_guard.h"
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -395,13 +395,15 @@ void MainAppState::showTrayNotification() {
 
 void MainAppState::installLockAction() {
   AppLockService::instance().onLock = [this] { lockApp(); };
-  // Ctrl+L locks at once, through the same lock, wherever the user is signed
-  // in (a home screen lies in the stack); elsewhere the key does nothing.
-  auto *lockKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &window_);
-  lockKey->setContext(Qt::WindowShortcut);
-  connect(lockKey, &QShortcut::activated, this, [this] {
-    if (signedIn())
-      AppLockService::instance().lockNow();
+  // Ctrl+L locks through the same lock wherever the user is signed in (a
+  // home screen lies in the stack), whatever holds the keyboard; while a
+  // long work runs the lock waits for it as the inactivity lock does.
+  // Elsewhere the key goes on.
+  new LockKey(this, [this] {
+    if (!signedIn())
+      return false;
+    AppLockService::instance().lockNow();
+    return true;
   });
 }
 

@@ -4,6 +4,7 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/providers/vault_service.h"
+#include "core/session/app_lock_service.h"
 #include "core/session/auth_service.h"
 #include "core/session/vault_creation.h"
 #include "core/session/vault_import.h"
@@ -247,5 +248,18 @@ void CreatePasswordScreen::runImport(std::shared_ptr<VaultImport> import) {
                          SnackBar::show(S::of().baseDatosImportada());
                        },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(OwnTexts::of().importarError()); }});
+                   .onFailure = [](const QString &) { SnackBar::show(OwnTexts::of().importarError()); },
+                   .afterLock =
+                       [](const std::optional<QString> &failure) {
+                         if (!failure) {
+                           try {
+                             // As above: the next start must ask for the file's password.
+                             AuthService().forgetRememberPassword();
+                           } catch (const std::exception &) {
+                           }
+                         }
+                         const QString message =
+                             failure ? OwnTexts::of().importarError() : S::of().baseDatosImportada();
+                         AppLockService::instance().holdUntilUnlock([message] { SnackBar::show(message); });
+                       }});
 }

@@ -660,7 +660,12 @@ void HomeViewPage::runImport(std::shared_ptr<VaultImport> import) {
   ImportFlow::run(this, std::move(import),
                   {.onDone = [] { SnackBar::show(importDone()); },
                    .onLeft = {},
-                   .onFailure = [](const QString &) { SnackBar::show(importFailed()); }});
+                   .onFailure = [](const QString &) { SnackBar::show(importFailed()); },
+                   .afterLock =
+                       [](const std::optional<QString> &failure) {
+                         const QString message = failure ? importFailed() : importDone();
+                         AppLockService::instance().holdUntilUnlock([message] { SnackBar::show(message); });
+                       }});
 }
 
 void HomeViewPage::handleLogout() {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace ImportFlow {
 
@@ -53,7 +54,8 @@ void applyLoad(QWidget *context, std::shared_ptr<VaultLoad> load) {
 
 void commit(QWidget *context, std::shared_ptr<VaultImport> import,
             std::shared_ptr<const ImportDecisions> decisions, const Ends &ends) {
-  VaultWork::run(
+  // Confirmed by the user: the lock lets the commit end and comes after it.
+  VaultWork::runToEnd(
       context,
       [import, decisions] {
         Committed out;
@@ -67,23 +69,34 @@ void commit(QWidget *context, std::shared_ptr<VaultImport> import,
         out.load = import->readForStores();
         return out;
       },
-      [context, ends](BackgroundResult<Committed> &result) {
+      [context = QPointer<QWidget>(context), ends](BackgroundResult<Committed> &result, bool lockCame) {
         // Once this end has run, the file's tree and its records are freed:
         // their pages go back to the system.
         QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
+        if (!context && !lockCame)
+          return; // the page went: the commit was refused, nobody to tell
         Committed out;
+        std::optional<QString> failure;
         try {
           out = result.take();
+          if (out.failure)
+            failure = describe(out.failure);
         } catch (...) {
-          if (ends.onFailure)
-            ends.onFailure(describe(std::current_exception()));
+          failure = describe(std::current_exception());
+        }
+        if (lockCame) {
+          // The lock has emptied the stores: the next sign-in reads the vault.
+          if (out.load)
+            releaseInBackground(std::move(out.load));
+          if (ends.afterLock)
+            ends.afterLock(failure);
           return;
         }
         if (out.load)
           applyLoad(context, std::move(out.load));
-        if (out.failure) {
+        if (failure) {
           if (ends.onFailure)
-            ends.onFailure(describe(out.failure));
+            ends.onFailure(*failure);
           return;
         }
         if (ends.onDone)

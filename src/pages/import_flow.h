@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -21,13 +22,19 @@ struct Ends {
   // Any failure of the sequence; everything has been rolled back. The text
   // is the failure's description.
   std::function<void(const QString &description)> onFailure;
+  // The lock came while the commit ran: the commit was let end (its failure's
+  // description, if any, is given) and the lock came right after it, so none
+  // of the ends above runs and the stores are left to the next sign-in. What
+  // it tells the user waits for that sign-in (AppLockService::holdUntilUnlock).
+  std::function<void(const std::optional<QString> &failure)> afterLock;
 };
 
 // Returns at once: the compare and the commit run off the UI thread (see
 // VaultWork), the conflict page in between when anything differs, and one
-// end runs on the UI thread when it is over. When `context` goes, or the
-// inactivity lock comes, while a work runs, nothing is written and no end
-// runs; an end whose `context` is gone by then is skipped. `import` holds an
+// end runs on the UI thread when it is over. When `context` goes while a
+// work runs, nothing is written and no end runs; when the lock comes during
+// the compare, nothing is written and no end runs either; during the commit,
+// see `Ends::afterLock`. An end whose `context` is gone by then is skipped. `import` holds an
 // opened file (VaultImport::open or tryFilePassword); whether the stores
 // reload is its option.
 void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends);

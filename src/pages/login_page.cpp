@@ -170,6 +170,10 @@ void LoginPage::answer(bool right) {
   QPointer<LoginPage> self(this);
   try {
     if (right) {
+      // A refusal still shown has had its say; what the sign-in itself
+      // releases (a work's end held over the lock) is shown after this.
+      if (SnackBar *bar = SnackBar::instance())
+        bar->dismiss();
       VaultPreload *preload = signIn_.accept();
       setChecking(false);
       // The entries are read on a worker while the home screen fades in.

@@ -3,6 +3,7 @@
 
 #include "core/i18n/l10n.h"
 #include "core/providers/vault_service.h"
+#include "core/session/app_lock_service.h"
 #include "core/util/background_task.h"
 #include "pages/import_flow.h"
 #include "pages/password_biometric_dialog.h"
@@ -381,5 +382,12 @@ void SyncReceiveModal::runImport(std::shared_ptr<VaultImport> import) {
              self->statusMessage_.reset();
              self->redraw();
            },
-       .onFailure = [fail](const QString &description) { fail(S::of().syncImportError(description)); }});
+       .onFailure = [fail](const QString &description) { fail(S::of().syncImportError(description)); },
+       .afterLock =
+           [](const std::optional<QString> &failure) {
+             // The lock has closed the dialog: the end is told after the next sign-in.
+             const QString message =
+                 failure ? S::of().syncImportError(*failure) : S::of().baseDatosImportada();
+             AppLockService::instance().holdUntilUnlock([message] { SnackBar::show(message); });
+           }});
 }

@@ -3,6 +3,7 @@
 #include "core/platform/app_thread_calls.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
+#include "ui/lock_key.h"
 #include "widgets/app_dialog.h"
 #include "widgets/circular_progress.h"
 
@@ -91,6 +92,8 @@ protected:
     }
     if (isInput(e->type()) && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == parentWidget()) {
+      // Only the lock key is heard: the lock then waits for the work.
+      LockKey::hear(e);
       e->accept();
       return true;
     }
@@ -129,15 +132,19 @@ private:
 };
 
 // The lock's action while a work runs: the lock is noted and the work told
-// to change nothing; the gate runs the real action once the work has ended.
+// to change nothing, unless it is one the lock lets end; the gate runs the
+// real action once the work has ended.
 struct DeferredLock {
   detail::Gate *gate;
   std::shared_ptr<detail::Shared> shared;
   std::function<void()> original;
   std::shared_ptr<bool> came;
+  bool letEnd;
   void operator()() const {
-    shared->stop.store(true);
-    ++stops;
+    if (!letEnd) {
+      shared->stop.store(true);
+      ++stops;
+    }
     *came = true;
   }
 };
@@ -154,7 +161,7 @@ int stopsRequested() {
 
 namespace detail {
 
-Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
+Gate::Gate(QWidget *page, bool letEnd) : shared_(std::make_shared<Shared>()), page_(page) {
   ++runningCount;
   if (page && page->window())
     layer_ = new BusyLayer(page->window(), page);
@@ -166,7 +173,7 @@ Gate::Gate(QWidget *page) : shared_(std::make_shared<Shared>()), page_(page) {
     // The work meets the same failure and reports it.
   }
   AppLockService &lock = AppLockService::instance();
-  lock.onLock = DeferredLock{this, shared_, lock.onLock, std::make_shared<bool>(false)};
+  lock.onLock = DeferredLock{this, shared_, lock.onLock, std::make_shared<bool>(false), letEnd};
   if (page)
     connect(page, &QObject::destroyed, this, [this] { stopAndWait(); });
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { stopAndWait(); });

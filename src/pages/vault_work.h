@@ -15,8 +15,10 @@ class QWidget;
 // Long work on the vault (export, import, the merge's compare and commit) off
 // the UI thread. The vault database has one connection and caches that are not
 // thread-safe, so while the work runs nothing on the UI thread may reach it:
-//  - a layer over the window takes every key and click and shows a spinner;
-//  - the inactivity lock waits until the work has ended, and then runs;
+//  - a layer over the window takes every key and click and shows a spinner
+//    (the lock key is still heard, see LockKey);
+//  - the lock (the inactivity lock or the lock key) waits until the work
+//    has ended, and then runs;
 //  - once the lock has come, or `page` is gone, any transaction the work
 //    commits on the connection is refused (rolled back), and its result is
 //    dropped without calling `done`.
@@ -41,7 +43,8 @@ struct Shared {
 // The gate around one work, owned by the UI thread.
 class Gate : public QObject {
 public:
-  explicit Gate(QWidget *page);
+  // `letEnd`: the lock does not stop the work (its commits are kept).
+  Gate(QWidget *page, bool letEnd);
   ~Gate() override;
   std::shared_ptr<Shared> shared() const { return shared_; }
   // Ends the gate (the work is done): lifts the layer and the commit refusal,
@@ -77,7 +80,7 @@ template <class Work> auto guarded(std::shared_ptr<Shared> shared, Work work) {
 } // namespace detail
 
 template <class Work, class Done> void run(QWidget *page, Work work, Done done) {
-  auto *gate = new detail::Gate(page);
+  auto *gate = new detail::Gate(page, false);
   runInBackground(gate, detail::guarded(gate->shared(), std::move(work)),
                   [gate, done = std::move(done)](auto &result) mutable {
                     const bool drop = gate->close();
@@ -87,12 +90,13 @@ template <class Work, class Done> void run(QWidget *page, Work work, Done done) 
                   });
 }
 
-// The same for work the user has confirmed and must learn the end of (an
-// export's write): it touches no transaction, so it is never told to stop,
-// and `done(result, lockCame)` runs however it ended, after the lock's action
-// when the lock came meanwhile.
+// The same for a write the user has confirmed and must learn the end of (an
+// export's file, an import's commit): the lock lets it end, keeping what it
+// commits, and comes right after it; only `page` going (or the process)
+// still stops it. `done(result, lockCame)` runs however it ended, after the
+// lock's action when the lock came meanwhile.
 template <class Work, class Done> void runToEnd(QWidget *page, Work work, Done done) {
-  auto *gate = new detail::Gate(page);
+  auto *gate = new detail::Gate(page, true);
   runInBackground(gate, detail::guarded(gate->shared(), std::move(work)),
                   [gate, done = std::move(done)](auto &result) mutable {
                     gate->close();

@@ -24,13 +24,18 @@ QString proposedSavePath(const QString &proposedName) {
 
 namespace {
 
+// Drawn by Qt, not handed to the desktop: in a dialog the desktop draws the
+// lock key is never heard and the lock cannot close it, so a locked window
+// could still be answered an export's or an import's file.
+constexpr QFileDialog::Options kOwnDialog = QFileDialog::DontUseNativeDialog;
+
 class NativeFileDialogs : public FileDialogs {
 public:
   std::optional<QString> askSaveFile(const QString &title, const QString &proposedName) override {
     // QFileDialog asks for confirmation before replacing an existing file.
     QString path =
         QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposedSavePath(proposedName),
-                                     QFileDialog::tr("All files (*)"));
+                                     QFileDialog::tr("All files (*)"), nullptr, kOwnDialog);
     if (path.isEmpty())
       return std::nullopt;
     return path;
@@ -38,7 +43,7 @@ public:
 
   std::optional<QString> askOpenFile(const QString &extension) override {
     QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), dialogFolder(),
-                                                QString("%1 (*.%1)").arg(extension));
+                                                QString("%1 (*.%1)").arg(extension), nullptr, kOwnDialog);
     if (path.isEmpty())
       return std::nullopt;
     return path;
@@ -50,6 +55,7 @@ public:
     if (std::exchange(prepared_, true))
       return;
     QFileDialog warm(nullptr, QString(), dialogFolder());
+    warm.setOptions(kOwnDialog);
     warm.setAcceptMode(QFileDialog::AcceptSave);
   }
 

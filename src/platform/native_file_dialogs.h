@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Installs the desktop's own save and open dialogs (QFileDialog) behind
+// Installs the real save and open dialogs (QFileDialog, drawn by Qt) behind
 // fileDialogs(). Both start in dialogFolder().
 void installNativeFileDialogs();
 

@@ -84,8 +84,10 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
   int countOnLeaving = -1;
   QObject::connect(&nav(), &Navigator::pagesChanged, page,
                    [&] { countOnLeaving = page->lockout().failedAttempts(); });
+  ASSERT_FALSE(message().isEmpty()) << "the last refusal is still shown";
   attempt(page, "master");
   EXPECT_TRUE(top<HomeViewPage>());
+  EXPECT_EQ(message(), QString()) << "a correct sign-in takes the last refusal away";
   EXPECT_EQ(nav().depth(), 1);
   EXPECT_EQ(countOnLeaving, 0);
   EXPECT_FALSE(AppLockService::instance().isLocked());

@@ -11,6 +11,7 @@
 #include "pages/login_page.h"
 #include "pages/password_biometric_dialog.h"
 #include "pages/vault_work.h"
+#include "platform/native_file_dialogs.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"
@@ -18,10 +19,13 @@
 #include "widgets/custom_form_field.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -108,6 +112,51 @@ protected:
     QCoreApplication::processEvents();
   }
   std::map<std::string, std::string> storedKeys() { return keys().entries; }
+  // Imports a file under another password into the vault under `password`,
+  // keeping every local entry, until the commit is held inside its
+  // transaction (at the key switch's pending entry).
+  void commitHeldImport(HomeViewPage *home, const std::string &password) {
+    dialogs->openAnswer = writeFile("in.json", fileUnder("file password", {{"notes", ColumnMap::array()}}));
+    holding->held = kPendingKeySwitch;
+    home->importWithPassword(password);
+    PasswordBiometricDialog *second = nullptr;
+    QTRY_VERIFY((second = openPrompt()) != nullptr);
+    QTest::keyClicks(second->passwordField(), "file password");
+    second->acceptButton()->click();
+    auto *page = waitFor<ConflictResolutionPage>();
+    ASSERT_TRUE(page) << "the vault's entries are local-only";
+    page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
+    page->finish();
+    QTRY_VERIFY(holding->reached());
+  }
+  void signIn(LoginPage *login, const std::string &password) {
+    QTest::keyClicks(login->passwordField()->editor(), QString::fromStdString(password));
+    login->loginButton()->click();
+    ASSERT_TRUE(waitFor<HomeViewPage>(10000));
+    settle();
+  }
+  static void pressLockKey(QWidget *holder) { QTest::keyClick(holder, Qt::Key_L, Qt::ControlModifier); }
+  // Presses the lock key in what `holder` gives once it gives one; also
+  // inside a dialog's own event loop.
+  void pressOnceHeld(std::function<QWidget *()> holder) {
+    auto *poll = new QTimer(window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, holder = std::move(holder)] {
+      if (QWidget *w = holder()) {
+        poll->stop();
+        poll->deleteLater();
+        pressLockKey(w);
+        // Left open, a dialog's own event loop would never give the test back.
+        for (QWidget *still = holder(); still; still = still->parentWidget()) {
+          if (auto *dialog = qobject_cast<QDialog *>(still)) {
+            ADD_FAILURE() << "the lock key left the dialog open";
+            dialog->reject();
+            break;
+          }
+        }
+      }
+    });
+    poll->start(0);
+  }
 
   HoldingStore *holding = nullptr;
   FakeFileDialogs *dialogs = nullptr;
@@ -243,28 +292,17 @@ TEST_F(LongWorkTest, CreationPageImportEnds) {
   }
 }
 
-// The lock fires while an import commits: the sign-in page waits until the
-// work has ended, the commit is rolled back, no message is shown, and the
-// vault's rows and keys are as they were.
-TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
+// The lock fires while an import commits: the window stays covered and the
+// sign-in page waits until the commit has ended; the import is kept (the
+// vault is now under the file's password) and its end is told once the user
+// has signed in again, not on the sign-in page.
+TEST_F(LongWorkTest, TheLockDuringTheCommitLetsItEndAndSaysSoAfterTheNextSignIn) {
   Preferences::setInt("lock_time", 1);
   HomeViewPage *home = openHome("local password");
   ASSERT_TRUE(home);
-  const auto rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
+  const auto listsBefore = vault_samples::readLists(VaultDatabase::instance());
   const auto keysBefore = storedKeys();
-  dialogs->openAnswer = writeFile("in.json", fileUnder("file password", {{"notes", ColumnMap::array()}}));
-  holding->held = kPendingKeySwitch;
-
-  home->importWithPassword("local password");
-  PasswordBiometricDialog *second = nullptr;
-  QTRY_VERIFY((second = openPrompt()) != nullptr);
-  QTest::keyClicks(second->passwordField(), "file password");
-  second->acceptButton()->click();
-  auto *page = waitFor<ConflictResolutionPage>();
-  ASSERT_TRUE(page) << "the vault's entries are local-only";
-  page->applyBulkPresenceLocal(PresenceResolutionAction::keep);
-  page->finish();
-  QTRY_VERIFY(holding->reached());
+  commitHeldImport(home, "local password");
 
   // Held inside the transaction: the window is covered, no click reaches a
   // page (the add button opens no menu), and the lock waits.
@@ -284,10 +322,121 @@ TEST_F(LongWorkTest, TheLockDuringTheCommitChangesNothing) {
   auto *login = waitFor<LoginPage>(10000);
   ASSERT_TRUE(login);
   settle();
-  EXPECT_EQ(message(), kNoMessage);
-  EXPECT_EQ(vault_samples::rawRows(VaultDatabase::instance()), rowsBefore);
-  EXPECT_EQ(storedKeys(), keysBefore);
+  EXPECT_EQ(message(), kNoMessage) << "nothing is said on the sign-in page";
+  EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty()) << "the lock wiped the lists";
+  EXPECT_NE(storedKeys(), keysBefore) << "the import's key switch was kept";
+  EXPECT_EQ(vault_samples::readLists(VaultDatabase::instance()), listsBefore) << "every local entry kept";
   EXPECT_FALSE(window->findChild<QWidget *>("vaultWorkLayer"));
+
+  signIn(login, "file password");
+  QTRY_COMPARE(message(), HomeViewPage::importDone());
+}
+
+// Ctrl+L locks whatever holds the keyboard: at once where nothing is being
+// written, right after the write where one runs (the export's file, the
+// import's commit, each held by the test while the key is pressed); a write
+// the lock waited for is kept and told once the user has signed in again.
+TEST_F(LongWorkTest, TheLockKeyLocksWhateverHoldsTheKeyboard) {
+  HomeViewPage *first = openHome("master");
+  ASSERT_TRUE(first);
+  const QString target = dir_->filePath("export.json");
+  const auto layer = [this] { return window->findChild<QWidget *>("vaultWorkLayer"); };
+  // Where the write stood when the key was pressed in it.
+  struct AtPress {
+    bool working = false, home = false, locked = false;
+  } atPress;
+  const auto pressInWork = [&] {
+    ASSERT_TRUE(layer());
+    pressLockKey(layer());
+    atPress = {VaultWork::running(), top<HomeViewPage>() != nullptr, AppLockService::instance().isLocked()};
+  };
+  struct Case {
+    const char *name;
+    std::function<void(HomeViewPage *)> begin; // opens the holder; the key is pressed in it
+    bool waitsForWrite;
+    bool exported;
+    std::string password; // of the next sign-in
+    QString told;         // after it; empty: nothing
+  };
+  const Case cases[] = {
+      {"the password prompt",
+       [&](HomeViewPage *home) {
+         home->exportDatabase();
+         pressOnceHeld([this]() -> QWidget * {
+           PasswordBiometricDialog *prompt = openPrompt();
+           return prompt && prompt->isVisible() ? prompt->passwordField() : nullptr;
+         });
+       },
+       false, false, "master", QString()},
+      {"the save dialog",
+       [&](HomeViewPage *home) {
+         installNativeFileDialogs();
+         dialogs = nullptr;
+         home->exportWithPassword("master");
+         pressOnceHeld([]() -> QWidget * {
+           for (QWidget *w : QApplication::topLevelWidgets())
+             if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible())
+               return dialog->focusWidget() ? dialog->focusWidget() : dialog;
+           return nullptr;
+         });
+       },
+       false, false, "master", QString()},
+      {"a popup menu",
+       [&](HomeViewPage *home) {
+         home->openSortMenu();
+         pressOnceHeld([] { return QApplication::activePopupWidget(); });
+       },
+       false, false, "master", QString()},
+      {"the busy layer while the export writes",
+       [&](HomeViewPage *home) {
+         dialogs->saveAnswer = target;
+         // Pressed in the first turn of the event loop after the answer: the
+         // write's end can only come back in a later one.
+         dialogs->onSaveAnswered = [&] {
+           QMetaObject::invokeMethod(qApp, pressInWork, Qt::QueuedConnection);
+         };
+         home->exportWithPassword("master");
+       },
+       true, true, "master", HomeViewPage::exportDone()},
+      {"the busy layer while the import commits",
+       [&](HomeViewPage *home) {
+         commitHeldImport(home, "master");
+         pressInWork();
+         holding->release();
+       },
+       true, false, "file password", HomeViewPage::importDone()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeViewPage *home = top<HomeViewPage>();
+    ASSERT_TRUE(home);
+    if (!dialogs)
+      dialogs = &installFakeFileDialogs();
+    atPress = {};
+    SnackBar::show(kNoMessage);
+    c.begin(home);
+    auto *login = waitFor<LoginPage>(10000);
+    ASSERT_TRUE(login);
+    settle();
+    if (c.waitsForWrite) {
+      EXPECT_TRUE(atPress.working && atPress.home && atPress.locked) << "the lock waited for the write";
+    }
+    EXPECT_EQ(message(), kNoMessage) << "nothing is said on the sign-in page";
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_TRUE(AppDialog::openDialogs(window.get()).isEmpty());
+    EXPECT_EQ(QFile::exists(target), c.exported);
+    EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty()) << "the lock wiped the lists";
+
+    signIn(login, c.password);
+    if (c.told.isEmpty()) {
+      EXPECT_EQ(message(), QString());
+    } else {
+      QTRY_COMPARE(message(), c.told);
+    }
+    QFile::remove(target);
+    if (dialogs)
+      dialogs->onSaveAnswered = nullptr;
+  }
 }
 
 // The lock comes while a confirmed export writes its file: the lock waits
