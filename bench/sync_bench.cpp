@@ -1,5 +1,6 @@
 // Sync over the loopback test relay with the 10,000-entry vault: sending
-// (export, upload, the relay's answer) beside the plain export, and
+// (export, upload, the relay's answer) beside the plain export and the
+// upload alone, and
 // receiving (download, decrypt, compare, import) beside the import of the
 // same file when nothing differs.
 #include "bench_vault.h"
@@ -71,15 +72,19 @@ int main(int argc, char **argv) {
       medianMs([&] { fileBytes = db.transfer().exportDatabaseToBytes(kPassword)->size(); });
   const double sendMs = medianMs([&] {
     const std::string bytes = *db.transfer().exportDatabaseToBytes(kPassword);
-    RelayAnswer a = await([&](RelayClient::Done done) {
-      client.upload(QByteArray(bytes.data(), qsizetype(bytes.size())), nullptr, done);
-    });
+    RelayAnswer a = await([&](RelayClient::Done done) { client.upload(bytes, nullptr, done); });
     if (!a.ok() || a.status != 200)
       std::abort();
     code = QString::fromUtf8(a.body).section('/', -1).section('"', 0, 0);
   });
 
   const std::string file = *db.transfer().exportDatabaseToBytes(kPassword);
+  // The send's other half: the same file's upload and the relay's answer.
+  const double uploadMs = medianMs([&] {
+    RelayAnswer a = await([&](RelayClient::Done done) { client.upload(file, nullptr, done); });
+    if (!a.ok() || a.status != 200)
+      std::abort();
+  });
   // The import of the same file where nothing differs: open, decrypt,
   // compare, upserts, tags and links in one transaction.
   auto importBytes = [&](std::string_view bytes) {
@@ -103,5 +108,7 @@ int main(int argc, char **argv) {
   std::printf("receive (download, decrypt, compare, import): %.1f ms\n", receiveMs);
   std::printf("ratio receive/import: %.2f\n", receiveMs / importMs);
   std::printf("ratio send/export: %.2f\n", sendMs / exportMs);
+  std::printf("upload alone: %.1f ms\n", uploadMs);
+  std::printf("ratio send/(export+upload): %.2f\n", sendMs / (exportMs + uploadMs));
   return 0;
 }

@@ -221,7 +221,9 @@ void SyncSendModal::exportAndUpload(const QString &password) {
     return exportFailed();
   working_ = true;
   struct Built {
-    std::optional<QByteArray> file;
+    // The export's own bytes, uploaded as they are: a copy of a whole vault
+    // file costs the send as much as a good part of the upload.
+    std::shared_ptr<const std::string> file;
     size_t unreadable = 0; // entries the file holds without all their fields
   };
   runInBackground(
@@ -232,7 +234,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
         std::optional<std::string> bytes = prepared->run(typed, &out.unreadable);
         OPENSSL_cleanse(typed.data(), typed.size());
         if (bytes)
-          out.file = QByteArray(bytes->data(), qsizetype(bytes->size()));
+          out.file = std::make_shared<const std::string>(std::move(*bytes));
         return out;
       },
       [self, exportFailed](BackgroundResult<Built> &result) {
@@ -242,11 +244,11 @@ void SyncSendModal::exportAndUpload(const QString &password) {
         Built built = result.valueOr(Built{});
         if (!built.file)
           return exportFailed();
-        askExportUnreadable(self, built.unreadable, [self, file = *built.file](bool goOn) {
+        askExportUnreadable(self, built.unreadable, [self, file = std::move(built.file)](bool goOn) {
           if (!self || self->isClosed())
             return;
           if (goOn)
-            return self->upload(file);
+            return self->upload(*file);
           // Not sent: the page is as before the send.
           self->isLoading_ = false;
           self->redraw();
@@ -254,7 +256,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
       });
 }
 
-void SyncSendModal::upload(const QByteArray &file) {
+void SyncSendModal::upload(const std::string &file) {
   QPointer<SyncSendModal> self(this);
   relay_.upload(file, this, [self](const RelayAnswer &answer) {
     if (!self || self->isClosed())

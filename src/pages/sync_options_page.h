@@ -61,7 +61,7 @@ public:
 
 private:
   void redraw();
-  void upload(const QByteArray &file);
+  void upload(const std::string &file);
   // Closed, or on a page that is no longer shown (the lock replaced it and
   // it awaits deletion): what the work off the thread gives is dropped.
   bool isGone() const { return isClosed() || !isVisibleTo(window()); }

@@ -243,7 +243,7 @@ std::optional<QString> RelayClient::refuseBaseUrl(const QString &baseUrl) {
   return QStringLiteral("the relay address is not an https address");
 }
 
-QByteArray RelayClient::multipartBody(const QByteArray &fileBytes, const QByteArray &boundary) {
+QByteArray RelayClient::multipartBody(QByteArrayView fileBytes, const QByteArray &boundary) {
   const QByteArray delimiter = "--" + boundary + "\r\n";
   QByteArray body;
   body.reserve(fileBytes.size() + 4 * boundary.size() + 320);
@@ -259,7 +259,7 @@ QByteArray RelayClient::multipartBody(const QByteArray &fileBytes, const QByteAr
   return body;
 }
 
-QByteArray RelayClient::newBoundary(const QByteArray &fileBytes) {
+QByteArray RelayClient::newBoundary(QByteArrayView fileBytes) {
   static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (;;) {
     QByteArray boundary = "quorv-";
@@ -274,7 +274,7 @@ QByteArray RelayClient::downloadAddress(const QString &code) const {
   return config_.baseUrl.toUtf8() + "/download/" + QUrl::toPercentEncoding(code);
 }
 
-void RelayClient::upload(const QByteArray &fileBytes, QObject *context, Done done) const {
+void RelayClient::upload(QByteArrayView fileBytes, QObject *context, Done done) const {
   if (auto why = refuseBaseUrl(config_.baseUrl))
     return failLater(context, std::move(done), *why);
   const QByteArray boundary = newBoundary(fileBytes);

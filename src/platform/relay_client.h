@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -47,16 +48,16 @@ public:
 
   // POST <base>/upload/ with the multipart body of `fileBytes`; `done` runs
   // once, on this thread's event loop, unless `context` is gone by then.
-  void upload(const QByteArray &fileBytes, QObject *context, Done done) const;
+  void upload(QByteArrayView fileBytes, QObject *context, Done done) const;
   // GET <base>/download/<code>, the code percent-encoded as one segment.
   void download(const QString &code, QObject *context, Done done) const;
 
   const RelayConfig &config() const { return config_; }
 
   // The body of the upload, byte for byte, around `boundary`.
-  static QByteArray multipartBody(const QByteArray &fileBytes, const QByteArray &boundary);
+  static QByteArray multipartBody(QByteArrayView fileBytes, const QByteArray &boundary);
   // A fresh random boundary that does not occur in `fileBytes`.
-  static QByteArray newBoundary(const QByteArray &fileBytes);
+  static QByteArray newBoundary(QByteArrayView fileBytes);
   // The download address of `code`.
   QByteArray downloadAddress(const QString &code) const;
   // Why the base address may not be used; nothing when it may.
