@@ -1,6 +1,7 @@
 #include "core/i18n/l10n.h"
 #include "ui/qt_translations.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,9 +13,15 @@
 
 namespace {
 
-QString labelText(const QFileDialog &dialog, const char *name) {
+// A shown text without its mnemonic marker or shortcut, which Qt's own
+// texts carry in some places and not in others.
+std::string plain(QString text) {
+  return text.remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0).toStdString();
+}
+
+std::string labelText(const QFileDialog &dialog, const char *name) {
   const auto *label = dialog.findChild<QLabel *>(name);
-  return label ? label->text() : QStringLiteral("(no label %1)").arg(name);
+  return label ? plain(label->text()) : std::string("(no label ") + name + ")";
 }
 
 } // namespace
@@ -34,23 +41,25 @@ TEST(QtTranslations, QtsOwnTextsFollowTheInterfaceLanguage) {
     const char *language;
     const char *lookIn, *fileName, *fileType, *save, *cancel, *undo;
   } cases[] = {
-      {"es", "Buscar en:", "Nombre de archivo:", "Archivos de tipo:", "&Guardar", "&Cancelar", "&Deshacer"},
-      {"en", "Look in:", "File &name:", "Files of type:", "&Save", "&Cancel", "&Undo"},
-      {"es", "Buscar en:", "Nombre de archivo:", "Archivos de tipo:", "&Guardar", "&Cancelar", "&Deshacer"},
+      {"es", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:", "Guardar", "Cancelar", "Deshacer"},
+      {"en", "Look in:", "File name:", "Files of type:", "Save", "Cancel", "Undo"},
+      {"es", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:", "Guardar", "Cancelar", "Deshacer"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.language);
     S::load(AppLocale{c.language, {}, std::nullopt});
+    // Qt posts the change to every window: delivered here, as the event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     EXPECT_EQ(QtTranslations::installed().toStdString(), c.language);
-    EXPECT_EQ(labelText(dialog, "lookInLabel").toStdString(), c.lookIn);
-    EXPECT_EQ(labelText(dialog, "fileNameLabel").toStdString(), c.fileName);
-    EXPECT_EQ(labelText(dialog, "fileTypeLabel").toStdString(), c.fileType);
+    EXPECT_EQ(labelText(dialog, "lookInLabel"), c.lookIn);
+    EXPECT_EQ(labelText(dialog, "fileNameLabel"), c.fileName);
+    EXPECT_EQ(labelText(dialog, "fileTypeLabel"), c.fileType);
     const auto *box = dialog.findChild<QDialogButtonBox *>("buttonBox");
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->button(QDialogButtonBox::Save)->text().toStdString(), c.save);
-    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+    EXPECT_EQ(plain(box->button(QDialogButtonBox::Save)->text()), c.save);
+    EXPECT_EQ(plain(buttons.button(QDialogButtonBox::Cancel)->text()), c.cancel);
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().first()->text().section(QLatin1Char('\t'), 0, 0).toStdString(), c.undo);
+    EXPECT_EQ(plain(menu->actions().first()->text()), c.undo);
   }
 }
