@@ -322,7 +322,7 @@ TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
     S::load(AppLocale{"en", {}, std::nullopt});
     const QStringList en = labelTexts(open(full)->metadataCard());
     EXPECT_TRUE(en.contains("Created Date:"));
-    EXPECT_TRUE(en.contains("24-03-05 02:07 PM")) << en.join("|").toStdString();
+    EXPECT_TRUE(en.contains("05 Mar 2024, 02:07 PM")) << en.join("|").toStdString();
   }
 }
 
@@ -448,7 +448,8 @@ TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
     const bool secret = c.secretLabels.contains(r->label());
     EXPECT_EQ(r->revealButton() != nullptr, secret);
     if (!secret) {
-      EXPECT_EQ(r->valueLabel()->text(), r->value());
+      // A date shows in the one form of every page.
+      EXPECT_EQ(r->valueLabel()->text(), r->def().date ? shownDate(r->value()) : r->value());
       continue;
     }
     // A bullet per character, "ñ" included.
