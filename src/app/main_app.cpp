@@ -17,6 +17,7 @@
 #include "ui/keyboard_focus.h"
 #include "ui/lock_key.h"
 #include "ui/navigator.h"
+#include "ui/qt_translations.h"
 #include "ui/snack_bar.h"
 #include "ui/wheel_guard.h"
 
@@ -251,6 +252,8 @@ void loadStartupLanguage() {
     // Unreadable preferences leave the system's language; the window meets the failure itself.
   }
   S::load(AppLocale{languageFor(stored), {}, std::nullopt});
+  // Qt's own dialogs and buttons follow it from now on.
+  QtTranslations::follow();
 }
 
 MainAppState *MainAppState::of(const QWidget *widget) {

@@ -165,7 +165,7 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   const QRectF disc(card.left() + 12, card.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
   p->setBrush(alpha(th.primary, th.dark ? 0.20 : 0.14));
   p->drawEllipse(disc);
-  AppIcons::paint(*p, entryKindView(kind).icon, disc.adjusted(9, 9, -9, -9), th.primary);
+  AppIcons::paint(*p, entryKindView(kind).icon, disc.adjusted(9, 9, -9, -9), th.accentMark);
 
   // Trailing buttons.
   auto button = [&](Part part, AppIcons::Icon icon, const QColor &color) {
@@ -184,7 +184,7 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     button(Part::Copy, AppIcons::Icon::Copy, muted);
   button(Part::Menu, AppIcons::Icon::MoreVert, muted);
   button(Part::Star, favourite ? AppIcons::Icon::Star : AppIcons::Icon::StarOutline,
-         favourite ? th.primary : th.iconColor);
+         favourite ? th.accentMark : th.iconColor);
 
   // Title above subtitle.
   const int textLeft = static_cast<int>(disc.right()) + 14;

@@ -2,6 +2,7 @@
 
 #include "core/i18n/l10n.h"
 #include "ui/app_style.h"
+#include "ui/shown_date.h"
 #include "ui/shown_text.h"
 #include "widgets/app_icons.h"
 #include "widgets/detail_label_value.h"
@@ -22,7 +23,7 @@ protected:
     const ThemeData &th = AppTheme::current();
     QPainter p(this);
     AppIcons::paint(p, filled_ ? AppIcons::Icon::Star : AppIcons::Icon::StarOutline, QRectF(rect()),
-                    filled_ ? th.primary : th.iconColor);
+                    th.accentMark);
   }
 
 private:
@@ -74,9 +75,11 @@ EntityMetadataCard::EntityMetadataCard(Params params, QWidget *parent) : CustomC
     addWidget(chips);
   }
   addSpacing(14);
-  addWidget(new DetailLabelValue(params.modifiedLabel.value_or(s.modificado()), params.modifiedAt, this));
+  addWidget(new DetailLabelValue(params.modifiedLabel.value_or(s.modificado()),
+                                 shownDateTime(params.modifiedAt), this));
   addSpacing(10);
-  addWidget(new DetailLabelValue(params.createdLabel.value_or(s.creado()), params.createdAt, this));
+  addWidget(
+      new DetailLabelValue(params.createdLabel.value_or(s.creado()), shownDateTime(params.createdAt), this));
   addSpacing(10);
   addWidget(new DetailLabelValue(params.modificationsLabel.value_or(s.modificaciones()),
                                  QString::number(params.modificationCount), this));

@@ -8,7 +8,8 @@
 class QLabel;
 
 // An entry's favourite state, tags, dates and modification count, under
-// every detail page. The texts are shown as given.
+// every detail page. The dates are shown in the one form of every page (a
+// text that is no date as it is), the other texts as given.
 class EntityMetadataCard : public CustomCard {
   Q_OBJECT
 public:

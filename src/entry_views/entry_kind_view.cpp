@@ -140,6 +140,8 @@ template <class R> std::vector<DetailRowDef> detailRows() {
                     .secret = s.secret,
                     .onlyWhenFilled = s.detail.onlyWhenFilled,
                     .boxed = s.detail.boxed,
+                    // A field picked from a calendar is a date.
+                    .date = s.form.widget == FieldWidget::Date,
                     .column = fields[i].column});
   }
   return rows;

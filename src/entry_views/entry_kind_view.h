@@ -63,6 +63,7 @@ struct DetailRowDef {
   bool secret = false;
   bool onlyWhenFilled = false;  // left out when the value is empty
   bool boxed = false;           // in a bounded box that scrolls (long texts)
+  bool date = false;            // a date, shown alone in the interface language
   const char *column = nullptr; // the field's column
 
   QString label() const;

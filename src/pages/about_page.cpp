@@ -34,7 +34,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    AppIcons::paint(p, AppIcons::Icon::Code, QRectF(rect()), AppTheme::current().primary);
+    AppIcons::paint(p, AppIcons::Icon::Code, QRectF(rect()), AppTheme::current().accentMark);
   }
 };
 } // namespace

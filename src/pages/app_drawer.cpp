@@ -44,7 +44,7 @@ protected:
       p.setBrush(c);
       p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
-    AppIcons::paint(p, icon_, QRectF(pill.left() + 16, height() / 2.0 - 12, 24, 24), th.primary);
+    AppIcons::paint(p, icon_, QRectF(pill.left() + 16, height() / 2.0 - 12, 24, 24), th.accentMark);
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::Bold);

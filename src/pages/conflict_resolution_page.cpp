@@ -4,11 +4,11 @@
 
 #include "core/i18n/l10n.h"
 #include "core/model/entry_kinds.h"
-#include "core/util/local_time.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
 #include "ui/secret_text.h"
+#include "ui/shown_date.h"
 #include "ui/shown_text.h"
 #include "widgets/app_icons.h"
 #include "widgets/custom_app_bar.h"
@@ -17,11 +17,9 @@
 #include "widgets/popup_menu.h"
 
 #include <QAccessible>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,15 +101,7 @@ template <class R> QString compared(const R &entry, const char *column) {
 QString displayed(const QString &value, Shown shown, QString (*escape)(const QString &)) {
   if (shown == Shown::Favorite)
     return value == QLatin1String("true") ? S::of().labelYes() : S::of().labelNo();
-  return escape(shown == Shown::Date ? ConflictResolutionPage::formatDate(value) : value);
-}
-
-QString formatDateAs(const QString &text, const QString &pattern) {
-  const QDateTime dt = localDateTime(text.toStdString());
-  if (!dt.isValid())
-    return text;
-  const QString out = QLocale().toString(dt, pattern);
-  return out.isEmpty() ? text : out;
+  return escape(shown == Shown::Date ? shownDateTime(value) : value);
 }
 
 // A tile's title: the entry's title, with the card's subtitle in brackets
@@ -356,9 +346,8 @@ std::vector<ConflictFieldRow> ConflictListModel::rowsOf(const Item &item,
         row.imported = displayed(b, field.shown, escape);
         if (row.date && row.differs && row.local == row.imported) {
           // Apart by less than a minute: the seconds tell which is newer.
-          const QString withSeconds = QStringLiteral("dd MMM yyyy, hh:mm:ss AP");
-          row.local = escape(formatDateAs(a, withSeconds));
-          row.imported = escape(formatDateAs(b, withSeconds));
+          row.local = escape(shownDateTimeWithSeconds(a));
+          row.imported = escape(shownDateTimeWithSeconds(b));
         }
       }
       out.push_back(std::move(row));
@@ -686,7 +675,7 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
   // Head: status dot, title, subtitle, chevron.
   QColor dot = th.undecidedMark;
   if (item.decision >= 0) {
-    dot = th.secondary;
+    dot = th.decidedMark;
     if (!conflict && (item.decision == int(PresenceResolutionAction::remove) ||
                       item.decision == int(PresenceResolutionAction::ignore)))
       dot = th.error;
@@ -744,8 +733,8 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     QColor localDot = th.surfaceContainer, importedDot = th.surfaceContainer;
     if (conflict && item.decision >= 0) {
       const auto a = static_cast<ConflictResolutionAction>(item.decision);
-      localDot = a == ConflictResolutionAction::overwriteWithImported ? th.error : th.secondary;
-      importedDot = a == ConflictResolutionAction::keepLocal ? th.error : th.secondary;
+      localDot = a == ConflictResolutionAction::overwriteWithImported ? th.error : th.decidedMark;
+      importedDot = a == ConflictResolutionAction::keepLocal ? th.error : th.decidedMark;
     }
     const QFont labelFont = conflict ? base : semiBoldOf(base);
     for (size_t i = 0; i < rows.size() && i < l.fieldRows.size(); ++i) {
@@ -787,7 +776,7 @@ void ConflictTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         QColor fill = th.secondary;
         fill.setAlphaF(0.25f);
         p->fillPath(path, fill);
-        p->setPen(QPen(th.secondary, 1.5));
+        p->setPen(QPen(th.decidedMark, 1.5));
       } else {
         p->setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 1));
       }
@@ -1450,10 +1439,6 @@ void ConflictResolutionPage::retranslate() {
   view_->setAccessibleName(s.conflictTitle()); // the list as one stop of the Tab chain
   view_->viewport()->update();
   updatePinnedHeader();
-}
-
-QString ConflictResolutionPage::formatDate(const QString &text) {
-  return formatDateAs(text, QStringLiteral("dd MMM yyyy, hh:mm AP"));
 }
 
 void ConflictResolutionPage::applyBulkAction(ConflictResolutionAction action) {

@@ -259,10 +259,6 @@ class ConflictResolutionPage : public QWidget {
 public:
   explicit ConflictResolutionPage(const ImportConflictResult &result, QWidget *parent = nullptr);
 
-  // "dd MMM yyyy, hh:mm a" in the interface language; the text unchanged
-  // when it is no ISO 8601 date and time.
-  static QString formatDate(const QString &text);
-
   bool allDecisionsMade() const { return model_->allDecisionsMade(); }
   void applyBulkAction(ConflictResolutionAction action);
   void applyBulkPresenceLocal(PresenceResolutionAction action);

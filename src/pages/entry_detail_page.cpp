@@ -13,6 +13,7 @@
 #include "ui/clipboard_service.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
+#include "ui/shown_date.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
 #include "widgets/app_dialog.h"
@@ -23,11 +24,9 @@
 #include "widgets/icon_button.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -38,13 +37,13 @@ namespace {
 
 using Icon = AppIcons::Icon;
 
-QColor primary() {
-  return AppTheme::current().primary;
+QColor accentMark() {
+  return AppTheme::current().accentMark;
 }
 
 IconButton *primaryButton(Icon icon, const QString &name, QWidget *parent) {
   auto *b = new IconButton(icon, name, parent); // named after its tooltip
-  b->setColorFn(primary);
+  b->setColorFn(accentMark);
   return b;
 }
 
@@ -66,17 +65,6 @@ QLabel *rowLabel(const QString &text, QWidget *parent) {
 }
 
 } // namespace
-
-QString formatDate(const QString &text) {
-  const std::optional<int64_t> micros = entryDateKey(text.toStdString());
-  if (!micros)
-    return text;
-  constexpr int64_t kDay = 86'400'000'000;
-  const QDate day = QDate::fromJulianDay(*micros / kDay);
-  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>((*micros % kDay) / 1000));
-  // "Ap": the locale's own marker, as the locale writes it ("p. m.", "PM").
-  return QLocale().toString(QDateTime(day, time), QStringLiteral("yy-MM-dd hh:mm Ap"));
-}
 
 // ---- BoundedTextBox
 
@@ -177,6 +165,8 @@ bool DetailFieldRow::isSecret() const {
 QString DetailFieldRow::shownValue() const {
   if (unreadable_)
     return OwnTexts::of().campoIlegible();
+  if (def_.date)
+    return shownDate(value_);
   return isSecret() && !revealed_ ? bullets(value_) : value_;
 }
 
@@ -528,8 +518,6 @@ QWidget *EntryDetailPage::buildEntryView() {
                                   .modifiedAt = text(e.modifiedAt),
                                   .modificationCount = e.modificationCount.value_or(0)};
   if (d.formatsDates) {
-    meta.createdAt = formatDate(meta.createdAt);
-    meta.modifiedAt = formatDate(meta.modifiedAt);
     meta.createdLabel = S::of().fechaCreado() + QStringLiteral(":");
     meta.modifiedLabel = S::of().ultimaModificacion() + QStringLiteral(":");
     meta.modificationsLabel = S::of().modificaciones(); // ends in its own colon

@@ -20,10 +20,6 @@ struct DetailPageDef;
 struct DetailRowDef;
 struct EntryKindView;
 
-// An ISO-8601 date and time as "yy-MM-dd hh:mm" followed by the morning or
-// afternoon marker of the interface language; any other text unchanged.
-QString formatDate(const QString &text);
-
 // Selectable text in a framed box that grows with it up to `maxHeight` and
 // scrolls beyond, with a scroll bar only then.
 class BoundedTextBox : public QScrollArea {

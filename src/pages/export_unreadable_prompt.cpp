@@ -12,7 +12,9 @@ void askExportUnreadable(QWidget *context, size_t entries, std::function<void(bo
   auto *dialog = new AppDialog(context, /*dismissible=*/true);
   dialog->setObjectName("exportUnreadableDialog");
   dialog->setTitle(OwnTexts::of().exportarIlegiblesTitulo());
-  dialog->setText(OwnTexts::of().exportarIlegiblesTexto().arg(entries));
+  // The text agrees with the count.
+  dialog->setText(entries == 1 ? OwnTexts::of().exportarIlegibleTexto()
+                               : OwnTexts::of().exportarIlegiblesTexto().arg(entries));
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   dialog->addAction(OwnTexts::of().exportarIgualmente(), [dialog] { dialog->done(AppDialog::kYes); });
   QObject::connect(dialog, &AppDialog::finished, context,

@@ -25,8 +25,8 @@
 QString LoginPage::tooManyAttempts() {
   return OwnTexts::of().demasiadosIntentos();
 }
-QString LoginPage::secondsSuffix() {
-  return OwnTexts::of().segundosFin();
+QString LoginPage::secondsSuffix(std::int64_t seconds) {
+  return seconds == 1 ? OwnTexts::of().segundoFin() : OwnTexts::of().segundosFin();
 }
 QString LoginPage::waitText() {
   return OwnTexts::of().esperaMedio();
@@ -119,7 +119,7 @@ void LoginPage::login() {
   if (checking_)
     return;
   if (const auto wait = signIn_.refusedFor()) {
-    SnackBar::show(tooManyAttempts() + QString::number(*wait) + secondsSuffix());
+    SnackBar::show(tooManyAttempts() + QString::number(*wait) + secondsSuffix(*wait));
     return;
   }
   setChecking(true);
@@ -187,7 +187,7 @@ void LoginPage::answer(bool right) {
       // Two sentences: the first keeps its full stop before the wait.
       if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
-      message += waitText() + QString::number(*wait) + secondsSuffix();
+      message += waitText() + QString::number(*wait) + secondsSuffix(*wait);
     }
     SnackBar::show(message);
   } catch (const std::exception &e) {

@@ -18,9 +18,9 @@ class LoginPage : public QWidget {
 public:
   explicit LoginPage(QWidget *parent = nullptr, LoginLockout::Clock clock = {});
 
-  static QString tooManyAttempts(); // "Demasiados intentos. Espera "
-  static QString secondsSuffix();   // " segundos."
-  static QString waitText();        // " Espera "
+  static QString tooManyAttempts();                   // "Demasiados intentos. Espera "
+  static QString secondsSuffix(std::int64_t seconds); // " segundos.", " segundo."
+  static QString waitText();                          // " Espera "
   static QString noAuthInfo();
   static QString resetTitle();
   static QString resetText();

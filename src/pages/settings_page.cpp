@@ -119,12 +119,12 @@ void paintAutoCircle(QPainter &p, const QPointF &centre, bool selected) {
   p.drawPath(disc.intersected(upper));
   p.setBrush(QColor::fromRgba(kLightDisc));
   p.drawPath(disc.intersected(lower));
-  const QColor primary = AppTheme::current().primary;
+  const QColor mark = AppTheme::current().accentMark;
   const QPointF c(r, r);
   const double d = r / std::sqrt(2.0);
-  p.setPen(QPen(primary, 2));
+  p.setPen(QPen(mark, 2));
   p.drawLine(c + QPointF(d, -d), c + QPointF(-d, d));
-  ring(p, c, r - 1, selected ? 3 : 2, primary);
+  ring(p, c, r - 1, selected ? 3 : 2, mark);
   p.restore();
 }
 
@@ -135,7 +135,7 @@ RoundChoice::Painter plainThemeCircle(QRgb disc, AppIcons::Icon icon, QRgb iconC
     p.drawEllipse(c, kDiscRadius, kDiscRadius);
     AppIcons::paint(p, icon, QRectF(c - QPointF(8, 8), QSizeF(16, 16)), QColor::fromRgba(iconColor));
     if (selected)
-      ring(p, c, kDiscRadius, 2, AppTheme::current().primary);
+      ring(p, c, kDiscRadius, 2, AppTheme::current().accentMark);
   };
 }
 
@@ -175,7 +175,8 @@ RoundChoice::Painter flagCircle(void (*flag)(QPainter &, const QRectF &)) {
       p.setOpacity(0.45);
     flag(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
     p.restore();
-    ring(p, c, r, selected ? 3 : 2, selected ? AppTheme::current().primary : QColor::fromRgba(kSwatchRing));
+    ring(p, c, r, selected ? 3 : 2,
+         selected ? AppTheme::current().accentMark : QColor::fromRgba(kSwatchRing));
   };
 }
 
@@ -210,7 +211,7 @@ QWidget *infoItem(QWidget *parent, AppIcons::Icon icon, const QString &title, co
   auto *head = new QHBoxLayout;
   head->setSpacing(8);
   auto *mark = new QLabel(item);
-  mark->setPixmap(AppIcons::icon(icon, AppTheme::current().primary, 20).pixmap(20, 20));
+  mark->setPixmap(AppIcons::icon(icon, AppTheme::current().accentMark, 20).pixmap(20, 20));
   head->addWidget(mark);
   auto *t = new QLabel(title, item);
   t->setTextFormat(Qt::PlainText);
@@ -256,7 +257,7 @@ SettingsPage::SettingsPage(bool rememberPassword, std::function<void(bool)> onRe
   security_ = sectionHeader(body);
   securityRow->addWidget(security_, 1);
   info_ = new AnimatedInfoButton([this] { showSecurityInfo(); }, QString(), false,
-                                 AppTheme::current().primary, body);
+                                 AppTheme::current().accentMark, body);
   info_->setObjectName("securityInfo");
   securityRow->addWidget(info_, 0, Qt::AlignBottom);
   column->addLayout(securityRow);
@@ -411,7 +412,7 @@ void SettingsPage::retranslate() {
     l->setStyleSheet(header);
   info_->setToolTip(s.informacionSeguridadTooltip());
   info_->setAccessibleName(s.informacionSeguridadTooltip());
-  info_->setColor(th.primary);
+  info_->setColor(th.accentMark);
 
   lockTile_->setTitle(s.tiempoBloqueo());
   lockBox_->setItemText(0, s.nunca());
@@ -429,11 +430,12 @@ void SettingsPage::retranslate() {
                      " width: 18px; border: none; background: transparent; }"
                      "QComboBox QAbstractItemView { background-color: %5; color: %2; border: 1px solid %3;"
                      " padding: 2px; outline: none;"
-                     " selection-background-color: %4; selection-color: %6; }"
+                     " selection-background-color: %7; selection-color: %6; }"
                      "QComboBox QAbstractItemView::item { min-height: 26px; padding: 0px 8px; }")
           .arg(AppTheme::cssColor(th.fieldFill), AppTheme::cssColor(th.onSurface),
-               AppTheme::cssColor(th.fieldOutline), AppTheme::cssColor(th.primary),
-               AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onPrimary)));
+               AppTheme::cssColor(th.fieldOutline), AppTheme::cssColor(th.accentMark),
+               AppTheme::cssColor(th.menuColor), AppTheme::cssColor(th.onPrimary),
+               AppTheme::cssColor(th.primary)));
 
   autoStartTile_->setTitle(OwnTexts::of().iniciarConElSistema());
   autoStartTile_->setSubtitle(OwnTexts::of().abrirAlIniciar());
@@ -613,7 +615,7 @@ AppDialog *SettingsPage::showSecurityInfo() {
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
   auto *mark = new QLabel(dialog->card());
-  mark->setPixmap(AppIcons::icon(AppIcons::Icon::InfoOutline, th.primary, 22).pixmap(22, 22));
+  mark->setPixmap(AppIcons::icon(AppIcons::Icon::InfoOutline, th.accentMark, 22).pixmap(22, 22));
   titleRow->addWidget(mark);
   auto *title = new QLabel(s.informacionSeguridad(), dialog->card());
   title->setObjectName("securityInfoTitle");

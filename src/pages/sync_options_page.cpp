@@ -50,10 +50,10 @@ protected:
     const ThemeData &t = AppTheme::current();
     QColor disc = t.primary;
     disc.setAlphaF(isDown() ? 0.28 : underMouse() || hasFocus() ? 0.2 : 0.14);
-    p.setPen(hasFocus() ? QPen(t.primary, 2) : Qt::NoPen);
+    p.setPen(hasFocus() ? QPen(t.accentMark, 2) : Qt::NoPen);
     p.setBrush(disc);
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    AppIcons::paint(p, icon_, QRectF(28, 28, 56, 56), t.primary);
+    AppIcons::paint(p, icon_, QRectF(28, 28, 56, 56), t.accentMark);
   }
   void enterEvent(QEnterEvent *) override { update(); }
   void leaveEvent(QEvent *) override { update(); }
@@ -153,7 +153,7 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   copy_ = new QPushButton(s.syncCopyCode(), codeBlock_);
   copy_->setObjectName("syncCopyButton");
   copy_->setProperty("variant", "outlined");
-  copy_->setIcon(AppIcons::icon(AppIcons::Icon::Copy, AppTheme::current().primary, 18));
+  copy_->setIcon(AppIcons::icon(AppIcons::Icon::Copy, AppTheme::current().accentMark, 18));
   connect(copy_, &QPushButton::clicked, this, [this] {
     QGuiApplication::clipboard()->setText(code());
     SnackBar::show(S::of().syncCodeCopied(), SnackBar::kDefaultMs);

@@ -37,7 +37,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    AppIcons::paint(p, AppIcons::Icon::Label, QRectF(rect()), AppTheme::current().primary);
+    AppIcons::paint(p, AppIcons::Icon::Label, QRectF(rect()), AppTheme::current().accentMark);
   }
 };
 
@@ -205,7 +205,7 @@ void TagManagementPage::rebuild() {
     auto *edit = new IconButton(AppIcons::Icon::Edit, S::of().editarEtiqueta(), card);
     edit->setObjectName("tagEdit");
     edit->setAccessibleName(S::of().editarEtiqueta() + QStringLiteral(" ") + name->text());
-    edit->setColorFn([] { return AppTheme::current().primary; });
+    edit->setColorFn([] { return AppTheme::current().accentMark; });
     auto *remove = new IconButton(AppIcons::Icon::Delete, S::of().eliminar(), card);
     remove->setObjectName("tagDelete");
     remove->setAccessibleName(S::of().eliminar() + QStringLiteral(" ") + name->text());

@@ -69,6 +69,10 @@ constexpr quint32 kMuted = 0xB2F5F5F5;
 // The accent's state layers over text, outlined and tool buttons.
 constexpr double kHoverLayer = 0.08;
 constexpr double kPressedLayer = 0.12;
+// Every tint of the accent that icons and marks in the accent stand on: the
+// state layers, tinted discs (0.14, 0.20), a pressed round button (0.16) and
+// the selected tab's pill (0.20 light, 0.28 dark).
+constexpr double kTints[] = {kHoverLayer, kPressedLayer, 0.14, 0.16, 0.20, 0.28};
 constexpr quint32 kError = 0xFFC94040;
 constexpr quint32 kFixedDarkSecondary = 0xFF76ABAE;
 constexpr quint32 kDarkText = 0xFF222831;
@@ -134,6 +138,14 @@ ThemeData build(const QColor &accent, const Tones &t) {
     th.text[i] = {row.size, row.weight, readable(color, ratio)};
   }
   th.accentText = accentText;
+  // Marks stand on the surfaces and on the accent's tints over them: hover
+  // and pressed layers, tinted discs and pills (checked a little stronger,
+  // as blending in 8-bit channels rounds the tint).
+  QList<QColor> tinted = surfaces;
+  for (const QColor &bg : surfaces)
+    for (double opacity : kTints)
+      tinted.append(QColor::fromRgba(composite(withAlpha(accent, opacity + 0.02), bg).rgba()));
+  th.accentMark = AppTheme::readableTone(accent, tinted, AppTheme::kMarkContrast);
 
   th.appBarBackground = argb(t.surface);
   th.appBarForeground = accentText;
@@ -158,10 +170,10 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.fieldHint = muted;
   th.fieldError = readable(argb(kError));
   th.fieldOutline = argb(0xFF555555);
-  th.fieldFocusedOutline = accent;
+  th.fieldFocusedOutline = th.accentMark;
   th.cardColor = argb(t.card);
   th.cardShadow = argb(t.cardShadow);
-  th.iconColor = accent;
+  th.iconColor = th.accentMark;
   th.divider = argb(t.line);
   th.messageBackground = argb(t.surface);
   th.messageText = AppTheme::readableTone(argb(t.on), {argb(t.surface)}, AppTheme::kTextContrast);
@@ -183,12 +195,18 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.progress = accent;
   th.progressTrack = argb(t.line);
   th.navBackground = argb(t.card);
-  th.navSelected = AppTheme::readableTone(accent, {argb(t.card)}, AppTheme::kTextContrast);
+  // The selected tab's label on the bar, its icon on the tinted pill.
+  const QColor pill =
+      QColor::fromRgba(composite(withAlpha(accent, (t.dark ? 0.28 : 0.20) + 0.02), argb(t.card)).rgba());
+  th.navSelected = AppTheme::readableTone(accent, {argb(t.card), pill}, AppTheme::kTextContrast);
   th.navUnselected = AppTheme::readableTone(argb(kMuted), {argb(t.card)}, AppTheme::kTextContrast);
   th.drawerBackground = argb(t.container);
   th.scrim = withAlpha(QColor(Qt::black), 0.54);
   // A mark, not a text: it needs 3:1 on the cards it sits on.
-  th.undecidedMark = AppTheme::readableTone(argb(kBand), {argb(t.card)}, AppTheme::kLargeTextContrast);
+  th.undecidedMark = AppTheme::readableTone(argb(kBand), {argb(t.card)}, AppTheme::kMarkContrast);
+  // Also on the band of a differing row (the secondary colour at 15 %).
+  const QColor band = QColor::fromRgba(composite(withAlpha(th.secondary, 0.17), argb(t.card)).rgba());
+  th.decidedMark = AppTheme::readableTone(th.secondary, {argb(t.card), band}, AppTheme::kMarkContrast);
   return th;
 }
 
@@ -470,13 +488,13 @@ QString ThemeData::styleSheet() const {
   s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { background-color: %1; color: %2;"
                       " border: 1px solid %3; border-radius: %4px; padding: 8px 12px;"
                       " selection-background-color: %5; selection-color: %6; font-size: 14px; }\n"
-                      "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %5;"
+                      "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %7;"
                       " padding: 7px 11px; }\n"
                       "QLineEdit[bare=\"true\"], QLineEdit[bare=\"true\"]:focus { background: transparent;"
                       " border: none; padding: 0px; }\n")
            .arg(cssColor(fieldFill), cssColor(textStyle(TextRole::bodyLarge).color), cssColor(fieldOutline))
            .arg(AppSizes::kFieldRadius)
-           .arg(accent, cssColor(onPrimary));
+           .arg(accent, cssColor(onPrimary), cssColor(accentMark));
 
   s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                       " padding: 6px 0px; }\n"

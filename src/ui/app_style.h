@@ -71,8 +71,16 @@ struct ThemeData {
   QColor navBackground, navSelected, navUnselected;
   QColor drawerBackground, scrim;
   // Text in the accent on the theme's surfaces (titles, headers, links, text
-  // buttons): the accent itself where it reads, else its nearest readable tone.
+  // buttons, a focused field's label): the accent itself where it reads, else
+  // its nearest readable tone.
   QColor accentText;
+  // Icons and marks in the accent (focus rings, a focused field's outline and
+  // cursor, selected swatches): 3:1 on the surfaces and on the accent's own
+  // tints over them, the accent itself where it reaches that.
+  QColor accentMark;
+  // The conflict page's marks of a decided entry (its dots, the chosen
+  // choice's outline): the secondary colour at 3:1 on the cards.
+  QColor decidedMark;
   // The conflict page's mark of an entry not decided yet.
   QColor undecidedMark;
 
@@ -127,6 +135,8 @@ Filled filled(const QColor &label, const QColor &fill);
 // The ratios a text needs: 4.5, and 3 for large titles (24 px, or 19 px bold).
 constexpr double kTextContrast = 4.5;
 constexpr double kLargeTextContrast = 3.0;
+// The ratio an icon or a mark that carries meaning needs.
+constexpr double kMarkContrast = 3.0;
 bool isLargeText(int pixelSize, int weight);
 
 // "#AARRGGBB" / "rgba(...)" text for style sheets.

@@ -209,7 +209,7 @@ bool shown(const QWidget *widget) {
 
 void paint(QPainter &painter, const QRectF &rect, Shape shape, double radius) {
   painter.save();
-  painter.setPen(QPen(AppTheme::current().primary, 2.0));
+  painter.setPen(QPen(AppTheme::current().accentMark, 2.0));
   painter.setBrush(Qt::NoBrush);
   const QRectF r = rect.adjusted(1, 1, -1, -1);
   if (shape == Shape::Ellipse)

@@ -2,6 +2,7 @@
 
 #include "core/i18n/own_texts.h"
 #include "core/providers/vault_error_kind.h"
+#include "core/session/key_store_missing.h"
 #include "core/session/preferences_error.h"
 
 bool isUniqueViolation(const std::exception &e) {
@@ -15,6 +16,8 @@ QString userErrorText(const std::exception &e) {
                                                                             : t.preferenciasSinAcceso();
     return t.preferenciasNoGuardadas().arg(why.arg(prefs->fileName()));
   }
+  if (isKeyStoreMissing(e))
+    return OwnTexts::of().sinAlmacenClaves();
   const std::optional<VaultErrorKind> kind = vaultErrorKind(e);
   if (!kind)
     return QString::fromUtf8(e.what());

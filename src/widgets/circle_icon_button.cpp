@@ -53,5 +53,5 @@ void CircleIconButton::paintEvent(QPaintEvent *) {
   const double icon = AppSizes::kIconSize + 2;
   AppIcons::paint(p, icon_,
                   QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon),
-                  th.primary);
+                  th.accentMark);
 }

@@ -107,7 +107,7 @@ void FieldEdit::paintEvent(QPaintEvent *event) {
   QPainter p(this);
   const QRect r = cursorRect();
   const int x = r.center().x();
-  p.fillRect(QRect(x, r.top() + 1, 2, r.height() - 2), AppTheme::current().primary);
+  p.fillRect(QRect(x, r.top() + 1, 2, r.height() - 2), AppTheme::current().accentMark);
 }
 
 CustomFormField::CustomFormField(Params params, QWidget *parent)
@@ -378,7 +378,7 @@ void CustomFormField::paintEvent(QPaintEvent *) {
   if (error)
     labelColor = th.fieldError;
   else if (focused)
-    labelColor = th.primary;
+    labelColor = th.accentText;
   p.setFont(font);
   p.setPen(labelColor);
   p.drawText(QRectF(kInset, cy - fm.height() / 2.0, textW + 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,

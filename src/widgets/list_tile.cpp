@@ -79,5 +79,6 @@ void ListTile::paintEvent(QPaintEvent *) {
   }
   if (clickable_ && FocusRing::shown(this))
     FocusRing::paint(p, QRectF(rect()).adjusted(2, 2, -2, -2), FocusRing::Shape::Rounded, 6);
-  AppIcons::paint(p, icon_, QRectF(kSide, height() / 2.0 - kIconBox / 2.0, kIconBox, kIconBox), th.primary);
+  AppIcons::paint(p, icon_, QRectF(kSide, height() / 2.0 - kIconBox / 2.0, kIconBox, kIconBox),
+                  th.accentMark);
 }

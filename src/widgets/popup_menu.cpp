@@ -18,7 +18,7 @@ QMenu *makePopupMenu(QWidget *parent) {
 
 QAction *addPopupMenuRow(QMenu *menu, AppIcons::Icon icon, std::function<void()> onTap, const QString &label,
                          const QString &value) {
-  auto *action = new QAction(AppIcons::icon(icon, AppTheme::current().primary), label, menu);
+  auto *action = new QAction(AppIcons::icon(icon, AppTheme::current().accentMark), label, menu);
   action->setData(value);
   if (onTap)
     QObject::connect(action, &QAction::triggered, action, std::move(onTap));

@@ -27,17 +27,19 @@ QStringList texts(const QWidget &w) {
 }
 } // namespace
 
-TEST(EntityMetadataCard, DefaultLabelsDatesUnformattedAndNoTags) {
+TEST(EntityMetadataCard, DefaultLabelsDatesInTheirOneFormAndNoTags) {
   S::load(AppLocale{"es", {}, std::nullopt});
   EntityMetadataCard card({.isFavorite = false,
                            .tags = {},
                            .createdAt = "2024-03-01T10:15:30.123456",
                            .modifiedAt = "2024-03-02T11:00:00.000",
                            .modificationCount = 0});
-  // Modified before created, the count as a number.
+  // Modified before created, the dates in the form of every page, the count
+  // as a number.
   EXPECT_EQ(texts(card), QStringList({"No favorito", "Etiquetas:", "Sin Etiquetas",
-                                      "Modificado:", "2024-03-02T11:00:00.000",
-                                      "Creado:", "2024-03-01T10:15:30.123456", "Modificaciones:", "0"}));
+                                      "Modificado:", QString::fromUtf8("02 mar 2024, 11:00 a.\u00a0m."),
+                                      "Creado:", QString::fromUtf8("01 mar 2024, 10:15 a.\u00a0m."),
+                                      "Modificaciones:", "0"}));
   EXPECT_TRUE(card.tagChips().isEmpty());
 
   EntityMetadataCard tagged({.isFavorite = true,
@@ -54,6 +56,7 @@ TEST(EntityMetadataCard, DefaultLabelsDatesUnformattedAndNoTags) {
   EXPECT_EQ(tagged.noTagsText(), nullptr);
   EXPECT_TRUE(texts(tagged).contains("Veces:"));
   EXPECT_TRUE(texts(tagged).contains("12"));
+  EXPECT_TRUE(texts(tagged).contains("c")) << "a text that is no date, as it is";
 }
 
 TEST(DetailLabelValue, OnlyTheValueIsSelectable) {

@@ -7,6 +7,7 @@
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
 #include "support/local_zone.h"
+#include "ui/shown_date.h"
 #include "widgets/custom_button.h"
 #include "widgets/icon_button.h"
 
@@ -369,7 +370,7 @@ TEST_F(ConflictPageTest, ZonedDatesShowOnTheLocalClock) {
       {"", ""},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(ConflictResolutionPage::formatDate(c.stored), c.shown) << c.stored;
+    EXPECT_EQ(shownDateTime(c.stored), c.shown) << c.stored;
   S::load(AppLocale{"es", {}, std::nullopt});
 }
 
@@ -416,9 +417,8 @@ TEST_F(ConflictPageTest, OpenTilesRowsAndButtonsAreInTheAccessibilityTree) {
       {QAccessible::StaticText, s.fieldPassword()}, // no value while it is hidden
       {QAccessible::Button, OwnTexts::of().mostrar() + " " + s.fieldPassword()},
       {QAccessible::StaticText, field(s.fieldFavorite(), s.labelNo(), s.labelNo())},
-      {QAccessible::StaticText,
-       field(s.fieldModified(), ConflictResolutionPage::formatDate("2024-03-01T09:00:00.000"),
-             ConflictResolutionPage::formatDate("2024-03-01T09:00:00.000"))},
+      {QAccessible::StaticText, field(s.fieldModified(), shownDateTime("2024-03-01T09:00:00.000"),
+                                      shownDateTime("2024-03-01T09:00:00.000"))},
       {QAccessible::StaticText, field(s.fieldModifications(), "0", "0")},
       {QAccessible::StaticText, field(s.fieldTags(), "", "")},
       {QAccessible::Button, s.conflictKeepLocal()},

@@ -13,6 +13,7 @@
 #include "support/manual_time.h"
 #include "ui/clipboard_service.h"
 #include "ui/navigator.h"
+#include "ui/shown_date.h"
 #include "ui/snack_bar.h"
 #include "widgets/app_dialog.h"
 #include "widgets/custom_app_bar.h"
@@ -290,17 +291,25 @@ TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
     EXPECT_EQ(r->copyButton() != nullptr, copyable) << r->label().toStdString();
   }
 
-  // Only the credential formats its dates, under labels of its own.
+  // Only the credential has date labels of its own; every kind shows its
+  // dates in the one form of every page.
   const QStringList meta = labelTexts(page->metadataCard());
+  const QString created = QString::fromStdString(c.full()["created_at"].get<std::string>());
   if (c.kind == EntryKind::Credential) {
     EXPECT_TRUE(meta.contains("Fecha de Creado:")) << meta.join("|").toStdString();
     EXPECT_TRUE(meta.contains("Última modificación:"));
     EXPECT_EQ(meta.count("Modificaciones:"), 1);
-    EXPECT_TRUE(meta.contains("24-03-05 02:07 p.\u00a0m.")) << meta.join("|").toStdString();
+    EXPECT_TRUE(meta.contains("05 mar 2024, 02:07 p.\u00a0m.")) << meta.join("|").toStdString();
   } else {
     EXPECT_TRUE(meta.contains("Creado:"));
     EXPECT_TRUE(meta.contains("Modificado:"));
-    EXPECT_TRUE(meta.contains(QString::fromStdString(c.full()["created_at"].get<std::string>())));
+  }
+  EXPECT_TRUE(meta.contains(shownDateTime(created))) << meta.join("|").toStdString();
+  EXPECT_FALSE(meta.contains(created)) << "not the stored text";
+  if (c.kind == EntryKind::Token) {
+    // The expiry: the date alone; its copy is the stored text.
+    EXPECT_EQ(row(page, "Expiración:")->shownValue(), "01 ene 2025");
+    EXPECT_EQ(row(page, "Expiración:")->valueLabel()->text(), "01 ene 2025");
   }
 
   EntryDetailPage *second = open(bare);
@@ -313,7 +322,7 @@ TEST_P(DetailPageTest, RowsFollowTheKindAndItsConditions) {
     S::load(AppLocale{"en", {}, std::nullopt});
     const QStringList en = labelTexts(open(full)->metadataCard());
     EXPECT_TRUE(en.contains("Created Date:"));
-    EXPECT_TRUE(en.contains("24-03-05 02:07 PM")) << en.join("|").toStdString();
+    EXPECT_TRUE(en.contains("05 Mar 2024, 02:07 PM")) << en.join("|").toStdString();
   }
 }
 
@@ -439,7 +448,8 @@ TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
     const bool secret = c.secretLabels.contains(r->label());
     EXPECT_EQ(r->revealButton() != nullptr, secret);
     if (!secret) {
-      EXPECT_EQ(r->valueLabel()->text(), r->value());
+      // A date shows in the one form of every page.
+      EXPECT_EQ(r->valueLabel()->text(), r->def().date ? shownDate(r->value()) : r->value());
       continue;
     }
     // A bullet per character, "ñ" included.
@@ -686,26 +696,5 @@ TEST_P(DetailPageTest, EveryHomeCardOpensItsDetailPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DetailPageTest, ::testing::ValuesIn(cases()), caseName);
-
-// Only the credential formats its dates, in the interface language.
-TEST(DetailDates, FormattedInTheInterfaceLanguage) {
-  struct Case {
-    const char *language, *in, *out;
-  } table[] = {
-      {"es", "2024-03-05T14:07:00.000", "24-03-05 02:07 p.\u00a0m."},
-      {"en", "2024-03-05T14:07:00.000", "24-03-05 02:07 PM"},
-      {"es", "2024-03-05T09:05:59.123456", "24-03-05 09:05 a.\u00a0m."},
-      {"en", "2024-03-05T00:30", "24-03-05 12:30 AM"},
-      {"en", "2024-03-05", "24-03-05 12:00 AM"},
-      {"es", "5 de marzo", "5 de marzo"},
-      {"en", "", ""},
-      {"en", "2024-13-05T10:00:00", "2024-13-05T10:00:00"},
-  };
-  for (const Case &c : table) {
-    S::load(AppLocale{c.language, {}, std::nullopt});
-    EXPECT_EQ(formatDate(c.in), QString::fromUtf8(c.out)) << c.language << " " << c.in;
-  }
-  S::load(AppLocale{"es", {}, std::nullopt});
-}
 
 } // namespace

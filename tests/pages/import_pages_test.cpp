@@ -12,6 +12,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
 #include "support/vault_samples.h"
+#include "ui/shown_date.h"
 #include "widgets/custom_button.h"
 
 #include <QCheckBox>
@@ -132,12 +133,12 @@ TEST_F(ImportPagesTest, ConflictPageDecisionsAndBulkMenus) {
 TEST_F(ImportPagesTest, DatesFollowTheInterfaceLanguage) {
   start([] { return new LoginPage; });
   S::load(AppLocale{"en", {}, std::nullopt});
-  EXPECT_EQ(ConflictResolutionPage::formatDate("2024-03-05T14:07:00.000"), "05 Mar 2024, 02:07 PM");
-  EXPECT_EQ(ConflictResolutionPage::formatDate("2024-03-05T14:07:00.123456"), "05 Mar 2024, 02:07 PM");
-  EXPECT_EQ(ConflictResolutionPage::formatDate("not a date"), "not a date");
-  EXPECT_EQ(ConflictResolutionPage::formatDate(""), "");
+  EXPECT_EQ(shownDateTime("2024-03-05T14:07:00.000"), "05 Mar 2024, 02:07 PM");
+  EXPECT_EQ(shownDateTime("2024-03-05T14:07:00.123456"), "05 Mar 2024, 02:07 PM");
+  EXPECT_EQ(shownDateTime("not a date"), "not a date");
+  EXPECT_EQ(shownDateTime(""), "");
   S::load(AppLocale{"es", {}, std::nullopt});
-  EXPECT_NE(ConflictResolutionPage::formatDate("2024-03-05T14:07:00.000"), "05 Mar 2024, 02:07 PM");
+  EXPECT_NE(shownDateTime("2024-03-05T14:07:00.000"), "05 Mar 2024, 02:07 PM");
 }
 
 // The home import first checks the typed password against the vault's; a

@@ -65,15 +65,15 @@ QStringList unnamedControls(QWidget *root) {
   return out;
 }
 
-// How many pixels of `image` are (nearly) the theme's primary colour.
-int primaryPixels(const QImage &image) {
-  const QColor primary = AppTheme::current().primary;
+// How many pixels of `image` are (nearly) the accent as marks are drawn in it.
+int markPixels(const QImage &image) {
+  const QColor mark = AppTheme::current().accentMark;
   int n = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);
-      if (qAbs(c.red() - primary.red()) < 24 && qAbs(c.green() - primary.green()) < 24 &&
-          qAbs(c.blue() - primary.blue()) < 24 && c.alpha() > 200)
+      if (qAbs(c.red() - mark.red()) < 24 && qAbs(c.green() - mark.green()) < 24 &&
+          qAbs(c.blue() - mark.blue()) < 24 && c.alpha() > 200)
         ++n;
     }
   return n;
@@ -191,7 +191,7 @@ TEST_F(KeyboardTest, EnterInDialogsPressesTheAffirmativeActionExceptInDestructiv
   }
 }
 
-TEST_F(KeyboardTest, FocusRingIsPaintedInThePrimaryColourOnlyWithKeyboardFocus) {
+TEST_F(KeyboardTest, FocusRingIsPaintedInTheAccentOnlyWithKeyboardFocus) {
   start([] { return new QWidget; });
   QWidget *page = nav().top();
   activate(window.get());
@@ -226,7 +226,7 @@ TEST_F(KeyboardTest, FocusRingIsPaintedInThePrimaryColourOnlyWithKeyboardFocus) 
     EXPECT_TRUE(FocusRing::shown(c.widget));
     const QImage focused = c.widget->grab().toImage();
     EXPECT_NE(focused, unfocused);
-    EXPECT_GT(primaryPixels(focused), primaryPixels(unfocused) + 20);
+    EXPECT_GT(markPixels(focused), markPixels(unfocused) + 20);
     // Focus from a click shows no ring.
     c.widget->clearFocus();
     c.widget->setFocus(Qt::MouseFocusReason);

@@ -62,12 +62,12 @@ TEST_F(LoginPageTest, WrongPasswordsWalkTheLockOutAndTheRightOneSignsIn) {
       {0, "wrong", wrong, 1},
       {0, "", wrong, 2}, // empty is compared like any other
       {0, "master ", wrongThen + " Espera 2 segundos.", 3},
-      {500, "master", "Demasiados intentos. Espera 1 segundos.", 3}, // refused, not counted
-      {1000, "x", "Demasiados intentos. Espera 1 segundos.", 3},     // the last second: 1, not 0
+      {500, "master", "Demasiados intentos. Espera 1 segundo.", 3}, // refused, not counted
+      {1000, "x", "Demasiados intentos. Espera 1 segundo.", 3},     // the last second: 1, not 0
       {500, "x", wrongThen + " Espera 4 segundos.", 4},
       {4000, " master", wrongThen + " Espera 60 segundos.", 5},
-      {59'998, "x", "Demasiados intentos. Espera 1 segundos.", 5},
-      {1, "x", "Demasiados intentos. Espera 1 segundos.", 5}, // 1 ms left
+      {59'998, "x", "Demasiados intentos. Espera 1 segundo.", 5},
+      {1, "x", "Demasiados intentos. Espera 1 segundo.", 5}, // 1 ms left
       {1, "x", wrongThen + " Espera 60 segundos.", 6},
   };
   for (const Step &s : steps) {

@@ -345,12 +345,12 @@ int pixelsNear(QWidget *w, const QColor &colour) {
 
 TEST_F(SettingsTest, TheChosenLanguageFlagStandsOutFromTheOther) {
   SettingsPage *page = open(false);
-  const QColor primary = AppTheme::current().primary;
+  const QColor primary = AppTheme::current().accentMark;
   for (const QString chosen : {"en", "es"}) {
     SCOPED_TRACE(chosen.toStdString());
     QTest::mouseClick(page->flagButton(chosen), Qt::LeftButton);
     const QString other = chosen == "en" ? "es" : "en";
-    // The ring in the primary colour marks the chosen flag only.
+    // The ring in the accent marks the chosen flag only.
     EXPECT_GT(pixelsNear(page->flagButton(chosen), primary), 40);
     EXPECT_EQ(pixelsNear(page->flagButton(other), primary), 0);
   }

@@ -324,7 +324,7 @@ TEST_F(SyncPageTest, AnEntryThatCannotBeReadIsAskedAboutBeforeTheSend) {
         },
         10000));
     EXPECT_TRUE(relay.requests.isEmpty()) << "asked before anything is sent";
-    EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegiblesTexto().arg(1));
+    EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegibleTexto());
     ASSERT_EQ(ask->actions().size(), 2);
     ask->actions()[goOn ? 1 : 0]->click();
     ASSERT_TRUE(QTest::qWaitFor(

@@ -184,7 +184,7 @@ TEST_F(TabChainTest, SliderListSwatchesAndDrawerAreNamedInTheInterfaceLanguage) 
     QString length, lockTime, purple, closeMenu;
   } languages[] = {
       {"es", "Cantidad de Caracteres", "Tiempo de bloqueo", "Color de acento: Morado", "Cerrar menú"},
-      {"en", "Character Count", "Lock time", "Accent colour: Purple", "Close menu"},
+      {"en", "Character Count", "Lock time", "Accent color: Purple", "Close menu"},
   };
   for (const auto &l : languages) {
     SCOPED_TRACE(l.language);

@@ -166,7 +166,7 @@ TEST_F(UnreadableEntriesTest, AFieldThatDoesNotDecryptIsMarkedOnEveryPageAndAnno
       AppDialog *ask = openDialog();
       ASSERT_TRUE(ask);
       EXPECT_EQ(dialogs->saveAsked, 0) << "asked before the save dialog";
-      EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegiblesTexto().arg(1));
+      EXPECT_EQ(ask->textLabel()->text(), OwnTexts::of().exportarIlegibleTexto());
       ASSERT_EQ(ask->actions().size(), 2);
       EXPECT_EQ(ask->actions()[1]->text(), OwnTexts::of().exportarIgualmente());
       ask->actions()[goOn ? 1 : 0]->click();

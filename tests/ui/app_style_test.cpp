@@ -2,7 +2,10 @@
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
 #include "widgets/app_dialog.h"
+#include "widgets/bottom_nav_bar.h"
+#include "widgets/circle_icon_button.h"
 #include "widgets/custom_button.h"
+#include "widgets/custom_form_field.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -14,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -186,9 +190,14 @@ TEST(AppTheme, EveryTextReadsOnItsBackgroundForEveryAccentInBothThemes) {
       {"palette HighlightedText",
        [](const ThemeData &t) { return t.palette().color(QPalette::HighlightedText); },
        [](const ThemeData &t) { return QList<QColor>{t.palette().color(QPalette::Highlight)}; }},
-      // A mark, not a text: 3:1 on the card it is drawn on.
+      // Marks, not texts: 3:1 on what they are drawn on.
       {"undecidedMark", [](const ThemeData &t) { return t.undecidedMark; },
        [](const ThemeData &t) { return QList<QColor>{t.cardColor}; }, 3.0},
+      {"decidedMark", [](const ThemeData &t) { return t.decidedMark; },
+       [](const ThemeData &t) { return QList<QColor>{t.cardColor}; }, 3.0},
+      {"accentMark", [](const ThemeData &t) { return t.accentMark; }, surfaces, 3.0},
+      {"iconColor", [](const ThemeData &t) { return t.iconColor; }, surfaces, 3.0},
+      {"fieldFocusedOutline", [](const ThemeData &t) { return t.fieldFocusedOutline; }, surfaces, 3.0},
   };
   for (int i = 0; i < kTextRoleCount; ++i) {
     const TextRole role = static_cast<TextRole>(i);
@@ -380,6 +389,100 @@ TEST(AppTheme, EveryButtonLabelReadsOnItsFillAsPainted) {
     }
   }
   warning->done(AppDialog::kNoAnswer);
+  AppTheme::apply(AppTheme::lightTheme(c(0xFF76ABAE)));
+}
+
+namespace {
+// What a part of the window really paints, rendered at four times its size
+// so thin strokes hold pixels of their full colour: the backdrop is the
+// commonest colour in `region` (the window's coordinates), the mark or text
+// the pixel there that stands out most from it.
+std::pair<QColor, QColor> paintedIn(QWidget *window, const QRect &region) {
+  constexpr int kScale = 4;
+  QImage image(window->size() * kScale, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(kScale);
+  image.fill(Qt::transparent);
+  window->render(&image);
+  QHash<QRgb, int> counts;
+  const QRect pixels(region.topLeft() * kScale, region.size() * kScale);
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+    for (int x = pixels.left(); x <= pixels.right(); ++x)
+      if (qAlpha(image.pixel(x, y)) == 255)
+        ++counts[image.pixel(x, y)];
+  QRgb back = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > counts.value(back))
+      back = it.key();
+  QColor front = QColor::fromRgba(back);
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (AppTheme::contrastRatio(QColor::fromRgba(it.key()), QColor::fromRgba(back)) >
+        AppTheme::contrastRatio(front, QColor::fromRgba(back)))
+      front = QColor::fromRgba(it.key());
+  return {QColor::fromRgba(back), front};
+}
+} // namespace
+
+// Texts drawn in the accent read at 4.5:1 and icons and marks in it at 3:1
+// on what lies behind them, as painted, for every accent in both themes.
+TEST(AppTheme, EveryAccentTextAndMarkReadsAsPainted) {
+  QWidget window;
+  AppTheme::setSurface(&window, "surface");
+  auto *column = new QVBoxLayout(&window);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto *field = new CustomFormField({.label = "Contraseña maestra"}, &window);
+  auto *other = new CustomFormField({.label = "Usuario"}, &window);
+  auto *key = new CircleIconButton(
+      AppIcons::Icon::Key, "Restablecer", [] {}, &window);
+  auto *tabs = new BottomNavBar(&window);
+  tabs->setDestinations({{AppIcons::Icon::Star, "Favoritos"}, {AppIcons::Icon::List, "Todos"}});
+  tabs->setCurrentIndex(1);
+  column->addWidget(field);
+  column->addWidget(other);
+  column->addWidget(key, 0, Qt::AlignLeft);
+  column->addWidget(tabs);
+  window.resize(420, 360);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->editor()->setFocus(Qt::TabFocusReason);
+  auto *labelMove = field->findChild<QVariantAnimation *>();
+  ASSERT_TRUE(labelMove);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelMove->state() == QAbstractAnimation::Stopped; }, 5000))
+      << "the label did not float up";
+
+  const auto in = [&](QWidget *w, const QRect &r) { return QRect(w->mapTo(&window, r.topLeft()), r.size()); };
+  const QRect keyIcon = in(key, QRect(key->width() / 2 - 9, key->height() / 2 - 9, 18, 18));
+  const QRect tab = tabs->destinationRect(1);
+  struct Part {
+    const char *name;
+    std::function<QRect()> region;
+    double ratio;
+    std::function<void(bool)> state = [](bool) {};
+  };
+  const Part parts[] = {
+      // The floating label where it opens the border: on the field's top edge.
+      {"focused field's label", [&] { return in(field, QRect(14, 0, 60, 12)); }, 4.5},
+      {"focused field's outline", [&] { return in(field, QRect(0, 20, 5, 12)); }, 3.0},
+      {"sign-in key icon", [&] { return keyIcon; }, 3.0},
+      {"sign-in key icon, pressed", [&] { return keyIcon; }, 3.0, [&](bool on) { key->setDown(on); }},
+      {"selected tab's label", [&] { return in(tabs, QRect(tab.left() + 4, 44, tab.width() - 8, 18)); }, 4.5},
+      {"selected tab's icon on its pill", [&] { return in(tabs, QRect(tab.center().x() - 12, 13, 24, 24)); },
+       3.0},
+  };
+  for (std::uint32_t accent : SettingsPage::kAccentColors) {
+    for (const ThemeData &theme : {AppTheme::lightTheme(c(accent)), AppTheme::darkTheme(c(accent))}) {
+      AppTheme::apply(theme);
+      for (const Part &part : parts) {
+        SCOPED_TRACE(std::string(part.name) + ", accent " + c(accent).name().toStdString() +
+                     (theme.dark ? " dark" : " light"));
+        part.state(true);
+        const auto [back, front] = paintedIn(&window, part.region());
+        part.state(false);
+        EXPECT_GE(AppTheme::contrastRatio(front, back), part.ratio)
+            << front.name().toStdString() << " on " << back.name().toStdString();
+      }
+    }
+  }
   AppTheme::apply(AppTheme::lightTheme(c(0xFF76ABAE)));
 }
 

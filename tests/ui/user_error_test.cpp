@@ -1,6 +1,7 @@
 #include "core/database/vault_database.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "core/platform/key_store_missing_error.h"
 #include "core/session/preferences.h"
 #include "support/test_relay.h"
 #include "ui/user_error.h"
@@ -164,6 +165,13 @@ TEST(UserError, OwnFailureTextsFollowTheLanguageAndNameTheirReason) {
        QStringLiteral(
            "Network error: the relay's compressed answer could not be decompressed: it is damaged or "
            "expands to far more than it holds")},
+      // What the key store's read throws where no Secret Service answers.
+      {"no key store in the session", [] { return shownFor([] { throw KeyStoreMissingError(); }); },
+       QString::fromUtf8("no hay ningún almacén de claves: no se ejecuta ningún Secret Service (como GNOME "
+                         "Keyring) en esta sesión. Inícialo (el README indica cómo) y pulsa Reintentar."),
+       QStringLiteral(
+           "there is no key store: no Secret Service (such as GNOME Keyring) runs in this session. "
+           "Start one (the README says how) and press Retry.")},
       // Last: a folder where the file should be leaves the preferences unwritable.
       {"preferences that cannot be written",
        [&] {

@@ -1,10 +1,13 @@
 #include "core/platform/keychain_store.h"
 
 #include "core/platform/app_thread_calls.h"
+#include "core/platform/key_store_missing_error.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
@@ -45,7 +48,24 @@ bool secretServiceLocked() {
 #endif
 }
 
+// After a failed job: no session bus, or no Secret Service on it (none ran
+// and none could be started for the job), as opposed to one that refused.
+bool secretServiceMissing() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface())
+    return true;
+  const QDBusReply<bool> registered =
+      bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+  return registered.isValid() && !registered.value();
+#else
+  return false;
+#endif
+}
+
 [[noreturn]] void fail(const QKeychain::Job &job) {
+  if (secretServiceMissing())
+    throw KeyStoreMissingError();
   throw SecureStoreError("The secure key store failed: " + job.errorString().toStdString());
 }
 

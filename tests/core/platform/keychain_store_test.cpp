@@ -1,5 +1,6 @@
 // Against a real Secret Service (gnome-keyring on a private session bus).
 #include "core/crypto/encryption_helper.h"
+#include "core/platform/key_store_missing_error.h"
 #include "core/platform/keychain_store.h"
 #include "core/session/auth_service.h"
 
@@ -9,6 +10,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -128,6 +132,12 @@ TEST(KeychainStore, ALockedCollectionIsAFailureNeverAnEmptyStore) {
   // Exactly what start-up asks: is there a master key?
   EXPECT_THROW(store.read(kDerivedKey), SecureStoreError);
   EXPECT_THROW(store.read("never-written"), SecureStoreError);
+  try {
+    store.read(kDerivedKey);
+  } catch (const KeyStoreMissingError &) {
+    ADD_FAILURE() << "a locked store is there: it is not reported as missing";
+  } catch (const SecureStoreError &) {
+  }
   CachedSecureStore cached(std::make_unique<KeychainSecureStore>("quorv-test"));
   EXPECT_THROW(AuthService(cached).isPasswordCreated(), SecureStoreError);
   EXPECT_THROW(cached.read(kDerivedKey), SecureStoreError) << "the failure is not cached as absent";
@@ -136,4 +146,47 @@ TEST(KeychainStore, ALockedCollectionIsAFailureNeverAnEmptyStore) {
   EXPECT_EQ(cached.read(kDerivedKey), "stored-key") << "once unlocked, the same handle finds the key";
   store.remove(kDerivedKey);
   EXPECT_EQ(store.read(kDerivedKey), std::nullopt);
+}
+
+// A session bus on which no Secret Service runs and none can be started, and
+// no session bus at all: the read says the key store is missing, not locked.
+TEST(KeychainStore, NoServiceOnTheBusIsAMissingKeyStore) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile config(dir.filePath("bus.conf"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(
+      QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                     "<policy context=\"default\"><allow send_destination=\"*\"/><allow "
+                     "receive_sender=\"*\"/><allow own=\"*\"/>"
+                     "</policy></busconfig>\n")
+          .arg(dir.path())
+          .toUtf8());
+  config.close();
+  QProcess bus;
+  bus.start("dbus-daemon", {"--nofork", "--print-address", "--config-file=" + config.fileName()});
+  ASSERT_TRUE(bus.waitForStarted(10000));
+  ASSERT_TRUE(bus.waitForReadyRead(10000)) << bus.readAllStandardError().toStdString();
+  const QString emptyBus = QString::fromUtf8(bus.readLine()).trimmed();
+  ASSERT_FALSE(emptyBus.isEmpty());
+
+  struct Case {
+    const char *what;
+    QString address;
+  };
+  const Case cases[] = {{"a bus without a Secret Service", emptyBus},
+                        {"no session bus", "unix:path=" + dir.filePath("nothing-listens-here")}};
+  for (const Case &c : cases) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", c.address);
+    child.setProcessEnvironment(env);
+    child.start(QUORV_KEY_STORE_CHILD, {});
+    ASSERT_TRUE(child.waitForFinished(60000)) << c.what;
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), "missing") << c.what;
+  }
+  bus.kill();
+  bus.waitForFinished(10000);
 }
