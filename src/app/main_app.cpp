@@ -138,7 +138,9 @@ void activateWindow(QWidget &window) {
   window.showNormal();
   window.raise();
   window.activateWindow();
-  window.setFocus();
+  // Where the keys went before it was hidden, else the window itself.
+  if (!window.focusWidget())
+    window.setFocus();
 }
 
 namespace {
@@ -280,6 +282,7 @@ void MainAppState::initTray() {
   tray_->setToolTip(kTrayToolTip);
 
   trayMenu_ = new QMenu();
+  trayMenu_->setAccessibleName(QStringLiteral("quorv"));
   QAction *show = trayMenu_->addAction(OwnTexts::of().bandejaMostrarVentana());
   show->setData(QStringLiteral("show_window"));
   trayMenu_->addSeparator();

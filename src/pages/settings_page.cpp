@@ -616,6 +616,7 @@ AppDialog *SettingsPage::showSecurityInfo() {
   mark->setPixmap(AppIcons::icon(AppIcons::Icon::InfoOutline, th.primary, 22).pixmap(22, 22));
   titleRow->addWidget(mark);
   auto *title = new QLabel(s.informacionSeguridad(), dialog->card());
+  dialog->setAccessibleName(title->text());
   title->setObjectName("securityInfoTitle");
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);
