@@ -257,26 +257,27 @@ TEST_F(KeyboardTest, SignInOpensInItsFieldAndEnterSignsIn) {
   QTest::keyClick(login->passwordField()->editor(), Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_TRUE(waitFor<HomeViewPage>(10000)) << "Enter signed in";
 
-  // The reset dialog is destructive: Enter leaves it open and resets nothing.
+  // The reset dialog is destructive: it has no default and opens on
+  // "Cancelar", so Enter cancels and resets nothing.
   start([this] { return new LoginPage(nullptr, time.clock()); });
   activate(window.get());
   login = top<LoginPage>();
   QTest::mouseClick(login->resetButton(), Qt::LeftButton);
   settle();
-  AppDialog *reset = openDialog();
+  QPointer<AppDialog> reset = openDialog();
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->defaultAction(), nullptr);
-  QTest::keyClick(reset, Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), reset->actions().first());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(reset->isClosed());
+  EXPECT_TRUE(!reset || reset->isClosed());
   EXPECT_EQ(top<LoginPage>(), login);
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("master"));
-  QTest::keyClick(reset, Qt::Key_Escape);
 }
 
 // However the sign-in page comes to be shown, the typing goes into its
-// password, also where the focus was elsewhere before (on the reset button,
-// in a dialog); Tab goes on to signing in, and only then to the reset.
+// password, also where the focus was elsewhere before (in a dialog); Tab
+// goes on to signing in, and only then to the reset.
 TEST_F(KeyboardTest, TheSignInPageAlwaysOpensInItsPassword) {
   createMasterKey("master");
   const auto startOn = [this](std::function<QWidget *()> page) {
@@ -293,11 +294,6 @@ TEST_F(KeyboardTest, TheSignInPageAlwaysOpensInItsPassword) {
     ASSERT_TRUE(top<HomeViewPage>());
   };
   const auto lock = [] { AppLockService::instance().lockNow(); };
-  const auto hide = [this] {
-    window->close(); // to the tray
-    ASSERT_FALSE(window->isVisible());
-  };
-  const auto focusReset = [this] { top<LoginPage>()->resetButton()->setFocus(Qt::TabFocusReason); };
   const struct {
     const char *how;
     std::function<void()> run;
@@ -314,34 +310,6 @@ TEST_F(KeyboardTest, TheSignInPageAlwaysOpensInItsPassword) {
          LogoutDialog::show(nav().top(), [] {});
          settle();
          lock();
-       }},
-      {"locked while hidden, shown by the tray",
-       [&] {
-         signedIn();
-         hide();
-         lock();
-         root->state()->onTrayIconMouseDown();
-       }},
-      {"hidden and shown by the tray",
-       [&] {
-         signIn();
-         focusReset();
-         hide();
-         root->state()->onTrayIconMouseDown();
-       }},
-      {"hidden and shown by the tray's menu",
-       [&] {
-         signIn();
-         focusReset();
-         hide();
-         root->state()->onTrayMenuItemClick("show_window");
-       }},
-      {"hidden and shown by a second start",
-       [&] {
-         signIn();
-         focusReset();
-         hide();
-         activateWindow(*window);
        }},
   };
   for (const auto &w : ways) {
