@@ -139,7 +139,9 @@ void activateWindow(QWidget &window) {
   window.showNormal();
   window.raise();
   window.activateWindow();
-  window.setFocus();
+  // Where the keys went before it was hidden, else the window itself.
+  if (!window.focusWidget())
+    window.setFocus();
 }
 
 namespace {
@@ -283,6 +285,7 @@ void MainAppState::initTray() {
   tray_->setToolTip(kTrayToolTip);
 
   trayMenu_ = new QMenu();
+  trayMenu_->setAccessibleName(QStringLiteral("quorv"));
   QAction *show = trayMenu_->addAction(OwnTexts::of().bandejaMostrarVentana());
   show->setData(QStringLiteral("show_window"));
   trayMenu_->addSeparator();

@@ -18,6 +18,7 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, ConfirmDial
     : AppDialog(context, /*dismissible=*/true), options_(std::move(options)) {
   setObjectName("confirmDialog");
   setTitle(title);
+  setDestructive(true);
   if (options_.needTextField) {
     controller_ = new TextController(this);
     // No form: the field's own rules never run, only the imposed error shows.
@@ -37,6 +38,8 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, ConfirmDial
   reject_ = addAction(
       S::of().rechazar(), [this] { done(kNo); }, AppIcons::icon(AppIcons::Icon::Close, accent, 18));
   setActionsSpread(true);
+  if (!field_)
+    setFirstFocus(reject_);
   // Destructive: Enter confirms nothing, the field's included.
   setDefaultAction(nullptr);
 }

@@ -48,8 +48,7 @@ QFont sized(QFont f, int px, int weight) {
 } // namespace
 
 QMenu *showEntryMenu(QWidget *context, const EntityCard &card, const QPoint &globalPos) {
-  QMenu *menu = makePopupMenu(context);
-  menu->setObjectName("popupMenu");
+  QMenu *menu = makePopupMenu(context, card.title);
   QPointer<QWidget> ctx(context);
   for (const EntityMenuItem &item : card.menuItems) {
     auto onTap = item.onTap;
@@ -75,7 +74,7 @@ QMenu *showEntryMenu(QWidget *context, const EntityCard &card, const QPoint &glo
   }
   menu->addAction(del);
   // Its end edge under the point, so it opens towards the card.
-  menu->popup(globalPos - QPoint(menu->sizeHint().width(), 0));
+  openPopupMenu(menu, globalPos - QPoint(menu->sizeHint().width(), 0));
   return menu;
 }
 

@@ -238,6 +238,7 @@ void AddEditPage::leave() {
   // Destructive: no default action, so Enter discards nothing.
   auto *dialog = new AppDialog(this, /*dismissible=*/true);
   dialog->setObjectName("discardChangesDialog");
+  dialog->setDestructive(true);
   dialog->setTitle(OwnTexts::of().descartarCambiosTitulo());
   dialog->setText(OwnTexts::of().descartarCambiosTexto());
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });

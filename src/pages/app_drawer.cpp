@@ -2,6 +2,7 @@
 
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "ui/accessible_names.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
@@ -70,6 +71,9 @@ QFrame *divider(QWidget *parent) {
 AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(std::move(params)) {
   setObjectName("appDrawer");
   setFixedWidth(kWidth);
+  // Over the page, which it keeps from the keyboard while open.
+  AccessibleNames::setRole(this, QAccessible::Dialog);
+  AccessibleNames::setModal(this, true);
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 16, 0, 16);
   column->setSpacing(2);
@@ -148,6 +152,7 @@ AppDrawer::AppDrawer(Params params, QWidget *parent) : QWidget(parent), params_(
 void AppDrawer::retranslate() {
   const S &s = S::of();
   title_->setText(s.menu());
+  setAccessibleName(s.menu());
   close_->setToolTip(OwnTexts::of().cerrarMenu());
   // The large headline style, bold, in the primary colour.
   title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1;")
@@ -183,7 +188,8 @@ void AppDrawer::paintEvent(QPaintEvent *) {
 
 DrawerHost::DrawerHost(AppDrawer *drawer, QWidget *page) : QWidget(page), drawer_(drawer) {
   setObjectName("drawerHost");
-  setFocusPolicy(Qt::StrongFocus);
+  // The scrim is no stop of its own: the focus is on the drawer's controls.
+  setFocusPolicy(Qt::NoFocus);
   drawer_->setParent(this);
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(220);
@@ -209,7 +215,15 @@ void DrawerHost::open() {
   setGeometry(parentWidget()->rect());
   show();
   raise();
-  setFocus();
+  QWidget *first = drawer_;
+  do
+    first = first->nextInFocusChain();
+  while (first != drawer_ && !(drawer_->isAncestorOf(first) && first->isEnabled() &&
+                               first->isVisibleTo(drawer_) && (first->focusPolicy() & Qt::TabFocus)));
+  if (first != drawer_)
+    first->setFocus(Qt::PopupFocusReason);
+  else
+    setFocus(Qt::PopupFocusReason);
   slide_->stop();
   if (Navigator::animationsEnabled()) {
     slide_->setStartValue(t_);

@@ -1454,7 +1454,7 @@ void ConflictResolutionPage::applyBulkPresenceImported(PresenceResolutionAction 
 }
 
 QMenu *ConflictResolutionPage::openBulkMenu(int i) {
-  QMenu *menu = makePopupMenu(this);
+  QMenu *menu = makePopupMenu(this, bulk_[i]->toolTip());
   const S &s = S::of();
   if (i == 0) {
     addPopupMenuRow(
@@ -1482,7 +1482,7 @@ QMenu *ConflictResolutionPage::openBulkMenu(int i) {
         s.conflictIgnoreAllImportedOnly(), "ignore");
   }
   IconButton *b = bulk_[i];
-  menu->popup(b->mapToGlobal(QPoint(b->width() - menu->sizeHint().width(), b->height())));
+  openPopupMenu(menu, b->mapToGlobal(QPoint(b->width() - menu->sizeHint().width(), b->height())));
   return menu;
 }
 

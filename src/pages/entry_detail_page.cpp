@@ -414,6 +414,7 @@ void EntryDetailPage::requestDelete() {
   case DeleteFlow::Alert: {
     auto *dialog = new AppDialog(this, /*dismissible=*/true);
     dialog->setObjectName("detailDeleteDialog");
+    dialog->setDestructive(true);
     dialog->setTitle((S::of().*def().deleteQuestion)());
     dialog->setText(S::of().accionNoDeshacer());
     dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });

@@ -698,7 +698,7 @@ void HomeViewPage::openDrawer() {
 }
 
 QMenu *HomeViewPage::openSortMenu() {
-  QMenu *menu = makePopupMenu(this);
+  QMenu *menu = makePopupMenu(this, OwnTexts::of().ordenar());
   const S &s = S::of();
   addPopupMenuRow(menu, Icon::ArrowUp, {}, s.ordenarTituloAZ(), "alfa_up");
   addPopupMenuRow(menu, Icon::ArrowDown, {}, s.ordenarTituloZA(), "alfa_down");
@@ -715,13 +715,13 @@ QMenu *HomeViewPage::openSortMenu() {
     else if (value == QLatin1String("data_down"))
       sortItems("Date", true);
   });
-  menu->popup(sortButton_->mapToGlobal(
-      QPoint(sortButton_->width() - menu->sizeHint().width(), sortButton_->height())));
+  openPopupMenu(menu, sortButton_->mapToGlobal(
+                          QPoint(sortButton_->width() - menu->sizeHint().width(), sortButton_->height())));
   return menu;
 }
 
 QMenu *HomeViewPage::openAddMenu() {
-  QMenu *menu = makePopupMenu(this);
+  QMenu *menu = makePopupMenu(this, OwnTexts::of().agregar());
   // A row per kind, valued by its entity type.
   for (EntryKind kind : kindsInListOrder()) {
     const EntryKindView &view = entryKindView(kind);
@@ -729,8 +729,8 @@ QMenu *HomeViewPage::openAddMenu() {
         menu, view.icon, [this, kind] { PageRoutes::openFast(this, PageRoutes::addEditPage(kind)); },
         (S::of().*kindInfo(kind).entryName)(), view.entityType);
   }
-  menu->popup(
-      addButton_->mapToGlobal(QPoint(addButton_->width() - menu->sizeHint().width(), addButton_->height())));
+  openPopupMenu(menu, addButton_->mapToGlobal(
+                          QPoint(addButton_->width() - menu->sizeHint().width(), addButton_->height())));
   return menu;
 }
 

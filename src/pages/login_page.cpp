@@ -5,7 +5,6 @@
 #include "core/i18n/own_texts.h"
 #include "core/util/background_task.h"
 #include "ui/app_style.h"
-#include "ui/keyboard_focus.h"
 #include "ui/navigation_helper.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -17,6 +16,7 @@
 #include "widgets/custom_card.h"
 #include "widgets/custom_form_field.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -88,7 +88,8 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
   card->addWidget(button_);
   // Enter in the field signs in like the button (and not while a check runs).
   field_->setSubmits(button_);
-  focusOnShow(this, field_);
+  // The reset, which wipes everything, comes after signing in.
+  QWidget::setTabOrder(button_, resetButton_);
 
   column->addWidget(card);
   column->addSpacing(80);
@@ -98,6 +99,32 @@ LoginPage::LoginPage(QWidget *parent, LoginLockout::Clock clock)
 
   retranslate();
   connect(&LanguageNotifier::instance(), &LanguageNotifier::languageChanged, this, &LoginPage::retranslate);
+}
+
+// However the page comes to be shown (the start, the lock, the window shown
+// again from the tray), typing goes into the password.
+void LoginPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (window() != watchedWindow_) {
+    if (watchedWindow_)
+      watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+  }
+  if (field_->isEnabled())
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+// A window that comes back with nothing of the page focused (it was first
+// shown while hidden) puts the keys into the password too.
+bool LoginPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && isVisible() &&
+      field_->isEnabled()) {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+      field_->setFocus(Qt::OtherFocusReason);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void LoginPage::retranslate() {
@@ -201,6 +228,7 @@ void LoginPage::answer(bool right) {
 void LoginPage::confirmReset() {
   auto *dialog = new AppDialog(this, /*dismissible=*/true);
   dialog->setObjectName("resetDialog");
+  dialog->setDestructive(true);
   dialog->setTitle(resetTitle());
   dialog->setText(resetText());
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });

@@ -3,6 +3,7 @@
 #include "core/session/account_service.h"
 #include "core/session/sign_in.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CustomButton;
@@ -33,6 +34,10 @@ public:
   // True from a press until the password's check has answered.
   bool isChecking() const { return checking_; }
 
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   void login();
   void answer(bool right);
@@ -49,4 +54,5 @@ private:
   CustomButton *button_ = nullptr;
   CircleIconButton *resetButton_ = nullptr;
   bool checking_ = false;
+  QPointer<QWidget> watchedWindow_;
 };

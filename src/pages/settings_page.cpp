@@ -618,6 +618,7 @@ AppDialog *SettingsPage::showSecurityInfo() {
   mark->setPixmap(AppIcons::icon(AppIcons::Icon::InfoOutline, th.accentMark, 22).pixmap(22, 22));
   titleRow->addWidget(mark);
   auto *title = new QLabel(s.informacionSeguridad(), dialog->card());
+  dialog->setAccessibleName(title->text());
   title->setObjectName("securityInfoTitle");
   title->setTextFormat(Qt::PlainText);
   title->setWordWrap(true);

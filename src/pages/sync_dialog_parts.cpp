@@ -17,6 +17,7 @@ QString syncCodeFromLink(const QString &downloadUrl) {
 }
 
 QWidget *syncDialogHeader(AppDialog *dialog, const QString &title, IconButton **close) {
+  dialog->setAccessibleName(title);
   auto *row = new QWidget(dialog->card());
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -142,6 +142,8 @@ AppDialog *SyncReceiveModal::showDataLossWarning(QWidget *context, std::function
   titleRow->setSpacing(10);
   titleRow->addWidget(iconLabel(AppIcons::Icon::Warning, kOrange, 28, title), 0, Qt::AlignTop);
   auto *titleText = plain(s.syncDataReplaceTitle(), title);
+  dialog->setAccessibleName(titleText->text());
+  dialog->setDestructive(true);
   AppTheme::setTextRole(titleText, TextRole::headlineSmall);
   titleRow->addWidget(titleText, 1);
   dialog->content()->addWidget(title);

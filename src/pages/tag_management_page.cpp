@@ -258,8 +258,14 @@ AppDialog *TagManagementPage::showEditDialog(int index) {
       }
     }
     dialog->done(AppDialog::kYes);
-    if (self && self->renamed_)
-      SnackBar::show(S::of().etiquetaActualizada());
+    if (!self || !self->renamed_)
+      return;
+    SnackBar::show(S::of().etiquetaActualizada());
+    // The list was made again with the new name: the keyboard goes on from
+    // the renamed tag's edit button, as it came from the old one.
+    for (const Card &card : self->cards_)
+      if (card.id == id)
+        card.edit->setFocus(Qt::OtherFocusReason);
   };
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });
   // Enter in the name saves, as the Save button does.
@@ -299,6 +305,7 @@ AppDialog *TagManagementPage::showDeleteDialog(int index) {
   const QString id = cards_[index].id;
   auto *dialog = new AppDialog(this, /*dismissible=*/true);
   dialog->setObjectName("tagDeleteDialog");
+  dialog->setDestructive(true);
   dialog->setTitle(S::of().eliminarEtiqueta());
   dialog->setText(QStringLiteral("\"") + cards_[index].name->text() + QStringLiteral("\""));
   dialog->addAction(S::of().cancelar(), [dialog] { dialog->done(AppDialog::kNo); });

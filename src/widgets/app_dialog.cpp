@@ -1,5 +1,6 @@
 #include "widgets/app_dialog.h"
 
+#include "ui/accessible_names.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "ui/navigator.h"
@@ -50,7 +51,10 @@ AppDialog::AppDialog(QWidget *context, bool dismissible)
   liveDialogs().append(this);
   setObjectName("appDialog");
   setAttribute(Qt::WA_NoMousePropagation);
-  setFocusPolicy(Qt::StrongFocus);
+  // The scrim is no stop of its own: the focus is on the dialog's controls.
+  setFocusPolicy(Qt::NoFocus);
+  AccessibleNames::setRole(this, QAccessible::Dialog);
+  AccessibleNames::setModal(this, true);
   QWidget::hide();
 
   card_ = new QWidget(this);
@@ -93,9 +97,13 @@ AppDialog::AppDialog(QWidget *context, bool dismissible)
     parentWidget()->installEventFilter(this);
   applyTheme();
   connect(&AppTheme::notifier(), &ThemeNotifier::changed, this, &AppDialog::applyTheme);
+  focusHold_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { holdFocus(now); });
 }
 
 AppDialog::~AppDialog() {
+  // The widget's own teardown moves the focus: nothing is held from here on.
+  disconnect(focusHold_);
   liveDialogs().removeAll(this);
 }
 
@@ -110,8 +118,13 @@ QList<AppDialog *> AppDialog::openDialogs(const QWidget *window) {
 
 void AppDialog::setTitle(const QString &title) {
   title_->setText(title);
+  setAccessibleName(title);
   title_->setVisible(!title.isEmpty());
   place();
+}
+
+void AppDialog::setDestructive(bool destructive) {
+  AccessibleNames::setRole(this, destructive ? QAccessible::AlertMessage : QAccessible::Dialog);
 }
 
 void AppDialog::setText(const QString &text) {
@@ -174,16 +187,48 @@ void AppDialog::open() {
   place();
   show();
   raise();
+  // Keys that reach the window itself (nothing focused) are the dialog's too.
+  watchedWindow_ = window();
+  watchedWindow_->installEventFilter(this);
   if (QWidget *first = firstFocusable())
     first->setFocus(Qt::PopupFocusReason);
   else
     setFocus(Qt::PopupFocusReason);
 }
 
+bool AppDialog::isTopmost() const {
+  const QList<AppDialog *> open = openDialogs(window());
+  return !open.isEmpty() && open.last() == this;
+}
+
+// A click or a Tab that took the focus out to the page behind brings it back.
+void AppDialog::holdFocus(QWidget *now) {
+  if (closed_ || !now || now->window() != window())
+    return;
+  if (now == this || isAncestorOf(now)) {
+    lastFocus_ = now;
+    return;
+  }
+  if (!isTopmost())
+    return;
+  QWidget *back =
+      lastFocus_ && lastFocus_->isVisible() && lastFocus_->isEnabled() ? lastFocus_.data() : firstFocusable();
+  (back ? back : this)->setFocus(Qt::OtherFocusReason);
+}
+
+void AppDialog::escape() {
+  if (!cancel_)
+    done(kNoAnswer);
+  else if (cancel_->isEnabled() && cancel_->isVisible())
+    cancel_->click();
+}
+
 void AppDialog::done(int result) {
   if (closed_)
     return;
   closed_ = true;
+  if (watchedWindow_)
+    watchedWindow_->removeEventFilter(this);
   hide();
   if (previousFocus_ && previousFocus_->isVisible())
     previousFocus_->setFocus(Qt::OtherFocusReason);
@@ -207,15 +252,30 @@ void AppDialog::place() {
 }
 
 QWidget *AppDialog::firstFocusable() const {
+  if (firstFocus_ && firstFocus_->isEnabled() && firstFocus_->isVisibleTo(card_))
+    return firstFocus_;
+  QWidget *firstButton = nullptr;
   for (QWidget *w : card_->findChildren<QWidget *>()) {
-    if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QPushButton *>(w) &&
-        w->isVisibleTo(card_))
+    if (!w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(card_))
+      continue;
+    if (!qobject_cast<QPushButton *>(w))
       return w;
+    if (!firstButton)
+      firstButton = w;
   }
-  return nullptr;
+  // Without a field: the action Enter would press anyway, else the first.
+  if (default_ && default_->isEnabled() && default_->isVisibleTo(card_))
+    return default_;
+  return firstButton;
 }
 
 bool AppDialog::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::KeyPress) {
+    if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || closed_ || !isTopmost())
+      return false;
+    escape();
+    return true;
+  }
   if (watched == parentWidget() && event->type() == QEvent::Resize)
     place();
   else if (watched == card_ && event->type() == QEvent::LayoutRequest)
@@ -247,10 +307,7 @@ void AppDialog::mousePressEvent(QMouseEvent *event) {
 
 void AppDialog::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Escape) {
-    if (!cancel_)
-      done(kNoAnswer);
-    else if (cancel_->isEnabled() && cancel_->isVisible())
-      cancel_->click();
+    escape();
     event->accept();
     return;
   }

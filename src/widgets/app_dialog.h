@@ -27,7 +27,11 @@ public:
   AppDialog(QWidget *context, bool dismissible);
   ~AppDialog() override;
 
+  // Also its name for a screen reader, which meets it as a dialog.
   void setTitle(const QString &title);
+  // A dialog that asks before something is lost for good: an alert for a
+  // screen reader.
+  void setDestructive(bool destructive);
   // The supporting text under the title.
   void setText(const QString &text);
   // Further content, under the text.
@@ -45,8 +49,13 @@ public:
   // while it is disabled (work running) Escape does nothing.
   void setCancelAction(QPushButton *button);
   QPushButton *cancelAction() const { return cancel_; }
+  // The control the focus goes to as it opens instead of the first one (the
+  // safe answer of a destructive dialog that lists it second).
+  void setFirstFocus(QWidget *widget) { firstFocus_ = widget; }
 
-  // Shows it and moves the focus into it.
+  // Shows it and moves the focus to its first control: a field before the
+  // buttons, the default action before the other buttons. While it is the topmost one open, the focus stays
+  // inside it and Escape closes it wherever the focus is.
   void open();
   // Closes with `result`: hides, reports finished once, deletes itself later.
   void done(int result);
@@ -74,10 +83,14 @@ private:
   void place();
   void applyTheme();
   QWidget *firstFocusable() const;
+  bool isTopmost() const;
+  void holdFocus(QWidget *now);
+  void escape();
 
   bool dismissible_;
   bool closed_ = false;
   QPointer<QWidget> previousFocus_;
+  QPointer<QWidget> watchedWindow_;
   QWidget *card_;
   QLabel *title_;
   QLabel *text_;
@@ -86,5 +99,8 @@ private:
   QList<QPushButton *> actions_;
   QPointer<QPushButton> default_;
   QPointer<QPushButton> cancel_;
+  QPointer<QWidget> firstFocus_;
+  QPointer<QWidget> lastFocus_;
+  QMetaObject::Connection focusHold_;
   bool spread_ = false;
 };

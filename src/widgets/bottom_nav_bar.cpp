@@ -1,5 +1,6 @@
 #include "widgets/bottom_nav_bar.h"
 
+#include "ui/accessible_names.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 
@@ -16,9 +17,14 @@ public:
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::TabFocus);
     FocusRing::track(this);
+    // A tab, checked (and selected) while it is the current one.
+    setCheckable(true);
+    AccessibleNames::setRole(this, QAccessible::PageTab);
   }
 
 protected:
+  // Only the bar chooses the current tab: a press asks for it.
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent *) override {}
   void focusInEvent(QFocusEvent *event) override {
     QAbstractButton::focusInEvent(event);
@@ -36,6 +42,7 @@ BottomNavBar::BottomNavBar(QWidget *parent) : QWidget(parent) {
   setFixedHeight(76);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  AccessibleNames::setRole(this, QAccessible::PageTabList);
 }
 
 void BottomNavBar::setDestinations(const QList<Destination> &destinations) {
@@ -52,13 +59,28 @@ void BottomNavBar::setDestinations(const QList<Destination> &destinations) {
   for (int i = 0; i < destinations_.size(); ++i) {
     items_[i]->setText(destinations_[i].label);
     items_[i]->setAccessibleName(destinations_[i].label);
+    items_[i]->setChecked(i == current_);
   }
   layoutItems();
   update();
 }
 
 void BottomNavBar::setCurrentIndex(int index) {
+  const int before = current_;
   current_ = index;
+  for (int i = 0; i < items_.size(); ++i)
+    items_[i]->setChecked(i == current_);
+  if (before != current_ && QAccessible::isActive()) {
+    for (int i : {before, current_}) {
+      if (QAbstractButton *item = items_.value(i)) {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+      }
+    }
+  }
   update();
 }
 

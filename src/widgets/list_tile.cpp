@@ -1,5 +1,6 @@
 #include "widgets/list_tile.h"
 
+#include "ui/accessible_names.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 
@@ -16,6 +17,8 @@ constexpr int kSide = 16;
 ListTile::ListTile(AppIcons::Icon icon, QWidget *parent) : HoverTracked(parent), icon_(icon) {
   setObjectName("listTile");
   setFocusPolicy(Qt::NoFocus);
+  // A row that cannot be pressed is the label of what it holds, no button.
+  AccessibleNames::setRole(this, QAccessible::StaticText);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setMinimumHeight(56);
   row_ = new QHBoxLayout(this);
@@ -62,6 +65,7 @@ void ListTile::setTrailing(QWidget *widget) {
 void ListTile::setClickable(bool clickable) {
   clickable_ = clickable;
   setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+  AccessibleNames::setRole(this, clickable ? QAccessible::Button : QAccessible::StaticText);
   if (clickable)
     FocusRing::track(this);
   setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);

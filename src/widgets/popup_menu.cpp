@@ -5,9 +5,10 @@
 #include <QAction>
 #include <QMenu>
 
-QMenu *makePopupMenu(QWidget *parent) {
+QMenu *makePopupMenu(QWidget *parent, const QString &name) {
   auto *menu = new QMenu(parent);
   menu->setObjectName("popupMenu");
+  menu->setAccessibleName(name);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // 24 px icons and 12 px above and below make the 48 px row.
   menu->setStyleSheet(QStringLiteral("QMenu#popupMenu { padding: 6px 0px; }"
@@ -24,4 +25,14 @@ QAction *addPopupMenuRow(QMenu *menu, AppIcons::Icon icon, std::function<void()>
     QObject::connect(action, &QAction::triggered, action, std::move(onTap));
   menu->addAction(action);
   return action;
+}
+
+void openPopupMenu(QMenu *menu, const QPoint &globalPos) {
+  menu->popup(globalPos);
+  for (QAction *action : menu->actions()) {
+    if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+      menu->setActiveAction(action);
+      return;
+    }
+  }
 }

@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -234,6 +235,8 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
   for (QAction *a : root->state()->trayMenu()->actions())
     items << (a->isSeparator() ? "|" : a->data().toString() + "=" + a->text());
   EXPECT_EQ(items, QStringList({"show_window=Mostrar ventana", "|", "exit_app=Salir"}));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(root->state()->trayMenu())->text(QAccessible::Name),
+            "quorv");
 
   window->close();
   EXPECT_FALSE(window->isVisible());

@@ -257,21 +257,112 @@ TEST_F(KeyboardTest, SignInOpensInItsFieldAndEnterSignsIn) {
   QTest::keyClick(login->passwordField()->editor(), Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_TRUE(waitFor<HomeViewPage>(10000)) << "Enter signed in";
 
-  // The reset dialog is destructive: Enter leaves it open and resets nothing.
+  // The reset dialog is destructive: it has no default and opens on
+  // "Cancelar", so Enter cancels and resets nothing.
   start([this] { return new LoginPage(nullptr, time.clock()); });
   activate(window.get());
   login = top<LoginPage>();
   QTest::mouseClick(login->resetButton(), Qt::LeftButton);
   settle();
-  AppDialog *reset = openDialog();
+  QPointer<AppDialog> reset = openDialog();
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->defaultAction(), nullptr);
-  QTest::keyClick(reset, Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), reset->actions().first());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(reset->isClosed());
+  EXPECT_TRUE(!reset || reset->isClosed());
   EXPECT_EQ(top<LoginPage>(), login);
   EXPECT_TRUE(EncryptionHelper(defaultSecureStore()).verifyPassword("master"));
-  QTest::keyClick(reset, Qt::Key_Escape);
+}
+
+// However the sign-in page comes to be shown, the typing goes into its
+// password, also where the focus was elsewhere before (in a dialog); Tab
+// goes on to signing in, and only then to the reset.
+TEST_F(KeyboardTest, TheSignInPageAlwaysOpensInItsPassword) {
+  createMasterKey("master");
+  const auto startOn = [this](std::function<QWidget *()> page) {
+    startWith({.trayAvailable = true,
+               .exitProcess = [](int) {},
+               .firstPage = std::move(page),
+               .trayMessage = [](const QString &, int) {}});
+    activate(window.get());
+    settle();
+  };
+  const auto signIn = [this, startOn] { startOn([this] { return new LoginPage(nullptr, time.clock()); }); };
+  const auto signedIn = [&] {
+    startOn([] { return new HomeViewPage; });
+    ASSERT_TRUE(top<HomeViewPage>());
+  };
+  const auto lock = [] { AppLockService::instance().lockNow(); };
+  const struct {
+    const char *how;
+    std::function<void()> run;
+  } ways[] = {
+      {"at the start", signIn},
+      {"locked on the home screen",
+       [&] {
+         signedIn();
+         lock();
+       }},
+      {"locked over a dialog",
+       [&] {
+         signedIn();
+         LogoutDialog::show(nav().top(), [] {});
+         settle();
+         lock();
+       }},
+  };
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.how);
+    w.run();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    auto *login = top<LoginPage>();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), login->passwordField()->editor())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), login->loginButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), login->resetButton());
+    AppLockService::instance().unlock();
+  }
+}
+
+// An open dialog keeps the keyboard: a Tab or Shift+Tab from the page
+// behind comes back into it, and Escape closes it wherever the focus is.
+TEST_F(KeyboardTest, AnOpenDialogHoldsTheFocus) {
+  start([this] { return new LoginPage(nullptr, time.clock()); });
+  activate(window.get());
+  settle();
+  auto *login = top<LoginPage>();
+  ASSERT_TRUE(login);
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape}) {
+    SCOPED_TRACE(int(key));
+    QTest::mouseClick(login->resetButton(), Qt::LeftButton);
+    settle();
+    AppDialog *reset = openDialog();
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(QApplication::focusWidget(), reset->actions().first()) << "Cancelar, the safe answer";
+    // Something moves the focus out to the page: it comes back at once.
+    login->passwordField()->editor()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(reset->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), key);
+    if (key == Qt::Key_Escape) {
+      EXPECT_TRUE(reset->isClosed());
+      settle();
+      continue;
+    }
+    EXPECT_TRUE(reset->isAncestorOf(QApplication::focusWidget()));
+    // And with nothing focused at all.
+    QApplication::focusWidget()->clearFocus();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(reset->isClosed());
+    settle();
+  }
+  EXPECT_EQ(top<LoginPage>(), login) << "nothing was reset";
 }
 
 TEST_F(KeyboardTest, CreationOpensInTheFirstFieldAndEnterInEitherFieldSaves) {

@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QSlider>
 #include <QTest>
@@ -289,4 +290,32 @@ TEST_F(TabChainTest, AfterDeletingATagTheFocusIsOnANamedControl) {
     EXPECT_EQ(faultOf(focus).toStdString(), "");
   }
   EXPECT_EQ(tags->view(), TagManagementPage::View::Empty);
+}
+
+// Renaming a tag leaves the focus on the renamed tag's edit button, where
+// the keyboard came from.
+TEST_F(TabChainTest, AfterRenamingATagTheFocusIsOnItsEditButton) {
+  auto *tags = qobject_cast<TagManagementPage *>(push(PageRoutes::tagManagementPage()));
+  ASSERT_TRUE(tags);
+  ASSERT_FALSE(tags->cards().isEmpty());
+  const QString renamed = tags->cards()[0].name->text() + "-cd";
+  IconButton *edit = tags->cards()[0].edit;
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(edit, Qt::Key_Space);
+  const auto open = AppDialog::openDialogs(window.get());
+  ASSERT_EQ(open.size(), 1);
+  QPointer<AppDialog> dialog = open.last();
+  QWidget *field = QApplication::focusWidget();
+  ASSERT_TRUE(field && dialog->isAncestorOf(field));
+  QTest::keyClicks(field, "-cd");
+  QTest::keyClick(field, Qt::Key_Return);
+  settle();
+  ASSERT_TRUE(!dialog || dialog->isClosed());
+  QWidget *focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus) << "nothing focused";
+  const auto card = std::find_if(tags->cards().begin(), tags->cards().end(),
+                                 [&](const TagManagementPage::Card &c) { return c.name->text() == renamed; });
+  ASSERT_NE(card, tags->cards().end());
+  EXPECT_EQ(focus, card->edit) << describe(focus).toStdString();
+  EXPECT_EQ(faultOf(focus).toStdString(), "");
 }
