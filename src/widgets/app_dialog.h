@@ -44,7 +44,6 @@ public:
   // The action Escape presses instead of closing the dialog straight away;
   // while it is disabled (work running) Escape does nothing.
   void setCancelAction(QPushButton *button);
-  QPushButton *cancelAction() const { return cancel_; }
 
   // Shows it and moves the focus into it.
   void open();
