@@ -535,8 +535,9 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
       // gave has come back and all it could set going has run.
       ASSERT_TRUE(waitUntil([&] { return !guard || !working(); }, "the work's result came back"));
       settle();
-      if (auto *send = qobject_cast<SyncSendModal *>(guard.data()))
+      if (auto *send = qobject_cast<SyncSendModal *>(guard.data())) {
         EXPECT_FALSE(send->isUploading());
+      }
       EXPECT_FALSE(relay.requests.size() > (c.stage == Stage::Export ? 0 : 1) ||
                    sync_driver::waitForDialog<PasswordBiometricDialog>(0));
       EXPECT_TRUE(relay.requests.isEmpty() || c.stage != Stage::Export);
