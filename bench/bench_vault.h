@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/database/vault_database.h"
+#include "core/model/entry_kinds.h"
 #include "core/platform/default_secure_store.h"
 
 #include <QCoreApplication>
@@ -41,53 +42,57 @@ inline std::string between(size_t lo, size_t hi) {
 // Gives each entry its creation and modification dates.
 using DateFn = std::function<std::string()>;
 
-inline ColumnMap credential(bool fav, const DateFn &date) {
-  return Credential(std::nullopt, between(6, 20), between(6, 16), between(12, 30), between(12, 24), "", fav,
-                    date(), date(), 0)
-      .toMap();
-}
-inline ColumnMap database(bool fav, const DateFn &date) {
-  return DatabaseAccess(std::nullopt, between(10, 30), "5432", between(4, 12), between(12, 24),
-                        between(4, 16), "PostgreSQL", between(0, 80), "", fav, date(), date(), 0)
-      .toMap();
-}
-inline ColumnMap note(bool fav, const DateFn &date) {
-  return Note(std::nullopt, between(6, 30), between(40, 600), "", fav, date(), date(), 0).toMap();
-}
-inline ColumnMap server(bool fav, const DateFn &date) {
-  return ServerAccess(std::nullopt, between(8, 30), between(4, 12), between(12, 400), "22", between(3, 12),
-                      between(0, 80), "", fav, date(), date(), 0)
-      .toMap();
-}
-inline ColumnMap token(bool fav, const DateFn &date) {
-  return Token(std::nullopt, between(6, 20), "API key", between(32, 64), "2025-01-01T00:00:00.000",
-               between(0, 80), "", fav, date(), date(), 0)
-      .toMap();
-}
+// One seeded entry of kind R; each kind of the registry has one, or the
+// benchmarks do not build.
+template <class R> struct Seeded;
+
+template <> struct Seeded<Credential> {
+  static ColumnMap row(bool fav, const DateFn &date) {
+    return Credential(std::nullopt, between(6, 20), between(6, 16), between(12, 30), between(12, 24), "", fav,
+                      date(), date(), 0)
+        .toMap();
+  }
+};
+template <> struct Seeded<DatabaseAccess> {
+  static ColumnMap row(bool fav, const DateFn &date) {
+    return DatabaseAccess(std::nullopt, between(10, 30), "5432", between(4, 12), between(12, 24),
+                          between(4, 16), "PostgreSQL", between(0, 80), "", fav, date(), date(), 0)
+        .toMap();
+  }
+};
+template <> struct Seeded<Note> {
+  static ColumnMap row(bool fav, const DateFn &date) {
+    return Note(std::nullopt, between(6, 30), between(40, 600), "", fav, date(), date(), 0).toMap();
+  }
+};
+template <> struct Seeded<ServerAccess> {
+  static ColumnMap row(bool fav, const DateFn &date) {
+    return ServerAccess(std::nullopt, between(8, 30), between(4, 12), between(12, 400), "22", between(3, 12),
+                        between(0, 80), "", fav, date(), date(), 0)
+        .toMap();
+  }
+};
+template <> struct Seeded<Token> {
+  static ColumnMap row(bool fav, const DateFn &date) {
+    return Token(std::nullopt, between(6, 20), "API key", between(32, 64), "2025-01-01T00:00:00.000",
+                 between(0, 80), "", fav, date(), date(), 0)
+        .toMap();
+  }
+};
 
 // An entry's id and entity type, for its tag links.
 using SeededEntry = std::pair<std::string, const char *>;
 
-// Inserts one entry of each kind; `entries`, if given, gets their ids.
+// Inserts one entry of each kind, in the kinds' order; `entries`, if given,
+// gets their ids.
 inline void insertOneOfEach(VaultDatabase &db, bool fav, const DateFn &date,
                             std::vector<SeededEntry> *entries) {
-  ColumnMap c = credential(fav, date);
-  db.entries<Credential>().insert(c);
-  ColumnMap d = database(fav, date);
-  db.entries<DatabaseAccess>().insert(d);
-  ColumnMap n = note(fav, date);
-  db.entries<Note>().insert(n);
-  ColumnMap s = server(fav, date);
-  db.entries<ServerAccess>().insert(s);
-  ColumnMap t = token(fav, date);
-  db.entries<Token>().insert(t);
-  if (entries) {
-    entries->emplace_back(c["id"], Credential::info().entityType);
-    entries->emplace_back(d["id"], DatabaseAccess::info().entityType);
-    entries->emplace_back(n["id"], Note::info().entityType);
-    entries->emplace_back(s["id"], ServerAccess::info().entityType);
-    entries->emplace_back(t["id"], Token::info().entityType);
-  }
+  forEachEntryKind([&]<class R>() {
+    ColumnMap row = Seeded<R>::row(fav, date);
+    db.entries<R>().insert(row);
+    if (entries)
+      entries->emplace_back(row["id"], R::info().entityType);
+  });
 }
 
 // Inserts the tags and returns their ids.

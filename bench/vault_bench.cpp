@@ -62,15 +62,13 @@ int main(int argc, char **argv) {
   size_t loaded = 0;
   auto fullLoad = [&] {
     VaultLoad load = db.loadAll();
-    loaded = load.part<Credential>().entries.size() + load.part<DatabaseAccess>().entries.size() +
-             load.part<Note>().entries.size() + load.part<ServerAccess>().entries.size() +
-             load.part<Token>().entries.size();
+    loaded = 0;
+    forEachEntryKind([&]<class R>() { loaded += load.part<R>().entries.size(); });
   };
-  // The five loads one by one, as a single kind's reload reads it.
+  // The kinds' loads one by one, as a single kind's reload reads it.
   auto kindLoads = [&] {
-    loaded = db.entries<Credential>().getAll().size() + db.entries<DatabaseAccess>().getAll().size() +
-             db.entries<Note>().getAll().size() + db.entries<ServerAccess>().getAll().size() +
-             db.entries<Token>().getAll().size();
+    loaded = 0;
+    forEachEntryKind([&]<class R>() { loaded += db.entries<R>().getAll().size(); });
   };
   auto plain = [&](bool entriesOnly) { sink = plainScan(db.database(), entriesOnly); };
 
@@ -113,31 +111,19 @@ int main(int argc, char **argv) {
   std::optional<ColumnMap> inner;
   const double openMs =
       medianMs([&] { inner = db.transfer().importDatabaseFromBytes(file, password).value().content; });
-  std::vector<Credential> credentials;
-  std::vector<DatabaseAccess> databases;
-  std::vector<Note> notes;
-  std::vector<ServerAccess> servers;
-  std::vector<Token> tokens;
-  auto convert = [&](auto &list) {
-    using R = typename std::remove_reference_t<decltype(list)>::value_type;
-    list.clear();
-    for (const auto &map : inner.value()[R::info().fileList])
-      list.push_back(R::fromMap(map));
-  };
+  EntryLists imported;
   ImportConflictResult result;
   const double detectMs = medianMs([&] {
-    convert(credentials);
-    convert(databases);
-    convert(notes);
-    convert(servers);
-    convert(tokens);
-    result = db.merge().detectConflicts({credentials, databases, notes, tokens, servers});
+    forEachEntryKind([&]<class R>() {
+      EntryList<R> &list = std::get<EntryList<R>>(imported);
+      list.clear();
+      for (const auto &map : inner.value()[R::info().fileList])
+        list.push_back(R::fromMap(map));
+    });
+    result = db.merge().detectConflicts(imported);
   });
   const bool differs = result.hasConflicts();
-  const double mergeMs = ms([&] {
-    db.merge().applyImportDecisions(result, ImportDecisions(),
-                                    {credentials, databases, notes, tokens, servers});
-  });
+  const double mergeMs = ms([&] { db.merge().applyImportDecisions(result, ImportDecisions(), imported); });
 
   // For comparison: the same inserts inside one transaction, in a second vault.
   QTemporaryDir dir2;

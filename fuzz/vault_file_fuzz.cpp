@@ -4,12 +4,8 @@
 // nlohmann's has a target of its own, on small inputs.
 #include "core/crypto/encryption_helper.h"
 #include "core/database/vault_file.h"
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/model/tag_model.h"
-#include "core/model/token_model.h"
 #include "fuzz_seeds.h"
 
 #include <cstdint>
@@ -61,11 +57,7 @@ template <class R> void convertList(const ColumnMap &inner, const char *name) {
 }
 
 void convertInner(const ColumnMap &inner) {
-  convertList<Credential>(inner, "credentials");
-  convertList<DatabaseAccess>(inner, "databases");
-  convertList<Note>(inner, "notes");
-  convertList<Token>(inner, "tokens");
-  convertList<ServerAccess>(inner, "servers");
+  forEachEntryKind([&]<class R>() { convertList<R>(inner, R::info().fileList); });
   convertList<Tag>(inner, "tags");
   (void)vault_file::dump(inner);
 }
@@ -91,11 +83,10 @@ std::string sampleInner() {
   t.tokenValue = "abc";
   t.createdAt = t.modifiedAt = "2024-05-01T10:00:00.000";
   ColumnMap inner = ColumnMap::object();
-  inner["credentials"] = ColumnMap::array({c.toMap()});
-  inner["databases"] = ColumnMap::array();
-  inner["notes"] = ColumnMap::array({n.toMap()});
-  inner["tokens"] = ColumnMap::array({t.toMap()});
-  inner["servers"] = ColumnMap::array();
+  forEachEntryKind([&]<class R>() { inner[R::info().fileList] = ColumnMap::array(); });
+  inner[Credential::info().fileList].push_back(c.toMap());
+  inner[Note::info().fileList].push_back(n.toMap());
+  inner[Token::info().fileList].push_back(t.toMap());
   inner["tags"] = ColumnMap::array({ColumnMap{{"id", "01J0000000000000000000000T"}, {"name", "work"}}});
   inner["entity_tags"] = ColumnMap::array({ColumnMap{
       {"entity_id", *c.id}, {"tag_id", "01J0000000000000000000000T"}, {"entity_type", "credential"}}});

@@ -58,9 +58,12 @@ namespace {
 // the file, one entry of the file's own, the rest only local; the first tile
 // of each section open, one decision made, one password shown.
 void openConflictPage(QWidget *page) {
-  static std::vector<Credential> credentials;
-  static std::vector<Note> notes;
+  // Every kind's list, the others empty: the result views them.
+  static EntryLists imported;
   static std::unique_ptr<ImportConflictResult> result;
+  imported = {};
+  auto &credentials = std::get<EntryList<Credential>>(imported);
+  auto &notes = std::get<EntryList<Note>>(imported);
   VaultDatabase &db = VaultDatabase::instance();
   credentials = db.entries<Credential>().getAll();
   if (!credentials.empty()) {
@@ -77,8 +80,7 @@ void openConflictPage(QWidget *page) {
   fresh.modifiedAt = "2024-05-20T09:30:00.000";
   fresh.modificationCount = 0;
   notes = {fresh};
-  result =
-      std::make_unique<ImportConflictResult>(db.merge().detectConflicts({credentials, {}, notes, {}, {}}));
+  result = std::make_unique<ImportConflictResult>(db.merge().detectConflicts(imported));
   auto *conflicts = new ConflictResolutionPage(*result);
   Navigator::of(page)->push(conflicts);
   conflicts->expandFirstOfEachSection();

@@ -79,6 +79,8 @@ int main(int argc, char *argv[]) {
   } catch (const std::exception &e) {
     // Give up the name first: a windowless process must not keep answering.
     guard.stopListening();
+    // On the terminal too, before the box waits for someone to close it.
+    qWarning("quorv: the vault could not be opened");
     QMessageBox::critical(nullptr, "quorv", vaultOpenFailureText(VaultService::path(), e));
     return 1;
   }

@@ -122,16 +122,13 @@ public:
   AppStores &stores() { return *stores_; }
   AppStores *storesIfMade() override { return stores_.get(); }
   QSystemTrayIcon *tray() const { return tray_; }
-  bool hasTray() const { return trayAvailable_; }
   QMenu *trayMenu() const { return trayMenu_; }
 
   AppSettings::ThemeMode themeMode() const { return themeMode_; }
   QColor accentColor() const { return accent_; }
-  std::optional<QString> localeCode() const { return localeCode_; }
   // "es" or "en": what the catalogue is loaded for.
   QString language() const { return language_; }
   bool showsDarkTheme() const;
-  bool trayNoticeShown() const { return trayNoticeShown_; }
   // A home screen lies in the page stack: the user has signed in.
   bool signedIn() const;
   const std::optional<ThemeData> &cachedLightTheme() const { return cachedLight_; }

@@ -68,7 +68,6 @@ public:
   explicit EntityCardList(EntryListModel *model, CardBuilder cardFor, QWidget *parent = nullptr);
 
   EntryListModel *entryModel() const { return model_; }
-  EntityCardDelegate *cardDelegate() const { return delegate_; }
   // The row's part rectangle in viewport coordinates (for tests and the menu).
   QRect partRect(int row, EntityCardDelegate::Part part) const;
   // The star's tool tip over a star, else nothing.

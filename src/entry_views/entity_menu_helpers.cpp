@@ -1,7 +1,6 @@
 #include "entry_views/entity_menu_helpers.h"
 
-#include "core/model/credential_model.h"
-#include "core/model/note_model.h"
+#include "core/i18n/own_texts.h"
 #include "entry_views/entry_kind_view.h"
 #include "ui/clipboard_service.h"
 #include "ui/copy_to_clipboard.h"
@@ -30,20 +29,4 @@ std::vector<EntityMenuItem> menuItemsFor(const EntryKindView &view, const EntryC
                      [d, value](QWidget *context) { runCopy(*d, value, context); }});
   }
   return items;
-}
-
-std::vector<EntityMenuItem> credentialMenuItems(QWidget *, const QString &email, const QString &password,
-                                                const QString &username) {
-  Credential c;
-  c.email = email.toStdString();
-  c.password = password.toStdString();
-  c.username = username.toStdString();
-  return menuItemsFor(entryKindView(EntryKind::Credential), c);
-}
-
-std::vector<EntityMenuItem> noteMenuItems(const QString &content, QWidget *, const QString &title) {
-  Note n;
-  n.content = content.toStdString();
-  n.title = title.toStdString();
-  return menuItemsFor(entryKindView(EntryKind::Note), n);
 }

@@ -26,9 +26,3 @@ void runCopy(const CopyDef &def, const QString &value, QWidget *context);
 
 // The copy rows of `entry`, labels read from the catalogue now.
 std::vector<EntityMenuItem> menuItemsFor(const EntryKindView &view, const EntryCommon &entry);
-
-// Password, user name, e-mail.
-std::vector<EntityMenuItem> credentialMenuItems(QWidget *context, const QString &email,
-                                                const QString &password, const QString &username);
-// Title, content.
-std::vector<EntityMenuItem> noteMenuItems(const QString &content, QWidget *context, const QString &title);

@@ -116,7 +116,6 @@ public:
   QComboBox *typeList() const { return typeCombo_; }
   CustomFormField *customTypeField() const { return customType_; }
   QString typeListError() const;
-  bool isCustomType() const { return isCustomType_; }
   void chooseType(const QString &item);
 
   // The generator block (null for the note).
@@ -133,7 +132,6 @@ public:
   AppDialog *openDatePicker();
   QDate pickerInitialDate() const;
   void pickExpiration(const QDate &day);
-  std::optional<std::string> pickedExpiration() const { return selectedExpirationIso_; }
 
   // The language changed: labels anew.
   void retranslate();

@@ -78,7 +78,6 @@ public:
   // between kMin and kMax.
   void setExtent(double fraction);
   double extent() const { return extent_; }
-  QString groupName() const { return name_; }
   EntityCardList *list() const { return list_; }
   QWidget *panel() const { return panel_; }
   void dismiss();

@@ -109,8 +109,6 @@ public:
   static std::vector<Choice> choices(ConflictSection section);
 
   bool allDecisionsMade() const;
-  size_t conflictDecisions() const { return conflictDecided_; }
-  size_t presenceDecisions() const { return presenceDecided_; }
   // The decision map, keyed by the result's own records.
   std::shared_ptr<ImportDecisions> decisions() const;
 

@@ -26,7 +26,6 @@ public:
   CustomFormField *repeatField() const { return repeatField_; }
   QCheckBox *noAskPasswordBox() const { return checkBox_; }
   CustomButton *saveButton() const { return saveButton_; }
-  CircleIconButton *importButton() const { return importButton_; }
   bool noAskPassword() const { return noAskPassword_; }
 
   // The import button: a vault file's entries and its password instead of a

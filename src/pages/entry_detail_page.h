@@ -109,7 +109,6 @@ public:
   QList<DetailFieldRow *> rows() const { return rows_; }
   EntityMetadataCard *metadataCard() const { return metadata_; }
   QLabel *notFoundLabel() const { return notFound_; }
-  QLabel *loadingLabel() const { return loadingText_; }
 
   // The edit page comes from PageRoutes unless replaced here.
   void setEditPageFactory(EditPageFactory factory) { editPage_ = std::move(factory); }

@@ -44,7 +44,6 @@ public:
                           const QString &message, bool allowBiometric);
 
   bool biometricAvailable() const { return biometricAvailable_; }
-  bool biometricTried() const { return biometricTried_; }
   bool authenticating() const { return authenticating_; }
   std::optional<QString> errorText() const { return errorText_; }
   QLineEdit *passwordField() const { return field_; }

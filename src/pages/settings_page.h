@@ -53,7 +53,6 @@ public:
   bool askPassword() const { return rememberPassword_; }
   const QString &themeName() const { return themeName_; }
   const QString &languageCode() const { return languageCode_; }
-  bool biometricsEnabled() const { return biometricsEnabled_; }
   bool autoStart() const { return autoStart_; }
   int lockMinutes() const { return lockMinutes_; }
   bool highlightSecurityInfo() const { return highlightSecurityInfo_; }

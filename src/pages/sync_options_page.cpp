@@ -97,11 +97,10 @@ SyncOptionsPage::SyncOptionsPage(RelayConfig relay, QWidget *parent)
     center->addWidget(button, 0, Qt::AlignHCenter);
     center->addSpacing(10);
     center->addWidget(plainLabel(label, body, TextRole::bodyLarge), 0, Qt::AlignHCenter);
-    return button;
   };
-  send_ = addChoice(AppIcons::Icon::CloudUpload, s.syncSend(), [this] { showSendModal(); });
+  addChoice(AppIcons::Icon::CloudUpload, s.syncSend(), [this] { showSendModal(); });
   center->addSpacing(40);
-  receive_ = addChoice(AppIcons::Icon::CloudDownload, s.syncReceive(), [this] { showReceiveModal(); });
+  addChoice(AppIcons::Icon::CloudDownload, s.syncReceive(), [this] { showReceiveModal(); });
   center->addStretch(1);
   scroll->setWidget(body);
   column->addWidget(scroll, 1);
@@ -258,8 +257,12 @@ void SyncSendModal::exportAndUpload(const QString &password) {
 
 void SyncSendModal::upload(const std::string &file) {
   QPointer<SyncSendModal> self(this);
+  uploading_ = true;
   relay_.upload(file, this, [self](const RelayAnswer &answer) {
-    if (!self || self->isClosed())
+    if (!self)
+      return;
+    self->uploading_ = false;
+    if (self->isClosed())
       return;
     const S &s = S::of();
     self->isLoading_ = false;

@@ -9,7 +9,6 @@
 #include <string>
 
 class IconButton;
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QrCodeView;
@@ -26,13 +25,9 @@ public:
 
   SyncSendModal *showSendModal();
   SyncReceiveModal *showReceiveModal();
-  QAbstractButton *sendButton() const { return send_; }
-  QAbstractButton *receiveButton() const { return receive_; }
 
 private:
   RelayConfig relay_;
-  QAbstractButton *send_;
-  QAbstractButton *receive_;
 };
 
 // Sending: asks for the password after the first frame, exports, uploads,
@@ -47,6 +42,8 @@ public:
   std::optional<QString> errorMessage() const { return errorMessage_; }
   // While the export runs off the UI thread.
   bool isWorking() const { return working_; }
+  // From the upload's start until the relay's answer.
+  bool isUploading() const { return uploading_; }
   QString code() const;
 
   SyncStatusMessage *statusLine() const { return status_; }
@@ -71,6 +68,7 @@ private:
   std::optional<QString> downloadUrl_;
   bool isLoading_ = false;
   bool working_ = false;
+  bool uploading_ = false;
   std::optional<QString> errorMessage_;
 
   IconButton *close_ = nullptr;

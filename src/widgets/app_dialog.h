@@ -48,7 +48,6 @@ public:
   // The action Escape presses instead of closing the dialog straight away;
   // while it is disabled (work running) Escape does nothing.
   void setCancelAction(QPushButton *button);
-  QPushButton *cancelAction() const { return cancel_; }
   // The control the focus goes to as it opens instead of the first one (the
   // safe answer of a destructive dialog that lists it second).
   void setFirstFocus(QWidget *widget) { firstFocus_ = widget; }

@@ -16,7 +16,6 @@ public:
   void addPage(QWidget *page);
   int count() const { return static_cast<int>(pages_.size()); }
   QWidget *page(int index) const { return pages_.value(index); }
-  int currentPage() const { return current_; }
   // At once, without animation; reports the change of page.
   void jumpToPage(int index);
   void animateToPage(int index);

@@ -5,6 +5,7 @@
 #include "pages/home_view_page.h"
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
+#include "support/wait_until.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -249,7 +250,7 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
   root->state()->onTrayIconMouseDown(); // hidden: shown again
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->showMinimized();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, "the minimised window hides"));
   EXPECT_EQ(trayMessages.size(), 1u); // the notice comes once per run
 
   root->state()->onTrayMenuItemClick("show_window");
@@ -258,7 +259,7 @@ TEST_F(MainAppTest, WithATrayClosingAndMinimisingHideTheWindowAndNoticeOnce) {
 
   root->state()->onTrayMenuItemClick("exit_app");
   EXPECT_FALSE(root->state()->tray()->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !exitCodes.empty(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return !exitCodes.empty(); }, "the exit"));
   EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
@@ -296,7 +297,7 @@ TEST_F(MainAppTest, TheTrayAndASecondStartAlwaysShowTheHiddenWindowAgain) {
     for (const auto &[showName, show] : shows) {
       SCOPED_TRACE(std::string(hideName) + ", then " + showName);
       hide();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+      ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, "the window hides"));
       show();
       // A held close key: the window manager repeats its close as the window maps.
       for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,7 @@
 #include "platform/autostart.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
+#include "support/wait_until.h"
 #include "widgets/app_dialog.h"
 #include "widgets/list_tile.h"
 #include "widgets/switch_button.h"
@@ -143,7 +144,7 @@ TEST_F(OneLanguageTest, FixedTextsFollowTheChosenLanguage) {
          const QString before = t.message();
          t.top<HomeViewPage>()->exportDatabase();
          QStringList shown = t.throughPrompt("master");
-         (void)QTest::qWaitFor([&] { return t.message() != before; }, 5000);
+         (void)QTest::qWaitFor([&] { return t.message() != before; }, kEventBoundMs);
          return shown << t.dialogs->lastTitle << t.message();
        }},
       {"import: prompt and failure",
@@ -160,7 +161,7 @@ TEST_F(OneLanguageTest, FixedTextsFollowTheChosenLanguage) {
          const QString before = t.message();
          t.top<HomeViewPage>()->importDatabase();
          QStringList shown = t.throughPrompt("master");
-         (void)QTest::qWaitFor([&] { return t.message() != before; }, 5000);
+         (void)QTest::qWaitFor([&] { return t.message() != before; }, kEventBoundMs);
          return shown << t.message();
        }},
       {"credential card copies",

@@ -1,6 +1,7 @@
 // The real executable: one instance per user, the vault created at start.
 #include "platform/single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,22 @@ protected:
     ASSERT_TRUE(answers) << "the first instance listens";
     QThread::msleep(200);
   }
+  // Waits until `p` says on its error output that the vault did not open:
+  // it has given up the instance name by then and waits in its error box.
+  static ::testing::AssertionResult waitForVaultFailure(QProcess &p) {
+    const QByteArray said = "quorv: the vault could not be opened";
+    QByteArray output;
+    QDeadlineTimer bound(60000);
+    while (!output.contains(said) && !bound.hasExpired() && p.state() == QProcess::Running) {
+      p.waitForReadyRead(1000);
+      output += p.readAllStandardError();
+    }
+    output += p.readAllStandardError();
+    if (output.contains(said))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the process never said its vault failed; it said: " << output.toStdString();
+  }
   int runSecond(const QStringList &args = {}) {
     QProcess second;
     second.setProcessEnvironment(env_);
@@ -92,9 +109,10 @@ TEST_F(StartupTest, MessagesThatAreNotAListAreIgnored) {
     s.waitForBytesWritten(3000);
     s.disconnectFromServer();
   }
-  QThread::msleep(300);
-  EXPECT_EQ(first_.state(), QProcess::Running);
+  // A later start handed over after the junk: the first has read it all by
+  // then, and still answers.
   EXPECT_EQ(runSecond(), 0);
+  EXPECT_EQ(first_.state(), QProcess::Running);
 }
 
 TEST_F(StartupTest, LeftoverSocketOfACrashedInstanceDoesNotBlockTheNextStart) {
@@ -114,13 +132,14 @@ TEST_F(StartupTest, AnUnreadableVaultIsReportedAndTheProcessEnds) {
   f.close();
   QProcess p;
   p.setProcessEnvironment(env_);
+  p.setReadChannel(QProcess::StandardError);
   p.start(QUORV_EXE, {});
   ASSERT_TRUE(p.waitForStarted(10000));
   // The error box is modal; with no one to close it the process keeps
   // waiting, but it must have given up the instance name.
-  QThread::msleep(1500);
+  ASSERT_TRUE(waitForVaultFailure(p));
   QLocalSocket s;
-  s.connectToServer("quorv_single_instance_mutex");
+  s.connectToServer(SingleInstance::socketPath("quorv_single_instance_mutex"));
   EXPECT_FALSE(s.waitForConnected(1000));
   p.kill();
   p.waitForFinished(5000);
@@ -149,9 +168,10 @@ TEST_F(StartupTest, AStartThatCannotGetTheVaultsLockNeverOpensIt) {
   env.insert("XDG_RUNTIME_DIR", home_.path() + "/runtime2");
   QProcess second;
   second.setProcessEnvironment(env);
+  second.setReadChannel(QProcess::StandardError);
   second.start(QUORV_EXE, {});
   ASSERT_TRUE(second.waitForStarted(10000));
-  QThread::msleep(1500); // it waits in its error box
+  ASSERT_TRUE(waitForVaultFailure(second)); // it waits in its error box
   EXPECT_FALSE(QFile::exists(dbPath())) << "the second process never opened the vault";
   second.kill();
   second.waitForFinished(5000);

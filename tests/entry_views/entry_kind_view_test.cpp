@@ -1,8 +1,6 @@
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
-#include "core/model/token_model.h"
+#include "core/database/vault_read.h"
+#include "core/model/entry_kinds.h"
+#include "core/providers/app_stores.h"
 #include "core/util/local_time.h"
 #include "entry_views/entry_kind_view.h"
 #include "pages/home_tabs.h"
@@ -25,6 +23,23 @@ std::vector<QString> titles(const std::vector<EntryRef> &refs) {
 }
 
 } // namespace
+
+// The stores take a full load (the home screen's first, an import's reload)
+// in this order, written out here rather than read from the kinds' table.
+TEST(EntryKindView, TheStoresTakeALoadInTheirOrder) {
+  AppStores stores;
+  VaultLoad load;
+  std::vector<EntryKind> order;
+  forEachEntryKind([&]<class R>() {
+    QObject::connect(&stores.of<R>(), &NotifyingStore::changed, [&] {
+      if (order.empty() || order.back() != EntryTraits<R>::kind)
+        order.push_back(EntryTraits<R>::kind);
+    });
+  });
+  applyVaultLoad(stores, load, {});
+  using K = EntryKind;
+  EXPECT_EQ(order, (std::vector<EntryKind>{K::Credential, K::Note, K::Server, K::Database, K::Token}));
+}
 
 TEST(EntryKindView, TruncateLineKeepsTwentyCodeUnitsAndSurrogatePairs) {
   EXPECT_EQ(truncateLine("abcdefghijklmnopqrstu"), "abcdefghijklmnopq...");

@@ -14,10 +14,14 @@
 #include "pages/page_routes.h"
 #include "support/app_fixture.h"
 #include "support/manual_time.h"
+#include "support/scramble_witness.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
+#include "ui/app_style.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/app_dialog.h"
+#include "widgets/app_icons.h"
 #include "widgets/circular_progress.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/custom_button.h"
@@ -589,14 +593,35 @@ TEST_F(AddEditPageTest, EscapeLeavesWithoutStoringAndEnterInTheLastLineConfirms)
 }
 
 TEST_F(AddEditPageTest, TheAddMenuOpensEveryKindsPage) {
+  // The rows as the home screen offers them, written out here rather than
+  // read from the kinds' table, so that a change of order there shows.
+  struct Row {
+    const char *value;
+    AppIcons::Icon icon;
+    QString label;
+    EntryKind kind;
+  };
+  const S &s = S::of();
+  const Row expected[] = {{"credential", AppIcons::Icon::Lock, s.inicioSesion(), K::Credential},
+                          {"note", AppIcons::Icon::StickyNote, s.nota(), K::Note},
+                          {"server", AppIcons::Icon::Server, s.servidor(), K::Server},
+                          {"database", AppIcons::Icon::Database, s.baseDatos(), K::Database},
+                          {"token", AppIcons::Icon::Key, s.token(), K::Token}};
+  auto image = [](const QIcon &icon) { return icon.pixmap(24).toImage(); };
   QMenu *menu = home()->openAddMenu();
   const QList<QAction *> rows = menu->actions();
-  ASSERT_EQ(rows.size(), 5);
-  for (QAction *row : rows) {
+  ASSERT_EQ(size_t(rows.size()), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    QAction *row = rows[qsizetype(i)];
+    SCOPED_TRACE(expected[i].value);
+    EXPECT_EQ(row->data().toString(), expected[i].value);
+    EXPECT_EQ(row->text(), expected[i].label);
+    EXPECT_EQ(image(row->icon()), image(AppIcons::icon(expected[i].icon, AppTheme::current().primary)));
     row->trigger();
     settle();
     auto *page = qobject_cast<AddEditPage *>(nav().top());
     ASSERT_NE(page, nullptr) << row->data().toString().toStdString();
+    EXPECT_EQ(page->kind(), expected[i].kind);
     EXPECT_EQ(kindInfo(page->kind()).entityType, row->data().toString().toStdString());
     leaveDiscarding(page);
     settle();
@@ -617,7 +642,7 @@ TEST_F(AddEditPageTest, TheGeneratorFollowsTheSliderAndAConfirmMidScrambleSavesT
   EXPECT_EQ(form->runningScrambles(), 0);
   form->lengthSlider()->setValue(20);
   EXPECT_EQ(form->lengthLabel()->text(), "20");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->runningScrambles() == 0; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return form->runningScrambles() == 0; }, "the scramble's end"));
   const QString generated = form->controller("password")->text();
   EXPECT_EQ(generated.size(), 20);
   for (QChar ch : generated)
@@ -627,7 +652,7 @@ TEST_F(AddEditPageTest, TheGeneratorFollowsTheSliderAndAConfirmMidScrambleSavesT
   form->numbersBox()->click();
   setField(form, "service_name", "GitHub");
   form->regenerateButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->controller("password")->text() != generated; }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return form->controller("password")->text() != generated; }, "a first frame"));
   EXPECT_EQ(form->runningScrambles(), 1);
   QString lastShown;
   QObject::connect(form->controller("password"), &TextController::textChanged,
@@ -638,7 +663,8 @@ TEST_F(AddEditPageTest, TheGeneratorFollowsTheSliderAndAConfirmMidScrambleSavesT
   const std::string stored = storedRows(K::Credential)[0]["password"];
   EXPECT_EQ(QString::fromStdString(stored), lastShown);
   EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), ::isdigit)) << stored; // the final, with digits
-  QTest::qWait(300); // the page is gone: nothing is written any more
+  // The page is gone: the scramble's later ticks write nothing any more.
+  ASSERT_TRUE(waitForAWholeScramble());
 }
 
 TEST_F(AddEditPageTest, EditingPutsTheSliderAtTheStoredLengthWithinItsRange) {

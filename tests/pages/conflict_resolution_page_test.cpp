@@ -6,6 +6,8 @@
 #include "pages/conflict_resolution_page.h"
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
+#include "support/entry_samples.h"
+#include "support/imported_lists.h"
 #include "support/local_zone.h"
 #include "ui/shown_date.h"
 #include "widgets/custom_button.h"
@@ -42,8 +44,8 @@ protected:
                                const std::vector<Note> &importedNotes = {}) {
     importedCredentials_ = imported;
     importedNotes_ = importedNotes;
-    result_ =
-        VaultDatabase::instance().merge().detectConflicts({importedCredentials_, {}, importedNotes_, {}, {}});
+    result_ = VaultDatabase::instance().merge().detectConflicts(
+        importedLists(importedCredentials_, importedNotes_));
     auto *page = new ConflictResolutionPage(result_);
     nav().pushForResult(page, window.get(), [this](const QVariant &r) { closedWith = r; });
     EXPECT_TRUE(QTest::qWaitForWindowExposed(page));
@@ -77,6 +79,35 @@ protected:
 };
 
 } // namespace
+
+// The sections and, in each, the kinds' headings in the page's order, written
+// out here rather than read from the kinds' table, so that a change of order
+// or of a heading there shows.
+TEST_F(ConflictPageTest, SectionsAndKindHeadingsComeInTheirOrder) {
+  VaultDatabase &db = VaultDatabase::instance();
+  EntryLists imported; // outlives the result, which views it
+  forEachEntryKind([&]<class R>() {
+    db.entries<R>().insert(Sample<R>::make("01LOCALANDFILE").toMap());
+    db.entries<R>().insert(Sample<R>::make("01LOCALONLY").toMap());
+    std::get<EntryList<R>>(imported) = {Sample<R>::make("01LOCALANDFILE").copyWith({.title = "changed"}),
+                                        Sample<R>::make("01FILEONLY").copyWith({.title = "new"})};
+  });
+  result_ = db.merge().detectConflicts(imported);
+  auto *page = new ConflictResolutionPage(result_);
+  nav().pushForResult(page, window.get(), [this](const QVariant &r) { closedWith = r; });
+  ConflictListModel *model = page->model();
+  QStringList headings;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const auto type = model->row(r).type;
+    if (type == ConflictListModel::RowType::Section || type == ConflictListModel::RowType::Kind)
+      headings << model->data(model->index(r), Qt::DisplayRole).toString();
+  }
+  const S &s = S::of();
+  const QStringList kinds = {s.conflictCredentials(), s.conflictServers(), s.conflictDatabases(),
+                             s.conflictTokens(), s.conflictNotes()};
+  EXPECT_EQ(headings, QStringList{s.conflictTitle()} + kinds + QStringList{s.conflictSectionLocal()} + kinds +
+                          QStringList{s.conflictSectionImported()} + kinds);
+}
 
 TEST_F(ConflictPageTest, LongValuesAreShownWholeWithinTheWindow) {
   VaultDatabase &db = VaultDatabase::instance();

@@ -8,6 +8,7 @@
 #include "widgets/app_dialog.h"
 #include "widgets/logout_dialog.h"
 
+#include "support/wait_until.h"
 #include "ui/clipboard_service.h"
 
 #include <QClipboard>
@@ -63,7 +64,7 @@ TEST_F(HomeLogoutTest, LockAndLogoutWipeStoresKeysAndTheClipboard) {
     start();
     ASSERT_TRUE(waitFor<HomeViewPage>());
     AppStores &stores = root->state()->stores();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stores.of<Note>().entries().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stores.of<Note>().entries().size() == 1; }, kEventBoundMs));
     ClipboardService::instance().copyWithAutoClear("the-secret", top<HomeViewPage>(), "copied");
     ASSERT_EQ(clipboard->text(), "the-secret");
 

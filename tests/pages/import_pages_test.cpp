@@ -11,6 +11,7 @@
 #include "pages/password_biometric_dialog.h"
 #include "support/app_fixture.h"
 #include "support/fake_file_dialogs.h"
+#include "support/imported_lists.h"
 #include "support/vault_samples.h"
 #include "ui/shown_date.h"
 #include "widgets/custom_button.h"
@@ -66,7 +67,7 @@ TEST_F(ImportPagesTest, ConflictPageDecisionsAndBulkMenus) {
   db.entries<Credential>().insert(credential("c1", "Mail", "old").toMap());
   db.entries<Credential>().insert(credential("c2", "Git", "g").toMap());
   std::vector<Credential> imported = {credential("c1", "Mail", "new"), credential("c3", "Nuevo", "n")};
-  const ImportConflictResult result = db.merge().detectConflicts({imported, {}, {}, {}, {}});
+  const ImportConflictResult result = db.merge().detectConflicts(importedLists(imported));
   ASSERT_EQ(result.of<Credential>().conflicts.size(), 1u);
   ASSERT_EQ(result.of<Credential>().localOnly.size(), 1u);
   ASSERT_EQ(result.of<Credential>().importedOnly.size(), 1u);

@@ -20,6 +20,7 @@
 #include "pages/settings_page.h"
 #include "pages/sync_receive_modal.h"
 #include "support/app_fixture.h"
+#include "support/wait_until.h"
 #include "ui/app_style.h"
 #include "ui/keyboard_focus.h"
 #include "widgets/app_dialog.h"
@@ -690,7 +691,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndEscapeLeavesOnEveryPageAndDi
                    edit = i;
                return edit != nullptr;
              },
-             3000);
+             kEventBoundMs);
          return edit;
        },
        [&] { return openDialog() != nullptr; }},

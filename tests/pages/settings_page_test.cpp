@@ -13,6 +13,7 @@
 #include "platform/autostart.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
+#include "support/wait_until.h"
 #include "ui/snack_bar.h"
 #include "widgets/animated_info_button.h"
 #include "widgets/app_dialog.h"
@@ -382,7 +383,7 @@ TEST_F(SettingsTest, TheLockTimeListShowsItsChoiceInsideAWholeBorder) {
   expectWholeBorder(box->grab().toImage(), th.fieldFill, "box");
   box->showPopup();
   QAbstractItemView *list = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, kEventBoundMs));
   expectWholeBorder(list->window()->grab().toImage(), th.menuColor, "list");
   // The current choice is shown selected, in the primary colour.
   const QRect current = list->visualRect(list->model()->index(box->currentIndex(), 0));

@@ -6,6 +6,7 @@
 #include "pages/login_page.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
+#include "support/wait_until.h"
 #include "ui/user_error.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
@@ -69,7 +70,7 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
   other.exec("BEGIN EXCLUSIVE");
   signIn();
   ASSERT_TRUE(home->preload());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav().isAnimating(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav().isAnimating(); }, kEventBoundMs));
   EXPECT_FALSE(home->preload()->isFinished());
   EXPECT_EQ(home->headerText(), "Favoritos (0)");
   EXPECT_TRUE(notified.isEmpty());
@@ -97,12 +98,12 @@ TEST_F(SigninLoadTest, ALoadThatFailsDuringTheFadeShowsItsMessageAndTheOtherKind
   signIn();
   ASSERT_TRUE(home->preload());
   home->preload()->wait();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !home->preload(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home->preload(); }, kEventBoundMs));
   EXPECT_TRUE(firstDuringFade) << "handed over while the page was still fading in";
   EXPECT_EQ(message(), expected);
   // The failing kind notified once and kept its (empty) list; the others loaded.
   EXPECT_EQ(notified, QStringList({"C", "N", "N", "S", "S", "D", "D", "T", "T"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home->headerText() == "Favoritos (1)"; }, kEventBoundMs));
   EXPECT_TRUE(root->state()->stores().of<Credential>().entries().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "pages/login_page.h"
 #include "pages/splash_screen.h"
 #include "support/app_fixture.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -64,8 +65,8 @@ TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) 
   start();
   auto *splash = top<SplashScreen>();
   ASSERT_TRUE(splash);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, kEventBoundMs));
+  settle(); // whatever the failure set going has run: the splash stays
   EXPECT_EQ(nav().top(), splash);
   EXPECT_EQ(message(), S::of().errorInicializar("The secure key store is not available."));
   EXPECT_EQ(SnackBar::instance()->durationMs(), 4000);
@@ -75,7 +76,7 @@ TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) 
   // Retry while it still fails: the same again, nothing touched.
   QTest::mouseClick(splash->retryButton(), Qt::LeftButton);
   EXPECT_FALSE(splash->showsFailure());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, kEventBoundMs));
   EXPECT_TRUE(databaseFileExists());
 
   keys().failing = false;
@@ -96,7 +97,7 @@ TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
   start();
   auto *splash = top<SplashScreen>();
   ASSERT_TRUE(splash);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, kEventBoundMs));
   EXPECT_EQ(message(), S::of().errorInicializar(OwnTexts::of().claveAusente()));
   EXPECT_EQ(VaultDatabase::instance().database().execAndGet("SELECT COUNT(*) FROM notes").getInt(), 1);
 
@@ -110,7 +111,7 @@ TEST_F(SplashScreenTest, AVaultWithEntriesButNoKeyNeverLeadsToCreation) {
   clearKeys();
   start();
   splash = top<SplashScreen>();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->showsFailure(); }, kEventBoundMs));
   QTest::mouseClick(splash->signInButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor<LoginPage>());
 }

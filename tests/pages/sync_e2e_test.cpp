@@ -8,6 +8,7 @@
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
 #include "support/vault_samples.h"
+#include "support/wait_until.h"
 #include "widgets/icon_button.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,10 @@ namespace {
 std::vector<std::string> entries() {
   VaultDatabase &db = VaultDatabase::instance();
   std::vector<std::string> out;
-  auto add = [&](const auto &list) {
-    for (const auto &e : list)
+  forEachEntryKind([&]<class R>() {
+    for (const R &e : db.entries<R>().getAll())
       out.push_back(vault_file::dump(e.toMap()));
-  };
-  add(db.entries<Credential>().getAll());
-  add(db.entries<DatabaseAccess>().getAll());
-  add(db.entries<Note>().getAll());
-  add(db.entries<ServerAccess>().getAll());
-  add(db.entries<Token>().getAll());
+  });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -157,7 +153,7 @@ TEST_F(SyncEndToEnd, ReplacementPathLeavesOnlyTheSentVault) {
   ASSERT_TRUE(conflicts);
   conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
   conflicts->finish();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, kEventBoundMs));
   EXPECT_EQ(message(), S::of().baseDatosImportada());
   EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
   EXPECT_EQ(keys().entries.at(kDerivedKey), aKeys.at(kDerivedKey));
@@ -176,7 +172,7 @@ TEST_F(SyncEndToEnd, SameSaltImportsWithoutWarning) {
     EXPECT_NE(d->objectName(), "syncDataLossWarning");
   ASSERT_TRUE(sync_driver::typePassword("alpha"));
   // Nothing differs: written at once, no conflict page.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav().depth() == 1 && top<HomeViewPage>(); }, kEventBoundMs));
   EXPECT_EQ(entries(), aEntries);
   EXPECT_EQ(keys().entries.at(kSaltKey), aKeys.at(kSaltKey));
 }
@@ -192,8 +188,9 @@ TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
   conflicts->applyBulkPresenceImported(PresenceResolutionAction::add);
   conflicts->finish();
   // The commit runs off the UI thread; the stores still hold A's entries.
-  ASSERT_TRUE(QTest::qWaitFor([] { return !VaultWork::running(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stores().of<Credential>().entries().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !VaultWork::running(); }, kEventBoundMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return stores().of<Credential>().entries().size() == 1; }, kEventBoundMs));
   EXPECT_EQ(entries(), aEntries);
   EXPECT_EQ(stores().of<Note>().entries().size(), 1u);
   EXPECT_EQ(stores().of<Note>().entries()[0].title, "Nota");
@@ -207,11 +204,17 @@ TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
     AppLockService::instance().onLock();
     EXPECT_TRUE(top<LoginPage>());
   };
-  auto warningOpen = [] {
-    for (AppDialog *d : AppDialog::openDialogs())
-      if (d->objectName() == "syncDataLossWarning")
+  // Also one opened over the page the lock hid.
+  auto warningOpen = [&] {
+    for (AppDialog *d : window->findChildren<AppDialog *>("syncDataLossWarning"))
+      if (!d->isClosed())
         return true;
     return false;
+  };
+  // What the work off the UI thread gave has come back to the dialog (or
+  // the dialog is gone, and with it what came back).
+  auto delivered = []<class Modal>(Modal *modal) {
+    return [m = QPointer<Modal>(modal)] { return !m || !m->isWorking(); };
   };
 
   // Sending: the lock comes while the export runs; nothing is uploaded.
@@ -221,10 +224,13 @@ TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
     ASSERT_TRUE(waitForDialog<PasswordBiometricDialog>());
     std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
     ASSERT_TRUE(sync_driver::typePassword("alpha"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, kEventBoundMs));
     lockNow();
     gate.reset();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return relay.requests.size() > requests; }, 300));
+    QPointer<SyncSendModal> m(modal);
+    ASSERT_TRUE(waitUntil(delivered(modal), "the export came back"));
+    EXPECT_FALSE(m && m->isUploading());
+    EXPECT_EQ(relay.requests.size(), requests);
     EXPECT_EQ(keys().entries, aKeys);
   }
 
@@ -235,10 +241,11 @@ TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
     std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
     modal->codeField()->setText(code);
     modal->downloadButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, kEventBoundMs));
     lockNow();
     gate.reset();
-    EXPECT_FALSE(QTest::qWaitFor(warningOpen, 300));
+    ASSERT_TRUE(waitUntil(delivered(modal), "the read download came back"));
+    EXPECT_FALSE(warningOpen());
     expectBUnchanged();
   }
   // Receiving, while the file is opened after a confirmed replacement: no
@@ -247,10 +254,13 @@ TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
     SyncReceiveModal *modal = toPrompt(code);
     std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
     ASSERT_TRUE(sync_driver::typePassword("alpha"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->isWorking(); }, kEventBoundMs));
     lockNow();
     gate.reset();
-    EXPECT_FALSE(QTest::qWaitFor([&] { return !top<LoginPage>(); }, 300));
+    ASSERT_TRUE(waitUntil(delivered(modal), "the opened file came back"));
+    EXPECT_FALSE(VaultWork::running()) << "no import started";
+    settle();
+    EXPECT_TRUE(top<LoginPage>());
     expectBUnchanged();
   }
 }

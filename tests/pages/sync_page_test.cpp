@@ -8,6 +8,7 @@
 #include "support/sync_driver.h"
 #include "support/test_relay.h"
 #include "support/vault_samples.h"
+#include "support/wait_until.h"
 #include "widgets/app_dialog.h"
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
@@ -369,7 +370,7 @@ TEST_F(SyncPageTest, CancelledPromptLeavesAnEmptyLine) {
   auto *prompt = sync_driver::waitForDialog<PasswordBiometricDialog>();
   ASSERT_TRUE(prompt);
   prompt->cancelButton()->click();
-  QTest::qWait(50);
+  settle();
   EXPECT_FALSE(modal->isLoading());
   EXPECT_FALSE(modal->statusLine()->showsProgress());
   EXPECT_TRUE(modal->statusLine()->text().isEmpty());
@@ -382,11 +383,11 @@ TEST_F(SyncPageTest, ClosingDuringTheUploadDropsItsResult) {
   SyncSendModal *modal = page(relay.config())->showSendModal();
   QPointer<SyncSendModal> guard(modal);
   ASSERT_TRUE(sync_driver::typePassword("master"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.requests.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return relay.requests.size() == 1; }, kEventBoundMs));
   modal->closeButton()->click();
   // The upload still completes on the relay; the closed dialog shows nothing.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return relay.files.size() == 1; }, 5000));
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return relay.files.size() == 1; }, kEventBoundMs));
+  ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isUploading(); }, "the relay's answer came back"));
   EXPECT_TRUE(!guard || !guard->downloadUrl());
 }
 
@@ -469,8 +470,8 @@ TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
 TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
   // A vault without entries, and a file of its own key that adds one tag:
   // nothing differs, so an import that went on would write the tag at once.
-  for (const char *table : {"credentials", "databases", "notes", "tokens", "servers"})
-    VaultDatabase::instance().database().exec(std::string("DELETE FROM ") + table);
+  for (EntryKind kind : kAllKinds)
+    VaultDatabase::instance().database().exec(std::string("DELETE FROM ") + kindInfo(kind).table);
   rowsBefore = vault_samples::rawRows(VaultDatabase::instance());
   const std::string salt = keysBefore.at(kSaltKey);
   const std::string file =
@@ -502,7 +503,7 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
         ASSERT_TRUE(sync_driver::typePassword("master"));
         dialog = modal;
         working = [modal] { return modal->isWorking(); };
-        ASSERT_TRUE(QTest::qWaitFor(working, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(working, kEventBoundMs));
         EXPECT_TRUE(modal->statusLine()->showsProgress());
       } else {
         SyncReceiveModal *modal = p->showReceiveModal();
@@ -519,7 +520,7 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
           prompt->passwordField()->setText("master");
           prompt->acceptButton()->click();
         }
-        ASSERT_TRUE(QTest::qWaitFor(working, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(working, kEventBoundMs));
         EXPECT_TRUE(modal->statusLine()->showsProgress());
         EXPECT_FALSE(modal->downloadButton()->isEnabled());
       }
@@ -530,13 +531,15 @@ TEST_F(SyncPageTest, WorkOffTheUiThreadIsDroppedWhenTheDialogGoes) {
         dialog->findChild<IconButton *>("syncCloseButton")->click();
       EXPECT_TRUE(dialog->isClosed());
       gate->open();
-      // Nothing follows: no upload, no prompt, no import.
-      EXPECT_FALSE(QTest::qWaitFor(
-          [&] {
-            return relay.requests.size() > (c.stage == Stage::Export ? 0 : 1) ||
-                   sync_driver::waitForDialog<PasswordBiometricDialog>(0);
-          },
-          300));
+      // Nothing follows: no upload, no prompt, no import, once what the work
+      // gave has come back and all it could set going has run.
+      ASSERT_TRUE(waitUntil([&] { return !guard || !working(); }, "the work's result came back"));
+      settle();
+      if (auto *send = qobject_cast<SyncSendModal *>(guard.data())) {
+        EXPECT_FALSE(send->isUploading());
+      }
+      EXPECT_FALSE(relay.requests.size() > (c.stage == Stage::Export ? 0 : 1) ||
+                   sync_driver::waitForDialog<PasswordBiometricDialog>(0));
       EXPECT_TRUE(relay.requests.isEmpty() || c.stage != Stage::Export);
       expectNothingChanged();
       delete p;

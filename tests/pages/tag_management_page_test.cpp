@@ -3,6 +3,7 @@
 #include "core/i18n/own_texts.h"
 #include "pages/tag_management_page.h"
 #include "support/app_fixture.h"
+#include "support/wait_until.h"
 #include "widgets/app_dialog.h"
 #include "widgets/custom_form_field.h"
 #include "widgets/elided_label.h"
@@ -24,7 +25,7 @@ protected:
   TagManagementPage *startPage() {
     start([] { return new TagManagementPage; });
     auto *page = top<TagManagementPage>();
-    (void)QTest::qWaitFor([&] { return page->view() != TagManagementPage::View::Loading; }, 2000);
+    (void)QTest::qWaitFor([&] { return page->view() != TagManagementPage::View::Loading; }, kEventBoundMs);
     return page;
   }
   std::string idOf(const std::string &name) {
@@ -165,7 +166,7 @@ TEST_F(TagPageTest, EscapeLeavesThePageAndALongNameElidesWithinTheWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   auto *page = new TagManagementPage;
   nav().push(page);
-  (void)QTest::qWaitFor([&] { return page->view() == TagManagementPage::View::List; }, 2000);
+  (void)QTest::qWaitFor([&] { return page->view() == TagManagementPage::View::List; }, kEventBoundMs);
   QApplication::processEvents();
   ASSERT_EQ(page->cards().size(), 1);
   auto *name = qobject_cast<ElidedLabel *>(page->cards()[0].name);

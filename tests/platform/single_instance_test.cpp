@@ -1,5 +1,6 @@
 #include "app/main_app.h"
 #include "platform/single_instance.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ TEST(SingleInstance, LaterStartHandsOverAnEmptyListAndTheWindowComesBack) {
   SingleInstance second(name);
   EXPECT_TRUE(second.handOverToRunningInstance());
   EXPECT_FALSE(second.isListening());
-  ASSERT_TRUE(spy.wait(3000));
+  ASSERT_TRUE(spy.wait(kEventBoundMs));
   EXPECT_EQ(spy.first().first().toStringList(), QStringList());
   EXPECT_TRUE(window.isVisible());
 }
@@ -124,7 +125,7 @@ TEST(SingleInstance, AFloodOfConnectionsLeavesTheListenerWorking) {
   EXPECT_TRUE(first.isListening());
   SingleInstance later(path);
   EXPECT_TRUE(later.handOverToRunningInstance());
-  EXPECT_TRUE(spy.wait(3000)) << "a later start still gets through";
+  EXPECT_TRUE(spy.wait(kEventBoundMs)) << "a later start still gets through";
 }
 
 TEST(SingleInstance, AListenerThatStoppedListensAgain) {
@@ -133,11 +134,11 @@ TEST(SingleInstance, AListenerThatStoppedListensAgain) {
   SingleInstance first(path);
   ASSERT_FALSE(first.handOverToRunningInstance());
   first.findChild<QLocalServer *>()->close(); // as Qt does after a failed accept
-  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isListening(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isListening(); }, kEventBoundMs));
   QSignalSpy spy(&first, &SingleInstance::activated);
   SingleInstance later(path);
   EXPECT_TRUE(later.handOverToRunningInstance());
-  EXPECT_TRUE(spy.wait(3000));
+  EXPECT_TRUE(spy.wait(kEventBoundMs));
 }
 
 TEST(SingleInstance, OnlyTheSameUserIsHeardOrHandedTo) {
@@ -187,10 +188,11 @@ TEST(SingleInstance, OnlyTheSameUserIsHeardOrHandedTo) {
     return 0;
   });
   EXPECT_EQ(wrote, 0) << "the other user reached the socket";
-  EXPECT_FALSE(spy.wait(500));
   SingleInstance same(path);
   EXPECT_TRUE(same.handOverToRunningInstance());
-  EXPECT_TRUE(spy.wait(3000)) << "this user's start is";
+  EXPECT_TRUE(spy.wait(kEventBoundMs)) << "this user's start is";
+  // The other user's came first, and was not heard.
+  EXPECT_EQ(spy.count(), 1);
 }
 
 TEST(SingleInstance, APlainFileUnderTheNameDoesNotBreakTheGuard) {

@@ -7,6 +7,7 @@
 #include "support/manual_time.h"
 #include "support/settle.h"
 #include "support/test_env.h"
+#include "support/wait_until.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -61,7 +62,7 @@ protected:
   Navigator &nav() { return *root->state()->navigator(); }
   template <class Page> Page *top() { return qobject_cast<Page *>(nav().top()); }
   // Waits (real time) until the top page is a `Page`.
-  template <class Page> Page *waitFor(int ms = 3000) {
+  template <class Page> Page *waitFor(int ms = kEventBoundMs) {
     (void)QTest::qWaitFor([&] { return top<Page>() != nullptr; }, ms);
     return top<Page>();
   }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/model/credential_model.h"
-#include "core/model/database_model.h"
-#include "core/model/note_model.h"
-#include "core/model/server_model.h"
+#include "core/model/entry_kinds.h"
 #include "core/model/tag_model.h"
-#include "core/model/token_model.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -69,7 +65,17 @@ template <> struct Sample<Token> {
   }
 };
 
-using AllKinds = ::testing::Types<Credential, DatabaseAccess, Note, ServerAccess, Token>;
+namespace entry_samples_detail {
+template <class... R>::testing::Types<R...> typesOf(KindList<R...>);
+// Naming the size of each kind's sample fails to compile for a kind that has none.
+template <class... R> constexpr bool everyKindHasASample(KindList<R...>) {
+  return ((sizeof(Sample<R>) > 0) && ...);
+}
+} // namespace entry_samples_detail
+static_assert(entry_samples_detail::everyKindHasASample(EntryRecords{}));
+
+// The registry's records, in its order: typed tests run for every kind.
+using AllKinds = decltype(entry_samples_detail::typesOf(EntryRecords{}));
 
 // Field-by-field equality through the column map (records have no == of
 // their own, by design).

@@ -3,6 +3,7 @@
 #include "pages/password_biometric_dialog.h"
 #include "pages/sync_options_page.h"
 #include "pages/sync_receive_modal.h"
+#include "support/wait_until.h"
 #include "widgets/app_dialog.h"
 #include "widgets/sync_status_message.h"
 
@@ -21,7 +22,7 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 // Drives the sync dialogs as a user would.
 namespace sync_driver {
 
-template <class D> D *waitForDialog(int ms = 5000) {
+template <class D> D *waitForDialog(int ms = kEventBoundMs) {
   D *found = nullptr;
   (void)QTest::qWaitFor(
       [&] {

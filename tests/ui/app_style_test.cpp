@@ -1,5 +1,6 @@
 #include "pages/settings_page.h"
 #include "pages/sync_receive_modal.h"
+#include "support/wait_until.h"
 #include "ui/app_style.h"
 #include "widgets/app_dialog.h"
 #include "widgets/bottom_nav_bar.h"
@@ -223,7 +224,7 @@ TEST(AppTheme, EveryTextReadsOnItsBackgroundForEveryAccentInBothThemes) {
 }
 
 TEST(AppTheme, PairsThatReadAsTabledKeepTheirColours) {
-  // The tabled colours (the Parts' values) and where they stand.
+  // The themes' tabled colours and what each stands on.
   struct Row {
     const char *role;
     std::function<QColor(const ThemeData &)> actual;
@@ -497,7 +498,7 @@ TEST(AppTheme, AnOpenComboListShowsItsCurrentItemSelected) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   box->showPopup();
   QAbstractItemView *list = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, kEventBoundMs));
   const QRect current = list->visualRect(list->model()->index(2, 0));
   const QImage shown = list->viewport()->grab(current).toImage();
   const QColor at = shown.pixelColor(2, shown.height() / 2);

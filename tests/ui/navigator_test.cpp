@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "ui/navigation_helper.h"
 #include "ui/navigator.h"
 
@@ -63,10 +64,10 @@ TEST_F(NavigatorTest, FastRoutesAnimateWhenShown) {
   NavigationHelper::pushFast(root, page);
   EXPECT_TRUE(nav.isAnimating());
   EXPECT_EQ(nav.top(), page); // the stack is already changed
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !nav.isAnimating(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return !nav.isAnimating(); }, "the push's animation to end"));
   nav.pop();
   EXPECT_TRUE(nav.isAnimating());
   EXPECT_EQ(nav.top(), root);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !nav.isAnimating(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return !nav.isAnimating(); }, "the pop's animation to end"));
   Navigator::setAnimationsEnabled(false);
 }

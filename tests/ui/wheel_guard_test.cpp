@@ -6,6 +6,7 @@
 #include "pages/settings_page.h"
 #include "support/app_fixture.h"
 #include "support/entry_samples.h"
+#include "support/wait_until.h"
 #include "ui/wheel_guard.h"
 #include "widgets/app_dialog.h"
 #include "widgets/custom_button.h"
@@ -78,7 +79,7 @@ TEST_F(WheelGuardTest, FormControlsTakeTheWheelOnlyWithTheFocus) {
       ASSERT_GT(scroll->maximum(), 0) << "the page scrolls";
       // Off the end of its range, so that one notch moves it either way.
       form->lengthSlider()->setValue(20);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return form->runningScrambles() == 0; }, 3000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->runningScrambles() == 0; }, kEventBoundMs));
       const QString password = form->controller("password")->text();
       const QString type = form->typeList()->currentText();
       EXPECT_NE(control->focusPolicy(), Qt::WheelFocus) << "the wheel must not hand it the focus";

@@ -1,5 +1,6 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
+#include "support/wait_until.h"
 #include "widgets/animated_info_button.h"
 #include "widgets/custom_form_field.h"
 
@@ -181,7 +182,7 @@ TEST(AnimatedInfoButton, PlaysOnlyWhenTriggerTurnsTrue) {
   const auto playsAndEnds = [&] {
     if (!button.isPlaying())
       return false;
-    return QTest::qWaitFor([&] { return !button.isPlaying(); }, 3000);
+    return QTest::qWaitFor([&] { return !button.isPlaying(); }, kEventBoundMs);
   };
   double maxShift = 0;
   button.setTrigger(true);
@@ -190,7 +191,7 @@ TEST(AnimatedInfoButton, PlaysOnlyWhenTriggerTurnsTrue) {
         maxShift = std::max(maxShift, button.shift());
         return !button.isPlaying();
       },
-      3000);
+      kEventBoundMs);
   EXPECT_TRUE(ended);
   EXPECT_GT(maxShift, 1.0);
   EXPECT_LE(maxShift, 3.0);

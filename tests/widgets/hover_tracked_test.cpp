@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "widgets/circle_icon_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/icon_button.h"
@@ -85,14 +86,14 @@ TEST(HoverTracked, EnterAndLeaveRepaintTheHoverLookOfEachButton) {
     QEnterEvent enter(inside, inside, w->mapToGlobal(inside));
     QApplication::sendEvent(w.get(), &enter);
     EXPECT_TRUE(c.hovered(w.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, kEventBoundMs));
     EXPECT_EQ(w->grab().toImage() != plain, c.looksHovered);
 
     const int paintsBefore = counter.paints;
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(w.get(), &leave);
     EXPECT_FALSE(c.hovered(w.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, kEventBoundMs));
     EXPECT_EQ(w->grab().toImage(), plain);
     EXPECT_EQ(w->cursor().shape(), c.cursor);
     w->removeEventFilter(&counter);

@@ -136,7 +136,6 @@ public:
   }
   size_t size() const { return conflicts_.size() + presence_.size(); }
   size_t conflictCount() const { return conflicts_.size(); }
-  size_t presenceCount() const { return presence_.size(); }
 
 private:
   std::unordered_map<const void *, ConflictResolutionAction> conflicts_;

@@ -39,6 +39,7 @@ const char *const kSchema[] = {
      "password_or_key TEXT NOT NULL, port TEXT NOT NULL, provider TEXT NOT NULL, notes TEXT NULL, "
      "tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, modified_at "
      "TEXT NOT NULL, modification_count INTEGER NOT NULL DEFAULT 0)"),
+    // No entry kind lives here: kept so every vault file has the same eight tables; nothing reads it.
     ("CREATE TABLE repos (id TEXT PRIMARY KEY, repo_url TEXT NOT NULL, auth_method TEXT NOT NULL, "
      "ssh_key TEXT NULL, notes TEXT NULL, tags TEXT NULL, is_favorite INTEGER NOT NULL DEFAULT 0, "
      "created_at TEXT NOT NULL, modified_at TEXT NOT NULL, modification_count INTEGER NOT NULL "

@@ -1,6 +1,7 @@
 #include "core/database/vault_export.h"
 
 #include "core/crypto/crypto.h"
+#include "core/database/entry_rows.h"
 #include "core/database/vault_file.h"
 #include "core/database/vault_read.h"
 #include "core/model/entry_kinds.h"
@@ -17,9 +18,6 @@
 
 namespace vault_export {
 namespace {
-
-// As long as the vault's own connection waits for a lock.
-constexpr int kBusyTimeoutMs = 5000;
 
 constexpr size_t kLists = kKindCount;
 
@@ -171,7 +169,7 @@ std::optional<std::string> build(SQLite::Database &db, FieldDecryptor &cipher, c
           return;
         try {
           SQLite::Database conn(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
-          conn.setBusyTimeout(kBusyTimeoutMs);
+          conn.setBusyTimeout(entry_rows::kBusyTimeoutMs);
           writeTagRows(rest, conn);
           restWritten.set_value();
         } catch (...) {

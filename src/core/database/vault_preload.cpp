@@ -1,6 +1,7 @@
 #include "core/database/vault_preload.h"
 
 #include "core/crypto/encryption_helper.h"
+#include "core/database/entry_rows.h"
 #include "core/database/vault_database.h"
 #include "core/platform/heap_pages.h"
 #include "core/platform/secure_store.h"
@@ -40,7 +41,7 @@ VaultPreload::VaultPreload(const QString &databasePath, std::optional<std::strin
     try {
       SQLite::Database db(path, SQLite::OPEN_READONLY);
       // The UI thread may be writing; wait for it rather than fail.
-      db.setBusyTimeout(5000);
+      db.setBusyTimeout(entry_rows::kBusyTimeoutMs);
       HandedKey store(std::move(key));
       FieldDecryptor cipher(store);
       result = vault_read::readVault(db, cipher, &shared->stop);

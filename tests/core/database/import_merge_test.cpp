@@ -1,5 +1,6 @@
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
+#include "support/imported_lists.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
 
@@ -71,12 +72,12 @@ protected:
 
   ImportConflictResult detect(const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
                               const std::vector<Token> &tokens = {}) {
-    return db.merge().detectConflicts({credentials, {}, notes, tokens, {}});
+    return db.merge().detectConflicts(importedLists(credentials, notes, tokens));
   }
   void apply(const ImportConflictResult &result, const ImportDecisions &decisions,
              const std::vector<Credential> &credentials, const std::vector<Note> &notes = {},
              const std::vector<Token> &tokens = {}, SQLite::Transaction *outer = nullptr) {
-    db.merge().applyImportDecisions(result, decisions, {credentials, {}, notes, tokens, {}}, outer);
+    db.merge().applyImportDecisions(result, decisions, importedLists(credentials, notes, tokens), outer);
   }
 };
 

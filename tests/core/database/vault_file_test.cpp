@@ -371,25 +371,19 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   auto opened = db.transfer().importDatabaseFromBytes(*file, "master");
   ASSERT_TRUE(opened);
   const ColumnMap *inner = &opened->content;
-  auto listOf = [&]<class R>(const R *) {
-    std::vector<R> out;
+  EntryLists imported;
+  forEachEntryKind([&]<class R>() {
     for (const auto &map : (*inner)[R::info().fileList])
-      out.push_back(R::fromMap(map));
-    return out;
-  };
-  const auto credentials = listOf(static_cast<Credential *>(nullptr));
-  const auto databases = listOf(static_cast<DatabaseAccess *>(nullptr));
-  const auto notes = listOf(static_cast<Note *>(nullptr));
-  const auto servers = listOf(static_cast<ServerAccess *>(nullptr));
-  const auto tokens = listOf(static_cast<Token *>(nullptr));
-  ImportConflictResult result = db.merge().detectConflicts({credentials, databases, notes, tokens, servers});
+      std::get<EntryList<R>>(imported).push_back(R::fromMap(map));
+  });
+  ImportConflictResult result = db.merge().detectConflicts(imported);
   ImportDecisions decisions;
   forEachEntryKind([&]<class R>() {
     for (const R &entry : result.of<R>().importedOnly)
       decisions.set(entry, PresenceResolutionAction::add);
   });
   SQLite::Transaction tx(db.database());
-  db.merge().applyImportDecisions(result, decisions, {credentials, databases, notes, tokens, servers}, &tx);
+  db.merge().applyImportDecisions(result, decisions, imported, &tx);
   for (const auto &row : (*inner)["tags"])
     db.tags().insertTagFromMap(row);
   for (const auto &row : (*inner)["entity_tags"])

@@ -11,6 +11,7 @@
 #include "support/fake_file_dialogs.h"
 #include "support/test_env.h"
 #include "support/vault_file_choice.h"
+#include "support/wait_until.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,14 +19,18 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +51,15 @@ QByteArray digestOf(const QString &path) {
   if (!f.open(QIODevice::ReadOnly))
     return {};
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Whether thread `tid` of this process is in a sleep call now: SQLite's
+// busy handler sleeps between its tries for a lock.
+bool sleepsNow(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_nanosleep || number == SYS_clock_nanosleep;
 }
 
 std::string rawColumn(const std::string &table, const std::string &column, const std::string &id) {
@@ -348,21 +362,35 @@ TEST_F(VaultSafetyTest, AWriteLockHeldByAnotherProcessIsWaitedFor) {
   const std::string path = db().databasePath().toStdString();
   // The child starts with no SQLite state of ours: nothing open at the fork.
   db().closeDatabase();
-  Child writer([&](auto ready, auto) {
+  // A short import or save of its own, until this process is seen waiting.
+  Child writer([&](auto ready, auto wait) {
     sqlite3 *c = nullptr;
     if (sqlite3_open(path.c_str(), &c) != SQLITE_OK)
       return 1;
     sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     ready();
-    ::usleep(700 * 1000); // a short import or save of its own
+    wait();
     sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(c);
     return 0;
   });
   writer.waitReady();
-  EXPECT_NO_THROW(db().entries<Note>().insert(Sample<Note>::make().toMap()))
-      << "a busy vault is waited for, not failed";
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> ended{false}, failed{false};
+  std::thread insert([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    try {
+      db().entries<Note>().insert(Sample<Note>::make().toMap());
+    } catch (const std::exception &) {
+      failed = true;
+    }
+    ended = true;
+  });
+  EXPECT_TRUE(waitUntil([&] { return ended || (tid != 0 && sleepsNow(tid)); }, "the insert met the lock"));
+  EXPECT_FALSE(ended) << "the insert ended while the other process held the lock";
   EXPECT_EQ(writer.finish(), 0);
+  insert.join();
+  EXPECT_FALSE(failed) << "a busy vault is waited for, not failed";
   EXPECT_EQ(db().entries<Note>().getAll().size(), 1u);
 }
 

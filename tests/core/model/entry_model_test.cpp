@@ -238,3 +238,20 @@ TEST(EntryKindTable, EveryKindsRowSaysWhatEachScreenNeeds) {
     EXPECT_FALSE(info.columns.empty());
   }
 }
+
+// The orders the screens show the kinds in, written out here rather than
+// read from the registry, so that a change of order there shows.
+TEST(EntryKindTable, TheKindsComeInTheScreensOrders) {
+  using K = EntryKind;
+  // The add menu, the home lists and the stores' load.
+  EXPECT_EQ(kindsInListOrder(),
+            (std::vector<EntryKind>{K::Credential, K::Note, K::Server, K::Database, K::Token}));
+  // The conflict page's sections and the favourites tab.
+  EXPECT_EQ(kindsInSectionOrder(),
+            (std::vector<EntryKind>{K::Credential, K::Server, K::Database, K::Token, K::Note}));
+  // The vault file's lists.
+  std::vector<std::string> lists;
+  for (EntryKind k : kAllKinds)
+    lists.push_back(kindInfo(k).fileList);
+  EXPECT_EQ(lists, (std::vector<std::string>{"credentials", "databases", "notes", "tokens", "servers"}));
+}

@@ -2,6 +2,7 @@
 // come back to the worker, and a UI thread that waits for the worker can
 // serve them meanwhile.
 #include "core/platform/app_thread_calls.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -28,7 +29,7 @@ TEST(AppThreadCalls, RunOnTheAppThreadWithTheirErrors) {
     }
     done = true;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, kEventBoundMs));
   worker.join();
   EXPECT_EQ(ranOn, appThread);
   EXPECT_EQ(error, "The secure key store failed: x");

@@ -1,4 +1,5 @@
 #include "core/util/background_task.h"
+#include "support/wait_until.h"
 
 #include <QObject>
 #include <QTest>
@@ -26,7 +27,7 @@ TEST(BackgroundTask, ValueAndErrorComeBackOnTheUiThread) {
         EXPECT_EQ(QThread::currentThread(), uiThread);
         value = r.take();
       });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, kEventBoundMs));
   EXPECT_EQ(*value, "done");
   EXPECT_NE(workThread, uiThread);
 
@@ -40,7 +41,7 @@ TEST(BackgroundTask, ValueAndErrorComeBackOnTheUiThread) {
           message = e.what();
         }
       });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !message.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !message.empty(); }, kEventBoundMs));
   EXPECT_EQ(message, "Master password not found.");
 }
 
@@ -58,8 +59,9 @@ TEST(BackgroundTask, AResultForAContextThatIsGoneIsDropped) {
       [&](BackgroundResult<std::unique_ptr<int>> &) { called = true; });
   context.reset();
   release = true;
-  QThreadPool::globalInstance()->waitForDone(5000);
-  QTest::qWait(50);
+  // The work has posted its result once it is done; delivered here.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kEventBoundMs));
+  QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(called);
 }
 

@@ -1,6 +1,8 @@
 #include "core/util/local_time.h"
 #include "core/util/matrix_fx.h"
 #include "core/util/password_generator.h"
+#include "support/scramble_witness.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -111,8 +113,8 @@ TEST(MatrixEffectTest, FiveFramesThenTheFinalTextInTheFifthTick) {
       },
       12, [&](const QString &t) { updates << t; }, &owner);
   EXPECT_TRUE(updates.isEmpty()); // returns at once
-  ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() == 6; }, 3000));
-  QTest::qWait(120);
+  ASSERT_TRUE(waitUntil([&] { return updates.size() == 6; }, "five frames and the final text"));
+  ASSERT_TRUE(waitForAWholeScramble());
   EXPECT_EQ(updates.size(), 6);
   EXPECT_EQ(generated, 1);
   EXPECT_EQ(updates.last(), QString(12, 'x'));
@@ -129,10 +131,10 @@ TEST(MatrixEffectTest, EndsWithItsOwnerAndCanBeFinishedEarly) {
   auto owner = std::make_unique<QObject>();
   startMatrixEffect([](int) { return QStringLiteral("final"); }, 8, [&](const QString &t) { updates << t; },
                     owner.get());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return updates.size() >= 1; }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return updates.size() >= 1; }, "a first frame"));
   owner.reset(); // the field is gone: no frame may reach it
   const qsizetype seen = updates.size();
-  QTest::qWait(400);
+  ASSERT_TRUE(waitForAWholeScramble());
   EXPECT_EQ(updates.size(), seen);
   EXPECT_NE(updates.last(), "final");
 
@@ -142,7 +144,7 @@ TEST(MatrixEffectTest, EndsWithItsOwnerAndCanBeFinishedEarly) {
                                        [&](const QString &t) { updates << t; }, &other);
   fx->finish();
   EXPECT_EQ(updates, QStringList({"final"}));
-  QTest::qWait(350);
+  ASSERT_TRUE(waitForAWholeScramble());
   EXPECT_EQ(updates, QStringList({"final"})); // nothing after the final text
 }
 
