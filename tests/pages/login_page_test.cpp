@@ -138,6 +138,7 @@ TEST_F(LoginPageTest, OneCheckAtATime) {
 // window closed) acts on nothing, right password or not.
 TEST_F(LoginPageTest, AnAnswerForAPageThatWentIsDropped) {
   createMasterKey("master");
+  VaultDatabase::instance().closeDatabase(); // made, and closed until a sign-in opens it
   const struct {
     const char *name;
     std::function<void()> leave;
