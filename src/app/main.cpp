@@ -75,7 +75,11 @@ int main(int argc, char *argv[]) {
   // Before the vault opens: its failures are worded in the window's language.
   loadStartupLanguage();
   try {
-    VaultService::open();
+    // A missing or empty file is opened by whatever needs it: a first start
+    // creates it, and a lost one is told at the sign-in, where the user can
+    // reset.
+    if (!VaultService::fileMissingOrEmpty())
+      VaultService::open();
   } catch (const std::exception &e) {
     // Give up the name first: a windowless process must not keep answering.
     guard.stopListening();

@@ -106,7 +106,7 @@ void commit(QWidget *context, std::shared_ptr<VaultImport> import,
 
 } // namespace
 
-void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends) {
+void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends, std::function<bool()> wanted) {
   if (!context) {
     if (ends.onFailure)
       ends.onFailure(QStringLiteral("The import has no page to run on."));
@@ -124,7 +124,7 @@ void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends) {
         }
         return out;
       },
-      [context, import, ends](BackgroundResult<Compared> &result) {
+      [context, import, ends, wanted](BackgroundResult<Compared> &result) {
         Compared out;
         try {
           out = result.take();
@@ -133,7 +133,11 @@ void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends) {
             ends.onFailure(describe(std::current_exception()));
           return;
         }
+        // The steps that need the caller: a caller gone ends the import there.
+        const bool stillWanted = !wanted || wanted();
         if (out.failure) {
+          if (!stillWanted)
+            return;
           if (out.load)
             applyLoad(context, std::move(out.load));
           if (ends.onFailure)
@@ -145,7 +149,7 @@ void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends) {
           return;
         }
         Navigator *nav = Navigator::of(context);
-        if (!nav)
+        if (!nav || !stillWanted)
           return; // nothing to decide on: the import ends, nothing written
         QPointer<QWidget> guard(context);
         auto *page = new ConflictResolutionPage(import->conflicts());

@@ -37,6 +37,12 @@ struct Ends {
 // see `Ends::afterLock`. An end whose `context` is gone by then is skipped. `import` holds an
 // opened file (VaultImport::open or tryFilePassword); whether the stores
 // reload is its option.
-void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends);
+//
+// `wanted`, when given, tells whether the caller is still there for the
+// steps that need it (the dialog it runs from is still open). When it is
+// not, the import ends at the conflict page, which does not open, or at the
+// reload after a failed compare, and no end runs. The writes themselves need
+// no caller: a commit goes on, and the stores then take what the vault holds.
+void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends, std::function<bool()> wanted = {});
 
 } // namespace ImportFlow

@@ -137,7 +137,7 @@ void SplashScreen::decide() {
     QWidget *next = nullptr;
     if (!created)
       next = PageRoutes::createKeyPage();
-    else if (remember)
+    else if (remember && !VaultService::fileMissingOrEmpty()) // a lost file is told at the sign-in
       next = PageRoutes::homePage();
     else
       next = PageRoutes::loginPage();

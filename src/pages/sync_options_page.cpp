@@ -18,8 +18,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -271,22 +269,13 @@ void SyncSendModal::upload(const std::string &file) {
     } else if (answer.status != 200 && answer.status != 201) {
       self->errorMessage_ = s.syncUploadError(QString::number(answer.status));
     } else {
-      QJsonParseError error;
-      const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
-      if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        self->errorMessage_ = s.syncNetworkError(
-            error.error != QJsonParseError::NoError
-                ? QStringLiteral("the relay's answer is not JSON: %1").arg(error.errorString())
-                : QStringLiteral("the relay's answer is not a JSON object"));
-      } else {
-        const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
-        if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
-          self->errorMessage_ = s.syncLinkError();
-        else if (!link.isString())
-          self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
-        else // only its code is shown: the receiving side asks the built-in relay for it
-          self->downloadUrl_ = link.toString();
-      }
+      const RelayClient::UploadLink read = RelayClient::readUploadLink(answer.body);
+      if (read.failure)
+        self->errorMessage_ = s.syncNetworkError(*read.failure);
+      else if (read.link.isEmpty())
+        self->errorMessage_ = s.syncLinkError();
+      else // only its code is shown: the receiving side asks the built-in relay for it
+        self->downloadUrl_ = read.link;
     }
     self->redraw();
   });

@@ -2,6 +2,7 @@
 #include "pages/page_routes.h"
 
 #include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
 #include "core/providers/vault_service.h"
 #include "core/session/app_lock_service.h"
 #include "core/util/background_task.h"
@@ -256,7 +257,7 @@ void SyncReceiveModal::onDownloaded(File file) {
   case DownloadedFile::Shape::NoCrypto:
     return fail(s.syncInvalidCrypto());
   case DownloadedFile::Shape::SaltNotText:
-    return fail(s.syncNetworkError(QStringLiteral("\"salt\" is not a text")));
+    return fail(s.syncNetworkError(OwnTexts::of().saltNoTexto()));
   case DownloadedFile::Shape::Ready:
     break;
   }
@@ -316,7 +317,7 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
   };
   auto import = std::make_shared<VaultImport>(VaultImport::Options::received(replaceLocal));
   if (!import->receive(file))
-    return fail(S::of().syncImportError(QStringLiteral("the file is not a vault file")));
+    return fail(S::of().syncImportError(OwnTexts::of().archivoNoEsBoveda()));
 
   // The key derivation and the decryption run off the UI thread; they read
   // and store nothing, so a closed dialog or a lock meanwhile only drops
@@ -334,8 +335,9 @@ void SyncReceiveModal::importWith(File file, bool replaceLocal, const QString &p
         } catch (const std::exception &e) {
           return fail(S::of().syncImportError(userErrorText(e)));
         }
+        // The right password on a file that holds no vault: no password helps.
         if (!opened)
-          return fail(S::of().syncWrongPassword());
+          return fail(import->fileDamaged() ? S::of().syncInvalidFile() : S::of().syncWrongPassword());
         self->runImport(import);
       });
 }
@@ -358,8 +360,9 @@ void SyncReceiveModal::runImport(std::shared_ptr<VaultImport> import) {
   // From here the shared import: with a confirmed replacement it compares
   // against an empty vault and empties the local tables inside its one
   // transaction, so a left conflict page or any failure changes nothing.
-  // It runs over the page under the dialog, so the stores reload even when
-  // the dialog was closed meanwhile.
+  // It runs over the page under the dialog: the conflict page needs the
+  // dialog open, but once written the stores reload even when the dialog
+  // was closed meanwhile.
   QWidget *host = parentWidget();
   ImportFlow::run(
       host, std::move(import),
@@ -391,5 +394,6 @@ void SyncReceiveModal::runImport(std::shared_ptr<VaultImport> import) {
              const QString message =
                  failure ? S::of().syncImportError(*failure) : S::of().baseDatosImportada();
              AppLockService::instance().holdUntilUnlock([message] { SnackBar::show(message); });
-           }});
+           }},
+      [self] { return self && !self->isGone(); });
 }

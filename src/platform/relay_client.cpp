@@ -4,6 +4,10 @@
 #include "core/util/utf8.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -241,6 +245,48 @@ std::optional<QString> RelayClient::refuseBaseUrl(const QString &baseUrl) {
   if (shapeOk && schemeOk)
     return std::nullopt;
   return QStringLiteral("the relay address is not an https address");
+}
+
+namespace {
+
+// Why a text is not JSON, named by its kind of fault.
+QString notJsonReason(QJsonParseError::ParseError error) {
+  const OwnTexts &t = OwnTexts::of();
+  switch (error) {
+  case QJsonParseError::IllegalValue:
+  case QJsonParseError::TerminationByNumber:
+  case QJsonParseError::IllegalNumber:
+    return t.jsonValorNoValido();
+  case QJsonParseError::IllegalEscapeSequence:
+  case QJsonParseError::IllegalUTF8String:
+  case QJsonParseError::UnterminatedString:
+    return t.jsonTextoNoValido();
+  case QJsonParseError::DeepNesting:
+  case QJsonParseError::DocumentTooLarge:
+    return t.jsonDemasiadoGrande();
+  case QJsonParseError::GarbageAtEnd:
+    return t.jsonSobraAlFinal();
+  default:
+    return t.jsonSinCerrar();
+  }
+}
+
+} // namespace
+
+RelayClient::UploadLink RelayClient::readUploadLink(const QByteArray &body) {
+  const OwnTexts &t = OwnTexts::of();
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError)
+    return {{}, t.releNoEsJson().arg(notJsonReason(error.error)).arg(error.offset)};
+  if (!doc.isObject())
+    return {{}, t.releNoEsObjeto()};
+  const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
+  if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
+    return {};
+  if (!link.isString())
+    return {{}, t.releEnlaceNoTexto()};
+  return {link.toString(), std::nullopt};
 }
 
 QByteArray RelayClient::multipartBody(QByteArrayView fileBytes, const QByteArray &boundary) {

@@ -63,6 +63,15 @@ public:
   // Why the base address may not be used; nothing when it may.
   static std::optional<QString> refuseBaseUrl(const QString &baseUrl);
 
+  // An upload's answer body read for its "download_url": the link, or why
+  // the body cannot hold one, in our own words; both empty when it names no
+  // link (none, null or empty).
+  struct UploadLink {
+    QString link;
+    std::optional<QString> failure;
+  };
+  static UploadLink readUploadLink(const QByteArray &body);
+
 private:
   RelayConfig config_;
 };

@@ -30,6 +30,8 @@ QString userErrorText(const std::exception &e) {
     return OwnTexts::of().discoLleno();
   case VaultErrorKind::Corrupt:
     return OwnTexts::of().bovedaDanada();
+  case VaultErrorKind::KeyStoreLocked:
+    return OwnTexts::of().almacenClavesBloqueado();
   case VaultErrorKind::Other:
     break;
   }

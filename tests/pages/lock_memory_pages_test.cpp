@@ -23,6 +23,7 @@ TEST_F(LockMemoryPages, NoSecretOfAnOpenPageIsLeftAfterTheLock) {
   QTemporaryDir vault; // the child's; this process lets go of it before the child starts
   ASSERT_TRUE(vault.isValid());
   db.setDirectory(vault.path());
+  db.createDatabase(); // the child's vault
   // A short password lives in the form's small strings, a long one on the heap.
   const std::vector<memory_scan::Needle> needles = {
       {"short password", memory_scan::randomToken("Pw", 5)},

@@ -1,5 +1,6 @@
 #include "core/crypto/encryption_helper.h"
 #include "core/i18n/l10n.h"
+#include "core/i18n/own_texts.h"
 #include "core/platform/default_secure_store.h"
 #include "core/session/preferences.h"
 #include "pages/create_password_screen.h"
@@ -12,6 +13,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_form_field.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -138,6 +140,7 @@ TEST_F(LoginPageTest, OneCheckAtATime) {
 // window closed) acts on nothing, right password or not.
 TEST_F(LoginPageTest, AnAnswerForAPageThatWentIsDropped) {
   createMasterKey("master");
+  VaultDatabase::instance().closeDatabase(); // made, and closed until a sign-in opens it
   const struct {
     const char *name;
     std::function<void()> leave;
@@ -230,6 +233,42 @@ TEST_F(LoginPageTest, ResetWipesKeysPreferencesAndTheVaultFileEvenDuringALockOut
   EXPECT_EQ(Preferences::getBool("remember_password"), std::nullopt);
   EXPECT_TRUE(top<SplashScreen>());
   EXPECT_TRUE(waitFor<CreatePasswordScreen>());
+}
+
+} // namespace
+
+namespace {
+
+// A key stored, and the vault's file gone or emptied: the right password is
+// told that the file is missing or empty, nothing is created in its place,
+// and the reset still leads to a new vault.
+TEST_F(LoginPageTest, ALostVaultFileIsToldAtTheSignInAndLeftAsItIs) {
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "missing");
+    clearKeys();
+    createMasterKey("master");
+    VaultDatabase &db = VaultDatabase::instance();
+    db.deleteDatabaseFile();
+    if (empty) {
+      QFile f(db.databasePath());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    LoginPage *page = startOnLogin();
+    ASSERT_TRUE(page);
+    attempt(page, "master");
+    EXPECT_EQ(message(), OwnTexts::of().bovedaVaciaOAusente().arg(db.databasePath()));
+    EXPECT_EQ(top<LoginPage>(), page);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(QFile::exists(db.databasePath()), empty);
+    EXPECT_EQ(QFileInfo(db.databasePath()).size(), 0);
+    EXPECT_TRUE(page->resetButton()->isEnabled());
+
+    QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+    ASSERT_TRUE(openDialog());
+    openDialog()->actions()[1]->click();
+    EXPECT_TRUE(keys().entries.empty());
+    EXPECT_TRUE(waitFor<CreatePasswordScreen>());
+  }
 }
 
 } // namespace

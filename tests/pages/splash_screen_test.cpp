@@ -57,7 +57,7 @@ TEST_F(SplashScreenTest, DecidesByStoredKeyAndRememberPasswordAfterTheWait) {
 // delete the vault. The failure shows with a retry and the file stays.
 TEST_F(SplashScreenTest, FailingKeyStoreShowsTheFailureKeepsTheVaultAndRetries) {
   EncryptionHelper(keys()).storeMasterPassword("master"); // straight into the backend
-  VaultDatabase::instance().initDatabase();
+  VaultDatabase::instance().createDatabase();
   VaultDatabase::instance().closeDatabase();
   ASSERT_TRUE(databaseFileExists());
   keys().failing = true;

@@ -197,6 +197,39 @@ TEST_F(SyncEndToEnd, StoresReloadWhenTheDialogClosedDuringTheImport) {
   EXPECT_TRUE(top<SyncOptionsPage>()); // no dialog left to end the import on
 }
 
+// Closed before anything is written, while a work off the UI thread holds
+// the import: the conflict page never opens, nothing is written and the sync
+// page stays. (Closed beneath the conflict page: see the test above.)
+TEST_F(SyncEndToEnd, ClosingTheDialogBeforeTheConflictPageEndsTheImport) {
+  const QString code = sendFromA();
+  becomeB();
+  enum class Step { FileOpening, Comparing };
+  const std::pair<const char *, Step> steps[] = {{"while the file opens", Step::FileOpening},
+                                                 {"while the entries are compared", Step::Comparing}};
+  for (const auto &[name, step] : steps) {
+    SCOPED_TRACE(name);
+    QPointer<SyncReceiveModal> modal = toPrompt(code);
+    std::optional<sync_driver::PoolGate> gate(std::in_place, window.get());
+    ASSERT_TRUE(sync_driver::typePassword("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal && modal->isWorking(); }, 5000));
+    if (step == Step::Comparing) {
+      // The file opens; the comparison it starts waits behind a new gate.
+      gate->open();
+      gate.emplace(window.get());
+      ASSERT_TRUE(QTest::qWaitFor([] { return VaultWork::running(); }, 5000));
+    }
+    modal->done(AppDialog::kNoAnswer);
+    gate.reset();
+    // The work's end has run on the UI thread, and found no dialog.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modal && !VaultWork::running(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(top<ConflictResolutionPage>());
+    EXPECT_TRUE(top<SyncOptionsPage>());
+    expectBUnchanged();
+    nav().pop();
+  }
+}
+
 TEST_F(SyncEndToEnd, LockDuringTheWorkOffTheUiThreadChangesNothing) {
   const QString code = sendFromA();
   ASSERT_FALSE(code.isEmpty());

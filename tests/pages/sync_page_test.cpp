@@ -188,10 +188,13 @@ TEST_F(SyncPageTest, UploadAnswersTable) {
       {"200 empty link", {.status = 200, .body = "{\"download_url\":\"\"}"}, s.syncLinkError(), {}},
       {"link not a text",
        {.status = 200, .body = "{\"download_url\":42}"},
-       net("\"download_url\" is not a text"),
+       net(OwnTexts::of().releEnlaceNoTexto()),
        {}},
-      {"not JSON", {.status = 200, .body = "<html>"}, {}, net("the relay's answer is not JSON: ")},
-      {"JSON list", {.status = 200, .body = "[\"x\"]"}, net("the relay's answer is not a JSON object"), {}},
+      {"not JSON",
+       {.status = 200, .body = "<html>"},
+       {},
+       net(OwnTexts::of().releNoEsJson().arg(OwnTexts::of().jsonValorNoValido()).section(" (", 0, 0))},
+      {"JSON list", {.status = 200, .body = "[\"x\"]"}, net(OwnTexts::of().releNoEsObjeto()), {}},
       {"redirect", {.status = 302, .body = "", .location = "/elsewhere/"}, upErr(302), {}},
   };
   for (const RelayCase &c : transportCases())
@@ -228,7 +231,7 @@ TEST_F(SyncPageTest, DownloadAnswersTable) {
       {"JSON null", {.status = 200, .body = "null"}, s.syncInvalidCrypto(), {}},
       {"no salt", {.status = 200, .body = "{\"iv\":\"x\"}"}, s.syncInvalidCrypto(), {}},
       {"null salt", {.status = 200, .body = "{\"salt\":null}"}, s.syncInvalidCrypto(), {}},
-      {"salt not a text", {.status = 200, .body = "{\"salt\":7}"}, net("\"salt\" is not a text"), {}},
+      {"salt not a text", {.status = 200, .body = "{\"salt\":7}"}, net(OwnTexts::of().saltNoTexto()), {}},
       {"undecodable",
        {.status = 200, .body = "{\"salt\":\"\xff\"}", .contentType = "application/json"},
        {},
@@ -355,6 +358,24 @@ TEST_F(SyncPageTest, QrOfLongAndOddTexts) {
   auto *line = tooLong.findChild<QLabel *>();
   ASSERT_TRUE(line);
   EXPECT_EQ(line->text(), OwnTexts::of().syncQrTooLong());
+}
+
+// A downloaded file that its password authenticates but that holds no vault
+// is damaged: said so, not taken for a wrong password; nothing is written.
+TEST_F(SyncPageTest, AnAuthenticFileWithoutAVaultIsInvalidNotAWrongPassword) {
+  TestRelay relay;
+  ASSERT_TRUE(relay.listening());
+  const std::string salt = keys().entries.at(kSaltKey); // the vault's: no warning first
+  relay.script({.status = 200,
+                .body = QByteArray::fromStdString(
+                    vault_file::build("[1,2,3]", salt, EncryptionHelper::deriveKey("master", salt)))});
+  SyncReceiveModal *modal = page(relay.config())->showReceiveModal();
+  startReceive(modal, "code");
+  ASSERT_TRUE(sync_driver::typePassword("master"));
+  sync_driver::waitImported(modal);
+  EXPECT_EQ(modal->errorMessage(), S::of().syncInvalidFile());
+  EXPECT_TRUE(modal->downloadButton()->isEnabled());
+  expectNothingChanged();
 }
 
 TEST_F(SyncPageTest, WrongPasswordUploadsNothing) {

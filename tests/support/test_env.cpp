@@ -75,10 +75,13 @@ void VaultFixture::TearDown() {
 
 void VaultFixture::createMasterKey(const std::string &password) {
   EncryptionHelper(defaultSecureStore()).storeMasterPassword(password);
+  // As a made vault has: its file beside its key.
+  VaultDatabase::instance().createDatabase();
 }
 
 void VaultFixture::createFixedMasterKey(const std::string &password) {
   const std::string salt = crypto::base64Encode(crypto::Bytes(16, 0x5A));
   defaultSecureStore().write(kSaltKey, salt);
   defaultSecureStore().write(kDerivedKey, crypto::base64Encode(EncryptionHelper::deriveKey(password, salt)));
+  VaultDatabase::instance().createDatabase();
 }

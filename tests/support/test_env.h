@@ -28,7 +28,8 @@ protected:
   void TearDown() override;
   // The backend behind the process-wide (cached) handle.
   MemorySecureStore &keys() { return *keys_; }
-  // Stores a master key for `password` (the field cipher needs one).
+  // Stores a master key for `password` (the field cipher needs one) and
+  // makes the vault's file, as creating a vault does.
   void createMasterKey(const std::string &password = "master");
   // The same under a fixed salt, so the key is the same in every run: for
   // cases whose outcome would otherwise hang on the key drawn.

@@ -2,6 +2,7 @@
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/platform/key_store_missing_error.h"
+#include "core/platform/secure_store.h"
 #include "core/session/preferences.h"
 #include "support/test_relay.h"
 #include "ui/user_error.h"
@@ -102,7 +103,8 @@ RelayAnswer downloadFrom(TestRelay &relay, const TestRelay::Script &script, qint
 
 // Our own failure texts come in the window's language, each with its reason:
 // a vault of a newer schema at start-up, an answer of the relay over the cap,
-// one that does not unpack, and preferences that cannot be written.
+// one that does not unpack, an upload's answer that is no JSON or whose link
+// is no text, a locked key store, and preferences that cannot be written.
 TEST(UserError, OwnFailureTextsFollowTheLanguageAndNameTheirReason) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -172,6 +174,27 @@ TEST(UserError, OwnFailureTextsFollowTheLanguageAndNameTheirReason) {
        QStringLiteral(
            "there is no key store: no Secret Service (such as GNOME Keyring) runs in this session. "
            "Start one (the README says how) and press Retry.")},
+      {"an upload's answer that is no JSON",
+       [] {
+         return S::of().syncNetworkError(RelayClient::readUploadLink("<html>").failure.value_or("none"));
+       },
+       QString::fromUtf8(
+           "Error de red: la respuesta del relé no es JSON: un valor no válido (en la posición 1)"),
+       QStringLiteral("Network error: the relay's answer is not JSON: an invalid value (at position 1)")},
+      {"an upload's link that is no text",
+       [] {
+         return S::of().syncNetworkError(
+             RelayClient::readUploadLink("{\"download_url\":42}").failure.value_or("none"));
+       },
+       QString::fromUtf8("Error de red: el \"download_url\" de la respuesta del relé no es un texto"),
+       QStringLiteral("Network error: the relay's \"download_url\" is not a text")},
+      {"a locked key store",
+       [] {
+         return shownFor([] { throw SecureStoreError(kKeyStoreLocked, SecureStoreError::Reason::Locked); });
+       },
+       QString::fromUtf8("El almacén de claves está bloqueado. Desbloquéalo (el llavero de tu escritorio) y "
+                         "vuelve a intentarlo."),
+       QStringLiteral("The key store is locked. Unlock it (your desktop's keyring) and try again.")},
       // Last: a folder where the file should be leaves the preferences unwritable.
       {"preferences that cannot be written",
        [&] {

@@ -136,6 +136,13 @@ QUORV_ENTRY_KINDS(QUORV_MERGE_KIND)
 
 namespace {
 
+// An id as a message names it: a hostile file's may be long.
+std::string shownId(const std::string &id) {
+  constexpr qsizetype kMost = 64;
+  const QString text = QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
+  return text.size() <= kMost ? text.toStdString() : (text.left(kMost) + QChar(0x2026)).toStdString();
+}
+
 template <class R> const std::string &requireId(const R &entry) {
   if (!entry.id)
     throw VaultError(std::string("An entry of \"") + R::info().table + "\" has no id.");
@@ -165,9 +172,12 @@ void VaultMerge::detectKind(std::vector<R> &local, const std::vector<R> &importe
       localById.insert(*local[i].id, static_cast<uint32_t>(i));
       localByKey.insert(localKeys[i], static_cast<uint32_t>(i));
     }
+    // Two entries under one id would be one row: one of them lost without a word.
     IdIndex importedIds(imported.size());
     for (size_t n = 0; n < imported.size(); ++n)
-      importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n));
+      if (!importedIds.insert(requireId(imported[n]), static_cast<uint32_t>(n)))
+        throw ConversionError(std::string("Two entries of \"") + R::info().fileList + "\" have the id \"" +
+                              shownId(*imported[n].id) + "\".");
 
     out.importedCount = imported.size();
     for (size_t n = 0; n < imported.size(); ++n) {
@@ -247,7 +257,7 @@ ImportConflictResult VaultMerge::detectConflicts(VaultLoad &&local, const Import
 
 template <class R>
 void VaultMerge::applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
-                           const std::vector<R> &imported) {
+                           const std::vector<R> &imported, std::vector<ImportCopy> &copies) {
   using import_merge::naturalKey;
   // The decisions are keyed by the records of this result: the list must be
   // the one they were detected on.
@@ -298,6 +308,7 @@ void VaultMerge::applyKind(const KindConflicts<R> &found, const ImportDecisions 
       copy.*EntryTraits<R>::title += " (copy)";
       ColumnMap map = copy.toMap();
       db_.entries<R>().insert(map);
+      copies.push_back({R::info().entityType, *entry.id, *copy.id});
       break;
     }
     case ConflictResolutionAction::keepLocal:
@@ -312,15 +323,20 @@ void VaultMerge::applyKind(const KindConflicts<R> &found, const ImportDecisions 
       db_.entries<R>().upsert(entry);
 }
 
-void VaultMerge::applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
-                                      const ImportedLists &imported, SQLite::Transaction *outer) {
+std::vector<ImportCopy> VaultMerge::applyImportDecisions(const ImportConflictResult &result,
+                                                         const ImportDecisions &decisions,
+                                                         const ImportedLists &imported,
+                                                         SQLite::Transaction *outer) {
   // All of the merge or none of it; a caller that adds more to the same
   // import passes its own open transaction and commits it itself.
   std::optional<SQLite::Transaction> own;
   if (!outer)
     own.emplace(db_.database());
-  forEachEntryKind(
-      [&]<class R>() { applyKind<R>(result.of<R>(), decisions, std::get<ImportedList<R>>(imported)); });
+  std::vector<ImportCopy> copies;
+  forEachEntryKind([&]<class R>() {
+    applyKind<R>(result.of<R>(), decisions, std::get<ImportedList<R>>(imported), copies);
+  });
   if (own)
     own->commit();
+  return copies;
 }

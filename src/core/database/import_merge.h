@@ -147,6 +147,14 @@ private:
 template <class R> using ImportedList = const std::vector<R> &;
 using ImportedLists = KindTuple<ImportedList>;
 
+// A copy that "keep both" made of an imported entry: the copy's id, and the
+// type and id of the entry it copies, whose links it takes.
+struct ImportCopy {
+  const char *entityType;
+  std::string of;
+  std::string id;
+};
+
 class VaultDatabase;
 namespace SQLite {
 class Transaction;
@@ -158,7 +166,7 @@ class Transaction;
 // applyImportDecisions takes the result, its decisions and the same list
 // objects, and writes in one transaction: its own, or `outer` when the
 // caller holds one open (the caller then commits, or rolls back by dropping
-// it).
+// it). It gives back the copies it made.
 class VaultMerge {
 public:
   explicit VaultMerge(VaultDatabase &db) : db_(db) {}
@@ -169,15 +177,17 @@ public:
   // records the result keeps are moved out of `local`, and each kind's list
   // is let go once compared.
   static ImportConflictResult detectConflicts(VaultLoad &&local, const ImportedLists &imported);
-  void applyImportDecisions(const ImportConflictResult &result, const ImportDecisions &decisions,
-                            const ImportedLists &imported, SQLite::Transaction *outer = nullptr);
+  std::vector<ImportCopy> applyImportDecisions(const ImportConflictResult &result,
+                                               const ImportDecisions &decisions,
+                                               const ImportedLists &imported,
+                                               SQLite::Transaction *outer = nullptr);
 
 private:
   template <class R>
   static void detectKind(std::vector<R> &local, const std::vector<R> &imported, KindConflicts<R> &out);
   template <class R>
   void applyKind(const KindConflicts<R> &found, const ImportDecisions &decisions,
-                 const std::vector<R> &imported);
+                 const std::vector<R> &imported, std::vector<ImportCopy> &copies);
 
   VaultDatabase &db_;
 };

@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 
 #include <exception>
+#include <unordered_map>
 
 namespace {
 
@@ -79,6 +80,31 @@ bool tagsStandAsInFile(SQLite::Database &db, const std::vector<const ColumnMap *
       return false;
   }
   return true;
+}
+
+// The file's links of each copied entry, made again for its copy: a copy
+// carries the tags of the entry it copies.
+std::vector<ColumnMap> linksOfCopies(const std::vector<ImportCopy> &copies,
+                                     const std::vector<const ColumnMap *> &links) {
+  std::vector<ColumnMap> out;
+  if (copies.empty())
+    return out;
+  auto text = [](const ColumnMap &row, const char *key) {
+    auto it = row.find(key);
+    return it == row.end() || it->is_null() ? std::string() : entry_detail::textForm(*it);
+  };
+  std::unordered_map<std::string, std::vector<const ImportCopy *>> byEntry;
+  for (const ImportCopy &copy : copies)
+    byEntry[std::string(copy.entityType) + '\n' + copy.of].push_back(&copy);
+  for (const ColumnMap *row : links) {
+    auto it = byEntry.find(text(*row, "entity_type") + '\n' + text(*row, "entity_id"));
+    if (it == byEntry.end())
+      continue;
+    for (const ImportCopy *copy : it->second)
+      out.push_back(
+          {{"entity_id", copy->id}, {"tag_id", text(*row, "tag_id")}, {"entity_type", copy->entityType}});
+  }
+  return out;
 }
 
 // Clears the key override when the commit ends, however it ends, unless told
@@ -157,12 +183,14 @@ bool ImportMergeSequence::switchesKey() const {
   return db_.keySwitch().switchesTo(file_.salt, file_.key);
 }
 
-void ImportMergeSequence::writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx) {
+std::vector<ImportCopy> ImportMergeSequence::writeEntries(const ImportDecisions &decisions,
+                                                          SQLite::Transaction &tx) {
   // Nothing differs: every file entry has a local row of its id holding the
   // same values, and every local entry is in the file. No row is written:
   // finding that out again row by row would cost as much as a load.
-  if (needsDecisions())
-    db_.merge().applyImportDecisions(result_, decisions, imported_, &tx);
+  if (!needsDecisions())
+    return {};
+  return db_.merge().applyImportDecisions(result_, decisions, imported_, &tx);
 }
 
 void ImportMergeSequence::commit(const ImportDecisions &decisions) {
@@ -212,12 +240,16 @@ void ImportMergeSequence::commit(const ImportDecisions &decisions) {
     } else if (oldKey && oldKey->size() == 32) {
       keys.reencryptRows(*oldKey, file_.key);
     }
-    writeEntries(decisions, tx);
+    const std::vector<ImportCopy> copies = writeEntries(decisions, tx);
     TagTable tags = db_.tags();
     if (!tagsStandAsInFile(db, tags_))
       for (const ColumnMap *row : tags_)
         tags.insertTagFromMap(*row);
-    tags.insertEntityTagsFromMaps(links_);
+    std::vector<const ColumnMap *> links = tags.linksToStoredTags(links_);
+    const std::vector<ColumnMap> copied = linksOfCopies(copies, links);
+    for (const ColumnMap &row : copied)
+      links.push_back(&row);
+    tags.insertEntityTagsFromMaps(links);
 
     if (switching) {
       token = keys.markPending(file_.salt, file_.key);

@@ -56,7 +56,7 @@ public:
   ImportMergeSequence &operator=(const ImportMergeSequence &) = delete;
 
 private:
-  void writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx);
+  std::vector<ImportCopy> writeEntries(const ImportDecisions &decisions, SQLite::Transaction &tx);
 
   VaultDatabase &db_;
   OpenedVaultFile file_;

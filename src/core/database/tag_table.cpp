@@ -227,6 +227,30 @@ void TagTable::insertEntityTagFromMap(const ColumnMap &row) {
   st.exec();
 }
 
+std::vector<const ColumnMap *> TagTable::linksToStoredTags(const std::vector<const ColumnMap *> &rows) {
+  std::vector<std::string> tagIds;
+  {
+    SQLite::Statement q(db_.database(), "SELECT id FROM tags");
+    while (q.executeStep())
+      if (q.getColumn(0).isText())
+        tagIds.push_back(q.getColumn(0).getString());
+  }
+  IdIndex tags(tagIds.size());
+  for (size_t i = 0; i < tagIds.size(); ++i)
+    tags.insert(tagIds[i], static_cast<uint32_t>(i));
+  std::vector<const ColumnMap *> out;
+  out.reserve(rows.size());
+  for (const ColumnMap *row : rows) {
+    const std::string type = textOr(*row, "entity_type", "");
+    bool known = false;
+    for (EntryKind kind : kAllKinds)
+      known = known || type == kindInfo(kind).entityType;
+    if (known && tags.at(textOr(*row, "tag_id", "")) != IdIndex::kNone)
+      out.push_back(row);
+  }
+  return out;
+}
+
 void TagTable::insertEntityTagsFromMaps(const std::vector<const ColumnMap *> &rows) {
   // Each row replaces an equal link, which moves that link to the end of the
   // links' order. The end state is therefore: the stored links no row names,

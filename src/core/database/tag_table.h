@@ -49,6 +49,9 @@ public:
   // A vault file's rows, written as they are.
   void insertTagFromMap(const ColumnMap &row);
   void insertEntityTagFromMap(const ColumnMap &row);
+  // The rows that point somewhere: to a tag stored now and from a kind of
+  // entry that exists. The others would only be links to nothing.
+  std::vector<const ColumnMap *> linksToStoredTags(const std::vector<const ColumnMap *> &rows);
   // insertEntityTagFromMap for each row in turn, with the same links in the
   // same order at the end, writing only the links whose place changes.
   void insertEntityTagsFromMaps(const std::vector<const ColumnMap *> &rows);

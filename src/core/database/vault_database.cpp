@@ -57,6 +57,23 @@ int userVersion(SQLite::Database &db) {
   return db.execAndGet("PRAGMA user_version").getInt();
 }
 
+// The schema version in the file's header, read as bytes: no connection is
+// opened, so a hot journal beside a newer vault is neither rolled back nor
+// removed (it is that version's data). 0 for a missing or short file, or one
+// that is no database: the opening reports those.
+int storedVersion(const QString &dbPath) {
+  QFile file(dbPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return 0;
+  const QByteArray header = file.read(100);
+  static constexpr char kMagic[] = "SQLite format 3";
+  if (header.size() < 100 || !header.startsWith(QByteArray(kMagic, sizeof kMagic)))
+    return 0;
+  // "user_version": four bytes, big-endian, at offset 60.
+  const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(header[60 + i])); };
+  return static_cast<int32_t>(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+}
+
 // The vault folder and its files are the user's alone, whatever the umask:
 // an existing folder or file is put right at every open.
 void makePrivate(const QString &dbPath) {
@@ -149,26 +166,31 @@ void VaultDatabase::setDirectory(const QString &dir) {
 
 SQLite::Database &VaultDatabase::database() {
   if (!db_)
-    openAndMigrate();
+    openAndMigrate(false);
   return *db_;
 }
 
-void VaultDatabase::openAndMigrate() {
+void VaultDatabase::createDatabase() {
+  if (!db_)
+    openAndMigrate(true);
+}
+
+bool VaultDatabase::fileMissingOrEmpty() const {
+  const QFileInfo info(databasePath());
+  return !info.exists() || info.size() == 0;
+}
+
+void VaultDatabase::openAndMigrate(bool creating) {
   const QString qpath = databasePath();
   const std::string path = qpath.toStdString();
+  // A stored key means a vault was made here: its file gone or emptied is
+  // lost data, told as such, never replaced by a new vault.
+  if (!creating && fileMissingOrEmpty() && keys_.read(kDerivedKey))
+    throw VaultError(OwnTexts::of().bovedaVaciaOAusente().arg(qpath).toStdString());
   // A newer vault is refused before anything touches it or its folder: its
   // mode, the folder's, and the lock file beside it.
-  if (QFileInfo::exists(qpath)) {
-    int found = 0;
-    try {
-      SQLite::Database probe(path, SQLite::OPEN_READONLY);
-      found = userVersion(probe);
-    } catch (const SQLite::Exception &) {
-      // Unreadable here: the opening below reports it.
-    }
-    if (found > kSchemaVersion)
-      throw VaultError(unreadableVersionMessage(found));
-  }
+  if (const int found = storedVersion(qpath); found > kSchemaVersion)
+    throw VaultError(unreadableVersionMessage(found));
   acquireLock();
   makePrivate(qpath);
   auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

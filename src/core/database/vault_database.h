@@ -27,8 +27,14 @@ public:
   static VaultDatabase &instance();
 
   // The open connection; opens the file (and creates the schema) on first use.
+  // While a key is stored, a missing or empty file is refused untouched: a
+  // new empty vault would take the lost one's place without a word.
   SQLite::Database &database();
   void initDatabase() { database(); }
+  // Opens the file of a vault being made now: a new one where none is.
+  void createDatabase();
+  // Whether the file is missing or holds no byte.
+  bool fileMissingOrEmpty() const;
   void closeDatabase();
   void deleteDatabaseFile();
   // Renames the file (and its journal) to a dated name in the same folder;
@@ -84,7 +90,7 @@ public:
 
 private:
   VaultDatabase();
-  void openAndMigrate();
+  void openAndMigrate(bool creating);
   void acquireLock();
   void releaseLock();
 

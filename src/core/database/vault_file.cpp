@@ -221,7 +221,9 @@ void PlainText::wipe() {
   text_.clear();
 }
 
-std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key) {
+std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key, bool *damaged) {
+  if (damaged)
+    *damaged = false;
   try {
     auto text = EncryptionHelper::decryptWithDerivedKey(envelope.ciphertext, envelope.hmac, envelope.iv, key);
     if (!text)
@@ -235,6 +237,8 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
     if (!inner || !inner->is_object()) {
       if (inner)
         json_reader::wipeTexts(*inner);
+      if (damaged)
+        *damaged = true;
       return std::nullopt;
     }
     return inner;
@@ -243,9 +247,10 @@ std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key
   }
 }
 
-std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password) {
+std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password,
+                                                bool *damaged) {
   crypto::Bytes key = EncryptionHelper::deriveKey(password, envelope.salt);
-  auto inner = open(envelope, key);
+  auto inner = open(envelope, key, damaged);
   if (!inner) {
     crypto::wipe(key);
     return std::nullopt;

@@ -215,15 +215,18 @@ std::string buildFrom(const std::string &salt, const crypto::Bytes &key, size_t 
                       const std::function<void(EnvelopeSealer &)> &feed);
 
 // The inner object; nothing when the envelope is not authentic under the key,
-// does not decrypt, or hides no JSON object. Never throws.
-std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key);
+// does not decrypt, or hides no JSON object. `damaged`, when given, tells the
+// last apart: the key is the file's, so no other password would open it.
+// Never throws.
+std::optional<ColumnMap> open(const Envelope &envelope, const crypto::Bytes &key, bool *damaged = nullptr);
 
 // The file's bytes opened with a password: nothing when they are no vault
 // file, or not authentic under the key of this password and the file's
 // salt. Never throws; stores nothing.
 std::optional<OpenedVaultFile> openWithPassword(std::string_view bytes, const std::string &password);
-// The same for an envelope already parsed; throws only when the key cannot
-// be derived.
-std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password);
+// The same for an envelope already parsed, `damaged` as open() gives it;
+// throws only when the key cannot be derived.
+std::optional<OpenedVaultFile> openWithPassword(const Envelope &envelope, const std::string &password,
+                                                bool *damaged = nullptr);
 
 } // namespace vault_file

@@ -96,7 +96,7 @@ std::optional<std::string> KeychainSecureStore::readHere(const std::string &key)
   runJob(job);
   if (job.error() == QKeychain::EntryNotFound) {
     if (secretServiceLocked())
-      throw SecureStoreError(kKeyStoreLocked);
+      throw SecureStoreError(kKeyStoreLocked, SecureStoreError::Reason::Locked);
     return std::nullopt;
   }
   if (job.error() != QKeychain::NoError)

@@ -11,7 +11,14 @@
 // SecureStoreError, so callers never mistake a failure for "nothing stored".
 class SecureStoreError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  // Locked: the store is there but locked, which the user can mend.
+  enum class Reason { Failed, Locked };
+  explicit SecureStoreError(const std::string &what, Reason reason = Reason::Failed)
+      : std::runtime_error(what), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+private:
+  Reason reason_;
 };
 
 // The failure of a key store that is locked and was not unlocked.

@@ -12,6 +12,14 @@ void VaultService::open() {
   vault().initDatabase();
 }
 
+void VaultService::create() {
+  vault().createDatabase();
+}
+
+bool VaultService::fileMissingOrEmpty() {
+  return vault().fileMissingOrEmpty();
+}
+
 void VaultService::close() {
   vault().closeDatabase();
 }

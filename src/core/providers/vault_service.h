@@ -19,8 +19,13 @@
 // database only through here and the stores.
 class VaultService {
 public:
-  // Opens the file (and creates the schema) when it is not open.
+  // Opens the file (and creates the schema) when it is not open. While a
+  // key is stored, a missing or empty file is refused and left as it is.
   static void open();
+  // Opens the file of a vault being made now, a new one where none is.
+  static void create();
+  // Whether the file is missing or holds no byte.
+  static bool fileMissingOrEmpty();
   static void close();
   static void deleteFile();
   // Renames the file to a dated name beside it; gives that name, or "".

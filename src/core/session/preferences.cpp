@@ -54,11 +54,27 @@ std::optional<QString> getString(const QString &key) {
   return s.value(key).toString();
 }
 
+// A switch is on only when it says so: a hand-edited "no", "off" or "maybe"
+// must not turn on a setting such as the one that skips the password.
 std::optional<bool> getBool(const QString &key) {
   auto s = settings();
   if (!s.contains(key))
     return std::nullopt;
-  return s.value(key).toBool();
+  const QVariant value = s.value(key);
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool();
+  switch (value.typeId()) {
+  case QMetaType::QString:
+  case QMetaType::Int:
+  case QMetaType::LongLong:
+  case QMetaType::UInt:
+  case QMetaType::ULongLong:
+    break;
+  default:
+    return false;
+  }
+  const QString text = value.toString();
+  return text == QLatin1String("true") || text == QLatin1String("1");
 }
 
 std::optional<qint64> getInt(const QString &key) {

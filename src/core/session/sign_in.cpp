@@ -11,8 +11,10 @@ SignIn::SignIn(LoginLockout::Clock clock, SecureStore &keys) : auth_(keys), lock
 }
 
 VaultPreload *SignIn::accept() {
+  // First: a vault that does not open (its file lost, a newer version)
+  // releases nothing.
+  VaultService::open();
   lockout_.recordRight();
   AppLockService::instance().unlock();
-  VaultService::open();
   return VaultPreload::start();
 }

@@ -22,10 +22,11 @@ public:
   std::optional<std::int64_t> refusedFor() const { return lockout_.refusedFor(); }
   // See AuthService::passwordCheck.
   std::optional<PasswordCheck> check(std::string typed) { return auth_.passwordCheck(std::move(typed)); }
-  // After a right password: the count starts again, the inactivity lock is
-  // released and the vault opened, and its entries start being read for the
-  // home screen (null when the key store cannot be read). Throws with the
-  // failing step's message.
+  // After a right password: the vault is opened, then the count starts
+  // again, the inactivity lock is released and the entries start being read
+  // for the home screen (null when the key store cannot be read). Throws
+  // with the failing step's message; a vault that does not open releases
+  // nothing.
   VaultPreload *accept();
   // After a wrong one: counted; the whole seconds of the lock-out it earns.
   std::optional<std::int64_t> refuse() { return lockout_.recordWrong(); }

@@ -24,5 +24,5 @@ void createVault(const std::string &password, bool rememberPassword, bool keepPl
   else
     keys.remove(kPlainKey);
   Preferences::setBool("remember_password", rememberPassword);
-  VaultService::open();
+  VaultService::create();
 }

@@ -79,6 +79,7 @@ VaultImport::Opened VaultImport::open(const QString &path, const std::string &pa
         import.dropLocalRead();
     }
   } drop{*this};
+  fileDamaged_ = false;
   if (options_.checksVaultPassword && !vaultChecked_)
     return Opened::Failed;
   std::optional<std::string> bytes = VaultTransfer::readImportFile(path);
@@ -90,7 +91,7 @@ VaultImport::Opened VaultImport::open(const QString &path, const std::string &pa
   try {
     envelope = vault_file::parseEnvelope(*bytes);
     if (envelope)
-      file_ = vault_file::openWithPassword(*envelope, password);
+      file_ = vault_file::openWithPassword(*envelope, password, &fileDamaged_);
   } catch (...) {
     file_.reset();
   }
@@ -98,9 +99,11 @@ VaultImport::Opened VaultImport::open(const QString &path, const std::string &pa
     drop.keep = true;
     return Opened::File;
   }
-  // A file of this vault that does not open is damaged: no other password
+  // A file of this vault that does not open, or one that this password
+  // authenticates but that holds no vault, is damaged: no other password
   // would help.
-  if (options_.checksVaultPassword && envelope && (!vaultSalt_ || envelope->salt != *vaultSalt_)) {
+  if (options_.checksVaultPassword && envelope && !fileDamaged_ &&
+      (!vaultSalt_ || envelope->salt != *vaultSalt_)) {
     envelope_ = std::make_shared<const vault_file::Envelope>(std::move(*envelope));
     return Opened::NeedsFilePassword;
   }
@@ -119,7 +122,7 @@ bool VaultImport::tryFilePassword(const std::string &password) {
     return false;
   // The decoded text and the tree made of it come to a few times the file.
   preferHugePagesForNextAllocations(3 * envelope_->ciphertext.size());
-  file_ = vault_file::openWithPassword(*envelope_, password);
+  file_ = vault_file::openWithPassword(*envelope_, password, &fileDamaged_);
   if (!file_)
     return false;
   envelope_.reset();

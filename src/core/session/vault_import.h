@@ -87,7 +87,7 @@ public:
   enum class Opened {
     File,              // open with `password`: the merge may start
     NeedsFilePassword, // a vault file of another password: tryFilePassword
-    Failed,            // unreadable, no vault file, or one that no other password would help
+    Failed, // unreadable, no vault file, or one that no other password would help (see fileDamaged)
   };
   // Long. Reads the chosen file and opens it with `password`. A file that
   // does not open needs its own password only under checksVaultPassword,
@@ -100,6 +100,10 @@ public:
   // Long. Opens the file with its own password; false when it does not
   // open. Throws only when the key cannot be derived.
   bool tryFilePassword(const std::string &password);
+  // After open() or tryFilePassword() failed: whether the password was the
+  // file's and the file is damaged (it holds no vault), so that no other
+  // password would open it.
+  bool fileDamaged() const { return fileDamaged_; }
 
   // Long. Compares the opened file with the vault; writes nothing. Throws
   // ConversionError for a file of the wrong shape, and whatever reading the
@@ -126,6 +130,7 @@ private:
 
   Options options_;
   bool vaultChecked_ = false;
+  bool fileDamaged_ = false;
   std::optional<std::string> vaultSalt_;
   std::unique_ptr<VaultPreload, DeleteLater> localRead_;
   std::optional<OpenedVaultFile> file_;

@@ -61,6 +61,7 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   // of the local credentials (same ids) and many notes of its own.
   db.setDirectory(fileVault.path());
   EncryptionHelper(store).storeMasterPassword("new password");
+  db.createDatabase();
   fillVault(db, "new", 300, 1500);
   const auto file = db.transfer().exportDatabaseToBytes("new password");
   ASSERT_TRUE(file);
@@ -74,6 +75,7 @@ TEST(ImportCrash, AKillAnywhereLeavesOldUnderOldKeyOrNewUnderNewKey) {
   // The local vault under the old password.
   db.setDirectory(pristine.path());
   EncryptionHelper(store).storeMasterPassword("old password");
+  db.createDatabase();
   const std::string oldSalt = *store.read(kSaltKey), oldKey = *store.read(kDerivedKey);
   fillVault(db, "old", 300, 300);
   const ColumnMap oldContent = vault_samples::readLists(db);

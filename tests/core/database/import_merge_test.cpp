@@ -111,6 +111,7 @@ TEST_F(ImportMergeTest, DetectionSortsEveryDifference) {
   };
   for (const auto &c : cases) {
     db.deleteDatabaseFile();
+    db.createDatabase(); // a new vault under the same key
     store(db, c.local);
     ImportConflictResult r = detect(c.imported);
     EXPECT_EQ(r.of<Credential>().conflicts.size(), c.conflicts) << c.what;
@@ -167,6 +168,7 @@ TEST_F(ImportMergeTest, ConflictDecisionsWriteWhatTheyAskFor) {
   };
   for (const auto &c : cases) {
     db.deleteDatabaseFile();
+    db.createDatabase(); // a new vault under the same key
     store(db, std::vector{cred("01A", "Mail", "ana", "old")});
     const std::vector<Credential> imported = {cred("01A", "Mail", "ana", "new")};
     ImportConflictResult r = detect(imported);
@@ -195,6 +197,7 @@ TEST_F(ImportMergeTest, PresenceDecisionsAddAndRemove) {
   };
   for (const auto &c : cases) {
     db.deleteDatabaseFile();
+    db.createDatabase(); // a new vault under the same key
     store(db, std::vector{token("01T", "api")});
     db.tags().insertTag("work");
     db.tags().addTagToEntity("01T", db.tags().getAllTags()[0]["id"].get<std::string>(), "token");

@@ -4,6 +4,7 @@
 #include "core/database/vault_preload.h"
 #include "core/model/entry_kinds.h"
 #include "core/platform/default_secure_store.h"
+#include "support/entry_samples.h"
 #include "support/import_decisions.h"
 #include "support/test_env.h"
 #include "support/vault_samples.h"
@@ -342,6 +343,114 @@ TEST_F(ImportSequenceTest, WrongShapesFailBeforeAnythingIsWritten) {
   // Absent and null lists are empty ones: nothing differs, nothing is written.
   ImportMergeSequence empty(db, fileWith({{"notes", nullptr}, {"tags", nullptr}}));
   EXPECT_TRUE(empty.needsDecisions()) << "the local entries are missing from the file";
+}
+
+// Two entries of one kind under one id: refused before anything is written,
+// naming the kind and the id, for every kind of the registry.
+TEST_F(ImportSequenceTest, TwoEntriesUnderOneIdFailBeforeAnythingIsWritten) {
+  createMasterKey("local password");
+  vault_samples::fill(db);
+  const auto rawBefore = vault_samples::rawRows(db);
+  const auto keysBefore = keys().entries;
+  forEachEntryKind([&]<class R>() {
+    SCOPED_TRACE(R::info().fileList);
+    ColumnMap second = Sample<R>::make("twice").toMap();
+    second[Sample<R>::title] = "otro";
+    const ColumnMap inner = {
+        {R::info().fileList, {Sample<R>::make("once").toMap(), Sample<R>::make("twice").toMap(), second}}};
+    try {
+      ImportMergeSequence sequence(db, fileWith(inner));
+      ADD_FAILURE() << "a file with two entries under one id was taken";
+    } catch (const ConversionError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Two entries of \"") + R::info().fileList + "\" have the id \"twice\".");
+    }
+    EXPECT_EQ(vault_samples::rawRows(db), rawBefore);
+    EXPECT_EQ(keys().entries, keysBefore);
+  });
+}
+
+// Links that point to nothing (a tag neither in the file nor in the vault,
+// an entity type no kind has) are left out; everything else comes in.
+TEST_F(ImportSequenceTest, LinksToNothingAreLeftOut) {
+  createMasterKey("local password");
+  db.tags().insertTag("local");
+  const std::string localTag = db.tags().getAllTags()[0]["id"].get<std::string>();
+  struct Link {
+    const char *name;
+    ColumnMap row;
+    bool stored;
+  };
+  const Link links[] = {
+      {"to the file's tag", {{"entity_id", "n-file"}, {"tag_id", "t-viaje"}, {"entity_type", "note"}}, true},
+      {"to the vault's tag", {{"entity_id", "n-file"}, {"tag_id", localTag}, {"entity_type", "note"}}, true},
+      {"to a tag nowhere", {{"entity_id", "n-file"}, {"tag_id", "t-none"}, {"entity_type", "note"}}, false},
+      {"of no kind", {{"entity_id", "n-file"}, {"tag_id", "t-viaje"}, {"entity_type", "repo"}}, false},
+      {"without a type", {{"entity_id", "n-file"}, {"tag_id", "t-viaje"}}, false},
+      {"without a tag", {{"entity_id", "n-file"}, {"entity_type", "note"}}, false},
+  };
+  ColumnMap inner = {{"notes", {fileNote("n-file", "del archivo")}},
+                     {"tags", {{{"id", "t-viaje"}, {"name", "viaje"}}}},
+                     {"entity_tags", ColumnMap::array()}};
+  for (const Link &l : links)
+    inner["entity_tags"].push_back(l.row);
+  ImportMergeSequence sequence(db, fileWith(inner));
+  sequence.commit(keepAndAddAll(sequence.result()));
+
+  std::vector<std::string> stored, expected;
+  for (const ColumnMap &row : db.tags().getAllEntityTags())
+    stored.push_back(row["tag_id"].get<std::string>() + "/" + row["entity_type"].get<std::string>());
+  for (const Link &l : links)
+    if (l.stored)
+      expected.push_back(l.row["tag_id"].get<std::string>() + "/note");
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(vault_samples::readLists(db)["notes"].size(), 1u);
+  EXPECT_EQ(db.tags().getAllTags().size(), 2u);
+}
+
+// "Keep both": the copy carries the tags of the file's entry it copies, as
+// links, not only as its tags text; the local entry keeps its own.
+TEST_F(ImportSequenceTest, KeepingBothLinksTheCopyToTheCopiedEntrysTags) {
+  createMasterKey("local password");
+  Credential local("c-gh", "GitHub personal", "ana", "ana@example.org", "local pass", "trabajo, git", false,
+                   "2024-01-01T00:00:00.000", "2024-01-01T00:00:00.000", 0);
+  db.entries<Credential>().upsert(local);
+  db.tags().insertTagFromMap({{"id", "t-trabajo"}, {"name", "trabajo"}});
+  db.tags().insertTagFromMap({{"id", "t-git"}, {"name", "git"}});
+  for (const char *tag : {"t-trabajo", "t-git"})
+    db.tags().addTagToEntity("c-gh", tag, "credential");
+  ColumnMap imported = local.toMap();
+  imported["password"] = "file pass";
+  const ColumnMap inner = {
+      {"credentials", {imported}},
+      {"tags", {{{"id", "t-trabajo"}, {"name", "trabajo"}}, {{"id", "t-git"}, {"name", "git"}}}},
+      {"entity_tags",
+       {{{"entity_id", "c-gh"}, {"tag_id", "t-trabajo"}, {"entity_type", "credential"}},
+        {{"entity_id", "c-gh"}, {"tag_id", "t-git"}, {"entity_type", "credential"}}}}};
+  ImportMergeSequence sequence(db, fileWith(inner));
+  ASSERT_EQ(sequence.result().of<Credential>().conflicts.size(), 1u);
+  ImportDecisions decisions;
+  decisions.set(sequence.result().of<Credential>().conflicts[0], ConflictResolutionAction::keepBoth);
+  sequence.commit(decisions);
+
+  auto tagNames = [&](const std::string &id) {
+    std::vector<std::string> names;
+    for (const ColumnMap &tag : db.tags().getTagsForEntity(id, "credential"))
+      names.push_back(tag["name"].get<std::string>());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> both = {"git", "trabajo"};
+  std::optional<Credential> copy;
+  for (const Credential &c : db.entries<Credential>().getAll())
+    if (c.serviceName == "GitHub personal (copy)")
+      copy = c;
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->id, "c-gh");
+  EXPECT_EQ(copy->password, "file pass");
+  EXPECT_EQ(copy->tags, "trabajo, git");
+  EXPECT_EQ(tagNames(*copy->id), both);
+  EXPECT_EQ(tagNames("c-gh"), both) << "the local entry keeps its tags";
 }
 
 // The key store failing at the pending entry, and COMMIT failing under a

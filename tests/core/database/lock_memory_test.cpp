@@ -27,6 +27,7 @@ TEST_F(LockMemory, NoDecryptedTextIsLeftAfterTheLock) {
   QTemporaryDir vault; // the child's; this process lets go of it before the child starts
   ASSERT_TRUE(vault.isValid());
   db.setDirectory(vault.path());
+  db.createDatabase(); // the child's vault
 
   // Short texts live inside the string object, long ones on the heap; the
   // note's line break and accented letter take the JSON reader's escape and

@@ -1,6 +1,8 @@
 #include "core/crypto/errors.h"
 #include "core/database/vault_database.h"
+#include "core/i18n/own_texts.h"
 #include "core/model/entry_kinds.h"
+#include "core/platform/default_secure_store.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -84,46 +86,115 @@ TEST_F(SchemaTest, EveryKindsTableHoldsItsFieldTableColumns) {
 // A vault from a newer version is refused with its message, never
 // relabelled: the file stays byte for byte as it was, and neither its mode,
 // its folder's mode nor the folder's files change (no lock file either), in
-// a chosen folder and in the per-user one.
+// a chosen folder and in the per-user one. A hot journal beside it is that
+// version's data: it stays too, byte for byte and mode for mode.
 TEST_F(SchemaTest, NewerVersionIsRefusedAndTheFileLeftAlone) {
-  for (const bool supportFolder : {false, true}) {
-    SCOPED_TRACE(supportFolder ? "per-user folder" : "chosen folder");
-    if (supportFolder)
-      db.setDirectory(QString());
-    const QString folder = QFileInfo(db.databasePath()).absolutePath();
-    {
-      SQLite::Database raw(path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT)");
-      raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
-      raw.exec("PRAGMA user_version = 3");
+  QTemporaryDir copies;
+  ASSERT_TRUE(copies.isValid());
+  for (const bool supportFolder : {false, true})
+    for (const bool journal : {false, true}) {
+      SCOPED_TRACE(std::string(supportFolder ? "per-user folder" : "chosen folder") +
+                   (journal ? ", hot journal" : ""));
+      db.setDirectory(supportFolder ? QString() : dir_->path());
+      const QString folder = QFileInfo(db.databasePath()).absolutePath();
+      const QString journalPath = db.databasePath() + "-journal";
+      QDir().mkpath(folder);
+      for (const char *suffix : {"", "-journal", ".lock"})
+        QFile::remove(db.databasePath() + suffix);
+      {
+        SQLite::Database raw(path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, title TEXT)");
+        raw.exec("INSERT INTO notes VALUES ('n1', 'kept')");
+        raw.exec("PRAGMA user_version = 3");
+        if (journal) {
+          // A transaction that spills its pages: the copies taken meanwhile
+          // are what a kill at that moment leaves.
+          raw.exec("PRAGMA cache_size = 1");
+          SQLite::Transaction tx(raw);
+          raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                   "INSERT INTO notes SELECT 'x' || i, hex(randomblob(64)) FROM n");
+          ASSERT_TRUE(QFile::exists(journalPath));
+          QFile::remove(copies.filePath("v.db"));
+          QFile::remove(copies.filePath("v.db-journal"));
+          ASSERT_TRUE(QFile::copy(db.databasePath(), copies.filePath("v.db")));
+          ASSERT_TRUE(QFile::copy(journalPath, copies.filePath("v.db-journal")));
+        }
+      }
+      if (journal) {
+        QFile::remove(db.databasePath());
+        ASSERT_TRUE(QFile::copy(copies.filePath("v.db"), db.databasePath()));
+        ASSERT_TRUE(QFile::copy(copies.filePath("v.db-journal"), journalPath));
+        ASSERT_EQ(::chmod(QFile::encodeName(journalPath).constData(), 0644), 0);
+      }
+      // Modes the opening would otherwise make private.
+      ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+      auto digest = [&](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+      };
+      const QByteArray before = digest(db.databasePath());
+      const QByteArray journalBefore = digest(journalPath);
+      const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+      try {
+        db.database();
+        ADD_FAILURE() << "a newer vault was opened";
+      } catch (const VaultError &e) {
+        EXPECT_EQ(e.what(), VaultDatabase::unreadableVersionMessage(3));
+      }
+      EXPECT_FALSE(db.isOpen());
+      EXPECT_EQ(digest(db.databasePath()), before);
+      EXPECT_EQ(modeOf(path()), 0644);
+      EXPECT_EQ(modeOf(QFile::encodeName(folder).toStdString()), 0755);
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+      EXPECT_FALSE(QFile::exists(db.databasePath() + ".lock"));
+      EXPECT_EQ(QFile::exists(journalPath), journal);
+      if (journal) {
+        EXPECT_EQ(digest(journalPath), journalBefore);
+        EXPECT_EQ(modeOf(QFile::encodeName(journalPath).toStdString()), 0644);
+        continue; // a reader now would roll the journal back
+      }
+      SQLite::Database raw(path(), SQLite::OPEN_READONLY);
+      EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+      EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");
     }
-    // Modes the opening would otherwise make private.
-    ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    auto digest = [&] {
-      QFile f(QString::fromStdString(path()));
-      return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                         : QByteArray();
-    };
-    const QByteArray before = digest();
-    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  db.setDirectory(dir_->path());
+}
+
+// While a key is stored, a missing or empty vault file is lost data: it is
+// refused with its message and left as it is (nothing created, no lock);
+// a vault being made creates its file.
+TEST_F(SchemaTest, AMissingOrEmptyFileWithAStoredKeyIsRefusedAndLeftAlone) {
+  createMasterKey("pw");
+  db.closeDatabase();
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "missing");
+    db.setDirectory(dir_->path()); // lets the lock go
+    for (const char *suffix : {"", "-journal", ".lock"})
+      QFile::remove(db.databasePath() + suffix);
+    if (empty) {
+      QFile f(db.databasePath());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList filesBefore = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
     try {
       db.database();
-      ADD_FAILURE() << "a newer vault was opened";
+      ADD_FAILURE() << "a new vault took the lost one's place";
     } catch (const VaultError &e) {
-      EXPECT_EQ(e.what(), VaultDatabase::unreadableVersionMessage(3));
+      EXPECT_EQ(QString::fromUtf8(e.what()), OwnTexts::of().bovedaVaciaOAusente().arg(db.databasePath()));
     }
     EXPECT_FALSE(db.isOpen());
-    EXPECT_EQ(digest(), before);
-    EXPECT_EQ(modeOf(QFile::encodeName(db.databasePath()).toStdString()), 0644);
-    EXPECT_EQ(modeOf(QFile::encodeName(folder).toStdString()), 0755);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
-    EXPECT_FALSE(QFile::exists(db.databasePath() + ".lock"));
-    SQLite::Database raw(path(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
-    EXPECT_EQ(raw.execAndGet("SELECT title FROM notes").getString(), "kept");
+    EXPECT_EQ(QFile::exists(db.databasePath()), empty);
+    EXPECT_EQ(QFileInfo(db.databasePath()).size(), 0);
+    EXPECT_EQ(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
   }
-  db.setDirectory(dir_->path());
+  db.createDatabase();
+  EXPECT_EQ(tables(db.database()), kTables);
+  keys().entries.clear();
+  dynamic_cast<CachedSecureStore &>(defaultSecureStore()).dropCache();
+  db.deleteDatabaseFile();
+  EXPECT_EQ(tables(db.database()), kTables) << "no key stored: a first start";
 }
 
 // What a kill -9 leaves: a hot journal (the transaction had written pages)

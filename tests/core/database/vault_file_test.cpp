@@ -367,6 +367,7 @@ TEST_F(VaultFileTest, ExportThenImportIntoAnEmptyVaultRoundTripsTheSevenLists) {
   auto file = db.transfer().exportDatabaseToBytes("master");
   ASSERT_TRUE(file);
   db.deleteDatabaseFile();
+  db.createDatabase(); // a new vault under the same key
 
   auto opened = db.transfer().importDatabaseFromBytes(*file, "master");
   ASSERT_TRUE(opened);

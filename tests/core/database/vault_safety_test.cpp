@@ -420,7 +420,7 @@ TEST_F(VaultSafetyTest, FolderAndFilesAreTheUsersAloneWhateverTheUmask) {
   // A new vault in a new folder.
   db().setDirectory(base.path() + "/fresh");
   QDir().mkpath(base.path() + "/fresh");
-  db().initDatabase();
+  db().createDatabase();
   EXPECT_EQ(modeOf(base.path() + "/fresh/app_database.db"), 0600);
 
   // The exported file, new and over an existing 0644 one.

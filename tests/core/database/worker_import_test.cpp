@@ -29,6 +29,7 @@ TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
 
   db.setDirectory(fileVault.path());
   EncryptionHelper(store).storeMasterPassword("file password");
+  db.createDatabase();
   vault_samples::fill(db);
   const ColumnMap fileContent = vault_samples::readLists(db);
   const std::string bytes = db.transfer().exportDatabaseToBytes("file password").value();
@@ -36,7 +37,7 @@ TEST(WorkerImport, AKeySwitchCommittedOnAWorkerIsStored) {
 
   db.setDirectory(local.path());
   EncryptionHelper(store).storeMasterPassword("local password");
-  db.initDatabase();
+  db.createDatabase();
   auto opened = db.transfer().importDatabaseFromBytes(bytes, "file password");
   ASSERT_TRUE(opened);
 

@@ -62,7 +62,7 @@ TEST_F(VaultServiceTest, CommitsAreRefusedOnceTheWorkIsToldToStop) {
   EXPECT_EQ(names(), std::vector<std::string>{"before the stop"});
 
   VaultService::deleteFile();
-  EXPECT_NO_THROW(VaultService::open()) << "the new file's schema is written";
+  EXPECT_NO_THROW(VaultService::create()) << "the new file's schema is written";
   EXPECT_THROW(db.tags().insertTag("on a new connection"), SQLite::Exception);
   EXPECT_TRUE(names().empty());
 

@@ -55,6 +55,14 @@ TEST_F(VaultImportTest, OpeningChecksTheVaultsPasswordAndAsksOnlyForAnotherPassw
   std::string altered = own;
   altered[altered.size() - 3] = altered[altered.size() - 3] == 'a' ? 'b' : 'a'; // inside "hmac"
   const std::string other = fileUnder("file password", {{"notes", {fileNote("n-file")}}});
+  // Authentic under its password, but no vault inside: damaged, whichever
+  // password it was made under.
+  const std::string ownNoVault = vault_file::build("[1,2,3]", keys().entries[kSaltKey],
+                                                   *crypto::base64Decode(keys().entries[kDerivedKey]));
+  const std::string otherNoVault = [] {
+    const std::string salt = crypto::base64Encode(crypto::randomBytes(16));
+    return vault_file::build("[1,2,3]", salt, EncryptionHelper::deriveKey("file password", salt));
+  }();
   const auto rowsBefore = vault_samples::rawRows(db);
   const auto keysBefore = keys().entries;
   using Opened = VaultImport::Opened;
@@ -72,12 +80,15 @@ TEST_F(VaultImportTest, OpeningChecksTheVaultsPasswordAndAsksOnlyForAnotherPassw
     const char *name;
     std::optional<std::string> file; // none: no file at the path
     Opened home, creation;           // with the vault's password
+    bool damaged = false;            // found so, by the password that was the file's
   } cases[] = {
       {"the vault's own file", own, Opened::File, Opened::File},
       {"a file of another password", other, Opened::NeedsFilePassword, Opened::Failed},
       {"the vault's own file, altered", altered, Opened::Failed, Opened::Failed},
       {"no vault file", std::string(R"({"salt":1,"iv":"a"})"), Opened::Failed, Opened::Failed},
       {"no file", std::nullopt, Opened::Failed, Opened::Failed},
+      {"the vault's own key over a list", ownNoVault, Opened::Failed, Opened::Failed, true},
+      {"another password's key over a list", otherNoVault, Opened::NeedsFilePassword, Opened::Failed, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,11 +99,14 @@ TEST_F(VaultImportTest, OpeningChecksTheVaultsPasswordAndAsksOnlyForAnotherPassw
     EXPECT_EQ(home.open(path, "local password"), c.home);
     EXPECT_EQ(home.needsFilePassword(), c.home == Opened::NeedsFilePassword);
     if (home.needsFilePassword()) {
+      EXPECT_FALSE(home.fileDamaged());
       EXPECT_FALSE(home.tryFilePassword("local password"));
+      EXPECT_FALSE(home.fileDamaged()) << "a wrong password tells nothing of the file";
       EXPECT_TRUE(home.needsFilePassword()) << "another try stays open";
-      EXPECT_TRUE(home.tryFilePassword("file password"));
-      EXPECT_FALSE(home.needsFilePassword());
+      EXPECT_EQ(home.tryFilePassword("file password"), !c.damaged);
+      EXPECT_EQ(home.needsFilePassword(), c.damaged);
     }
+    EXPECT_EQ(home.fileDamaged(), c.damaged);
     VaultImport creation(VaultImport::Options::creation());
     EXPECT_EQ(creation.open(path, "local password"), c.creation);
     EXPECT_FALSE(creation.needsFilePassword());
