@@ -8,10 +8,12 @@
 #include "pages/password_biometric_dialog.h"
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
+#include "ui/secret_text.h"
 #include "ui/snack_bar.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/selectable_text.h"
 #include "widgets/sync_status_message.h"
 
 #include <QAbstractButton>
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <openssl/crypto.h>
+#include <utility>
 
 namespace {
 
@@ -138,12 +141,12 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   codeColumn_ = new QVBoxLayout(codeBlock_);
   codeColumn_->setContentsMargins(0, 12, 0, 0);
   codeColumn_->setSpacing(12);
-  codeText_ = new QLabel(codeBlock_);
+  // Drawn from a copy of its own that goes with the dialog; named by the
+  // code with its controls written out.
+  codeText_ = new SelectableText(QString(), codeBlock_);
   codeText_->setObjectName("syncCodeText");
-  codeText_->setTextFormat(Qt::PlainText);
-  codeText_->setAlignment(Qt::AlignCenter);
-  codeText_->setWordWrap(true);
-  codeText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  codeText_->setAlignment(Qt::AlignHCenter);
+  codeText_->setFocusPolicy(Qt::StrongFocus);
   AppTheme::setTextRole(codeText_, TextRole::titleLarge);
   codeText_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   QFont f = codeText_->font();
@@ -163,8 +166,21 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   redraw();
 }
 
+SyncSendModal::~SyncSendModal() {
+  forgetLink();
+}
+
+void SyncSendModal::forgetLink() {
+  if (code_.constData() != (downloadUrl_ ? downloadUrl_->constData() : nullptr))
+    SecretText::wipeUnshared(code_, 1);
+  if (downloadUrl_)
+    SecretText::wipeUnshared(*downloadUrl_, 1);
+  code_.clear();
+  downloadUrl_.reset();
+}
+
 QString SyncSendModal::code() const {
-  return downloadUrl_ ? syncCodeFromLink(*downloadUrl_) : QString();
+  return code_;
 }
 
 void SyncSendModal::redraw() {
@@ -176,9 +192,9 @@ void SyncSendModal::redraw() {
   codeBlock_->setVisible(done);
   if (done && (!qr_ || codeText_->text() != code())) {
     delete qr_;
-    qr_ = new QrCodeView(code(), codeBlock_);
+    qr_ = new QrCodeView(code_, codeBlock_);
     codeColumn_->insertWidget(0, qr_, 0, Qt::AlignHCenter);
-    codeText_->setText(code());
+    codeText_->setText(code_);
   }
 }
 
@@ -198,7 +214,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   if (isClosed())
     return;
   isLoading_ = true;
-  downloadUrl_.reset();
+  forgetLink();
   errorMessage_.reset();
   redraw();
   QPointer<SyncSendModal> self(this);
@@ -275,14 +291,22 @@ void SyncSendModal::upload(const QByteArray &file) {
                 : QStringLiteral("the relay's answer is not a JSON object"));
       } else {
         const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
-        if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
+        // Read once: each reading is a copy of the link.
+        QString url = link.isString() ? link.toString() : QString();
+        if (link.isUndefined() || link.isNull() || (link.isString() && url.isEmpty()))
           self->errorMessage_ = s.syncLinkError();
         else if (!link.isString())
           self->errorMessage_ = s.syncNetworkError(QStringLiteral("\"download_url\" is not a text"));
-        else // only its code is shown: the receiving side asks the built-in relay for it
-          self->downloadUrl_ = link.toString();
+        else { // only its code is shown: the receiving side asks the built-in relay for it
+          self->downloadUrl_ = std::exchange(url, QString());
+          self->code_ = syncCodeFromLink(*self->downloadUrl_);
+        }
+        SecretText::wipeUnshared(url, 1);
       }
     }
+    // The answer carries the link; nothing reads it after this.
+    if (answer.body.isDetached())
+      OPENSSL_cleanse(const_cast<char *>(answer.body.constData()), size_t(answer.body.size()));
     self->redraw();
   });
 }
