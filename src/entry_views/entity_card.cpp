@@ -1,4 +1,5 @@
 #include "entry_views/entity_card.h"
+#include "ui/secret_text.h"
 
 #include "core/i18n/l10n.h"
 #include "entry_views/delete_dialog_confirm.h"
@@ -202,11 +203,26 @@ void EntityCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
               isolated(tm.elidedText(withVisibleControls(title), Qt::ElideRight, width)));
   p->setFont(subFont);
   p->setPen(alpha(th.onSurface, 0.62));
+  // The subtitle may be a note's first line: every text made here for it is
+  // wiped once drawn (a text the model keeps is left to the model).
+  const QString subtitle = index.data(EntryListModel::SubtitleRole).toString();
+  const QString visible = withVisibleControls(subtitle);
+  const QString elided = sm.elidedText(visible, Qt::ElideRight, width);
+  const QString shown = isolated(elided);
   p->drawText(QRect(textLeft, top + tm.height() + 2, width, sm.height()),
-              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              isolated(sm.elidedText(withVisibleControls(index.data(EntryListModel::SubtitleRole).toString()),
-                                     Qt::ElideRight, width)));
+              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   p->restore();
+  const QString *made[] = {&subtitle, &visible, &elided, &shown};
+  for (size_t i = 0; i < std::size(made); ++i) {
+    int holders = 0;
+    bool seen = false;
+    for (size_t j = 0; j < std::size(made); ++j) {
+      holders += made[j]->constData() == made[i]->constData() ? 1 : 0;
+      seen = seen || (j < i && made[j]->constData() == made[i]->constData());
+    }
+    if (!seen)
+      SecretText::wipeUnshared(*made[i], holders);
+  }
 }
 
 EntityCardList::EntityCardList(EntryListModel *model, CardBuilder cardFor, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "entry_views/entry_list_model.h"
+#include "ui/secret_text.h"
 
 #include "entry_views/entry_kind_view.h"
 
@@ -26,6 +27,18 @@ EntryRow EntryRow::card(const EntryKindView &view, const EntryCommon &entry) {
   r.hasQuickCopy = view.quickCopy.has_value();
   return r;
 }
+
+namespace {
+
+// Wipes the texts of rows that nothing else shares.
+template <class Rows> void wipeTexts(Rows &rows) {
+  for (EntryRow &r : rows) {
+    SecretText::wipeUnshared(r.title, 1);
+    SecretText::wipeUnshared(r.subtitle, 1);
+  }
+}
+
+} // namespace
 
 int EntryListModel::size() const {
   return static_cast<int>(byRef_ ? refs_.size() : rows_.size());
@@ -56,12 +69,15 @@ const EntryRow *EntryListModel::rowAt(const QModelIndex &index) const {
   if (!row)
     return nullptr;
   EntryRow &slot = scratch_[nextScratch_++ % scratch_.size()];
+  SecretText::wipeUnshared(slot.title, 1);
+  SecretText::wipeUnshared(slot.subtitle, 1);
   slot = std::move(*row);
   return &slot;
 }
 
 const std::vector<EntryRow> &EntryListModel::rows() const {
   if (byRef_ && !cacheValid_) {
+    wipeTexts(rows_);
     rows_.clear();
     rows_.reserve(refs_.size());
     for (size_t i = 0; i < refs_.size(); ++i)
@@ -143,6 +159,11 @@ void EntryListModel::replace(const std::function<bool()> &sameShape, const std::
   endResetModel();
 }
 
+EntryListModel::~EntryListModel() {
+  wipeTexts(rows_);
+  wipeTexts(scratch_);
+}
+
 void EntryListModel::setRows(std::vector<EntryRow> rows) {
   replace(
       [&] {
@@ -158,6 +179,7 @@ void EntryListModel::setRows(std::vector<EntryRow> rows) {
         refs_.clear();
         texts_.clear();
         entryAt_ = nullptr;
+        wipeTexts(rows_);
         rows_ = std::move(rows);
       });
 }
@@ -169,6 +191,7 @@ void EntryListModel::setRowRefs(std::vector<RowRef> refs, std::vector<QString> t
             refs_ = std::move(refs);
             texts_ = std::move(texts);
             entryAt_ = std::move(entryAt);
+            wipeTexts(rows_);
             rows_.clear();
             cacheValid_ = false;
           });

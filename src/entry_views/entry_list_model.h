@@ -61,6 +61,8 @@ public:
   };
 
   using QAbstractListModel::QAbstractListModel;
+  // The rows' texts, a note's preview among them, are wiped with the model.
+  ~EntryListModel() override;
 
   int rowCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -86,8 +86,8 @@ BoundedTextBox::BoundedTextBox(const QString &text, QWidget *parent) : QScrollAr
   // Wraps anywhere in a word longer than the box, so it never widens it.
   text_ = new SelectableText(text);
   text_->setObjectName("detailValue");
-  text_->document()->setDocumentMargin(7);
-  text_->setStyleSheet(QStringLiteral("QTextEdit { font-size: 13px; background: transparent; }"));
+  text_->setContentsMargins(7, 7, 7, 7);
+  text_->setStyleSheet(QStringLiteral("font-size: 13px;"));
   setWidget(text_);
 }
 
@@ -188,11 +188,9 @@ QString DetailFieldRow::copiedMessage() const {
 }
 
 DetailFieldRow::~DetailFieldRow() {
-  // Held by the row, and by the value's box when it shows it (with the copy
-  // taken here); a value held anywhere else is left alone.
-  const QString shown = value_label_ ? value_label_->text() : QString();
-  const bool same = !shown.isEmpty() && shown.constData() == value_.constData();
-  SecretText::wipeUnshared(value_, same ? 3 : 1);
+  // The value's widget wipes its own copy; a value held anywhere else than
+  // in this row is left alone.
+  SecretText::wipeUnshared(value_, 1);
 }
 
 void DetailFieldRow::copy() {

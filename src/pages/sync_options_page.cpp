@@ -8,10 +8,12 @@
 #include "pages/password_biometric_dialog.h"
 #include "pages/sync_receive_modal.h"
 #include "ui/app_style.h"
+#include "ui/secret_text.h"
 #include "ui/snack_bar.h"
 #include "widgets/custom_app_bar.h"
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/selectable_text.h"
 #include "widgets/sync_status_message.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <openssl/crypto.h>
+#include <utility>
 
 namespace {
 
@@ -135,12 +138,12 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   codeColumn_ = new QVBoxLayout(codeBlock_);
   codeColumn_->setContentsMargins(0, 12, 0, 0);
   codeColumn_->setSpacing(12);
-  codeText_ = new QLabel(codeBlock_);
+  // Drawn from a copy of its own that goes with the dialog; named by the
+  // code with its controls written out.
+  codeText_ = new SelectableText(QString(), codeBlock_);
   codeText_->setObjectName("syncCodeText");
-  codeText_->setTextFormat(Qt::PlainText);
-  codeText_->setAlignment(Qt::AlignCenter);
-  codeText_->setWordWrap(true);
-  codeText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  codeText_->setAlignment(Qt::AlignHCenter);
+  codeText_->setFocusPolicy(Qt::StrongFocus);
   AppTheme::setTextRole(codeText_, TextRole::titleLarge);
   codeText_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   QFont f = codeText_->font();
@@ -160,8 +163,21 @@ SyncSendModal::SyncSendModal(QWidget *context, RelayConfig relay)
   redraw();
 }
 
+SyncSendModal::~SyncSendModal() {
+  forgetLink();
+}
+
+void SyncSendModal::forgetLink() {
+  if (code_.constData() != (downloadUrl_ ? downloadUrl_->constData() : nullptr))
+    SecretText::wipeUnshared(code_, 1);
+  if (downloadUrl_)
+    SecretText::wipeUnshared(*downloadUrl_, 1);
+  code_.clear();
+  downloadUrl_.reset();
+}
+
 QString SyncSendModal::code() const {
-  return downloadUrl_ ? syncCodeFromLink(*downloadUrl_) : QString();
+  return code_;
 }
 
 void SyncSendModal::redraw() {
@@ -173,9 +189,9 @@ void SyncSendModal::redraw() {
   codeBlock_->setVisible(done);
   if (done && (!qr_ || codeText_->text() != code())) {
     delete qr_;
-    qr_ = new QrCodeView(code(), codeBlock_);
+    qr_ = new QrCodeView(code_, codeBlock_);
     codeColumn_->insertWidget(0, qr_, 0, Qt::AlignHCenter);
-    codeText_->setText(code());
+    codeText_->setText(code_);
   }
 }
 
@@ -195,7 +211,7 @@ void SyncSendModal::exportAndUpload(const QString &password) {
   if (isClosed())
     return;
   isLoading_ = true;
-  downloadUrl_.reset();
+  forgetLink();
   errorMessage_.reset();
   redraw();
   QPointer<SyncSendModal> self(this);
@@ -269,14 +285,20 @@ void SyncSendModal::upload(const std::string &file) {
     } else if (answer.status != 200 && answer.status != 201) {
       self->errorMessage_ = s.syncUploadError(QString::number(answer.status));
     } else {
-      const RelayClient::UploadLink read = RelayClient::readUploadLink(answer.body);
-      if (read.failure)
+      RelayClient::UploadLink read = RelayClient::readUploadLink(answer.body);
+      if (read.failure) {
         self->errorMessage_ = s.syncNetworkError(*read.failure);
-      else if (read.link.isEmpty())
+      } else if (read.link.isEmpty()) {
         self->errorMessage_ = s.syncLinkError();
-      else // only its code is shown: the receiving side asks the built-in relay for it
-        self->downloadUrl_ = read.link;
+      } else { // only its code is shown: the receiving side asks the built-in relay for it
+        self->downloadUrl_ = std::exchange(read.link, QString());
+        self->code_ = syncCodeFromLink(*self->downloadUrl_);
+      }
+      SecretText::wipeUnshared(read.link, 1);
     }
+    // The answer carries the link; nothing reads it after this.
+    if (answer.body.isDetached())
+      OPENSSL_cleanse(const_cast<char *>(answer.body.constData()), size_t(answer.body.size()));
     self->redraw();
   });
 }

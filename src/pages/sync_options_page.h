@@ -12,6 +12,7 @@ class IconButton;
 class QLabel;
 class QPushButton;
 class QrCodeView;
+class SelectableText;
 class SyncReceiveModal;
 class SyncSendModal;
 class SyncStatusMessage;
@@ -36,6 +37,8 @@ class SyncSendModal : public AppDialog {
   Q_OBJECT
 public:
   SyncSendModal(QWidget *context, RelayConfig relay);
+  // The link and its code are wiped with the dialog.
+  ~SyncSendModal() override;
 
   std::optional<QString> downloadUrl() const { return downloadUrl_; }
   bool isLoading() const { return isLoading_; }
@@ -49,7 +52,7 @@ public:
   SyncStatusMessage *statusLine() const { return status_; }
   QWidget *codeBlock() const { return codeBlock_; }
   QrCodeView *qrCode() const { return qr_; }
-  QLabel *codeLabel() const { return codeText_; }
+  SelectableText *codeLabel() const { return codeText_; }
   QPushButton *copyButton() const { return copy_; }
   IconButton *closeButton() const { return close_; }
 
@@ -59,6 +62,8 @@ public:
 private:
   void redraw();
   void upload(const std::string &file);
+  // Wipes the link and its code: a new send or the dialog's end.
+  void forgetLink();
   // Closed, or on a page that is no longer shown (the lock replaced it and
   // it awaits deletion): what the work off the thread gives is dropped.
   bool isGone() const { return isClosed() || !isVisibleTo(window()); }
@@ -66,6 +71,7 @@ private:
 
   RelayClient relay_;
   std::optional<QString> downloadUrl_;
+  QString code_; // the link's code, made once
   bool isLoading_ = false;
   bool working_ = false;
   bool uploading_ = false;
@@ -76,6 +82,6 @@ private:
   QWidget *codeBlock_;
   QVBoxLayout *codeColumn_;
   QrCodeView *qr_ = nullptr;
-  QLabel *codeText_;
+  SelectableText *codeText_;
   QPushButton *copy_;
 };

@@ -19,12 +19,18 @@ QString withVisibleControls(const QString &text, VisibleControls which) {
     ++first;
   if (first == text.size())
     return text;
-  QString out = text.left(first);
+  // Made at its full size at once: a growing text would leave parts of a
+  // secret behind in the memory it outgrew.
+  qsizetype escapes = 0;
+  for (qsizetype i = first; i < text.size(); ++i)
+    escapes += escaped(text[i].unicode()) ? 1 : 0;
+  QString out;
+  out.reserve(text.size() + escapes * 7);
+  out += QStringView(text).left(first);
   for (qsizetype i = first; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
     if (escaped(c))
-      out +=
-          QStringLiteral("[U+%1]").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+      out += QStringLiteral("[U+%1]").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     else
       out += text[i];
   }
@@ -38,8 +44,14 @@ QString accessibleText(const QString &text) {
 QString isolated(const QString &text) {
   for (QChar c : text) {
     const QChar::Direction d = c.direction();
-    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN)
-      return QChar(0x2068) + text + QChar(0x2069);
+    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN) {
+      QString out;
+      out.reserve(text.size() + 2);
+      out += QChar(0x2068);
+      out += text;
+      out += QChar(0x2069);
+      return out;
+    }
   }
   return text;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QTextEdit>
+#include "widgets/selectable_text.h"
+
+#include <QTextOption>
 #include <QWidget>
 
 class QLabel;
@@ -13,32 +15,6 @@ bool hasLongWord(const QString &text, int limit = 256);
 // The wrap mode for `text`: between words, and anywhere in a word longer
 // than the line; anywhere throughout when a run is very long (above).
 QTextOption::WrapMode wrapModeFor(const QString &text);
-
-// Selectable plain text that wraps between words and, where one word is
-// longer than the row (a key, a token, a row of mask dots), anywhere in it;
-// so a long value grows downwards and never widens its page. Its height
-// follows its width.
-class SelectableText : public QTextEdit {
-  Q_OBJECT
-public:
-  explicit SelectableText(const QString &text = {}, QWidget *parent = nullptr);
-
-  // The text as given (the document would turn no-break spaces into spaces).
-  QString text() const { return text_; }
-  void setText(const QString &text);
-  bool hasSelectedText() const { return textCursor().hasSelection(); }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
-protected:
-  void resizeEvent(QResizeEvent *event) override;
-
-private:
-  QString text_;
-};
 
 // A bold label above a selectable value, both 13 px, 2 px apart.
 class DetailLabelValue : public QWidget {

@@ -2,11 +2,14 @@
 
 #include "core/i18n/own_texts.h"
 #include "ui/app_style.h"
+#include "ui/secret_text.h"
+#include "ui/shown_text.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <openssl/crypto.h>
 #include <qrcodegen.hpp>
 
 using qrcodegen::QrCode;
@@ -17,9 +20,23 @@ constexpr int kQuietModules = 2;
 }
 
 std::unique_ptr<QrCode> QrCodeView::encode(const QString &text) {
+  QByteArray utf8 = text.toUtf8();
+  // The text may be a sync code: its bytes go once the symbol is made.
+  struct Wipe {
+    QByteArray &bytes;
+    ~Wipe() { OPENSSL_cleanse(bytes.data(), size_t(bytes.size())); }
+  } wipe{utf8};
   try {
-    const QByteArray utf8 = text.toUtf8();
-    std::vector<QrSegment> segments = QrSegment::makeSegments(utf8.constData());
+    std::vector<QrSegment> segments;
+    if (QrSegment::isNumeric(utf8.constData()) || QrSegment::isAlphanumeric(utf8.constData())) {
+      segments = QrSegment::makeSegments(utf8.constData());
+    } else {
+      // Bytes, as makeSegments would make them, but from a buffer of one
+      // size that is wiped here.
+      std::vector<uint8_t> bytes(utf8.begin(), utf8.end());
+      segments.push_back(QrSegment::makeBytes(bytes));
+      OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
     // Other than ASCII: say it is UTF-8, so readers need not guess.
     if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
       segments.insert(segments.begin(), QrSegment::makeEci(26));
@@ -35,7 +52,12 @@ std::unique_ptr<QrCode> QrCodeView::encode(const QString &text) {
 QrCodeView::QrCodeView(const QString &text, QWidget *parent) : QWidget(parent), code_(encode(text)) {
   setObjectName("syncQrCode");
   setFixedSize(kSide, kSide);
-  setAccessibleName(text);
+  // Controls written out, so a screen reader reads what the symbol holds;
+  // a copy of its own, wiped with the widget.
+  QString name = accessibleText(text);
+  if (name.constData() == text.constData())
+    name = QString(text.constData(), text.size());
+  setAccessibleName(name);
   if (!code_) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +70,10 @@ QrCodeView::QrCodeView(const QString &text, QWidget *parent) : QWidget(parent), 
   }
 }
 
-QrCodeView::~QrCodeView() = default;
+QrCodeView::~QrCodeView() {
+  // Held by the widget and by the copy taken here.
+  SecretText::wipeUnshared(accessibleName(), 2);
+}
 
 void QrCodeView::paintEvent(QPaintEvent *) {
   if (!code_)

@@ -95,7 +95,7 @@ TEST(DetailLabelValue, AWordLongerThanTheRowWrapsAnywhereAndCopiesAsItIs) {
     EXPECT_GE(value->height(), c.minLines * line - 1);
     EXPECT_EQ(value->text(), c.value) << "wrapping adds nothing to the text";
     value->selectAll();
-    EXPECT_EQ(value->textCursor().selectedText(), c.value);
+    EXPECT_EQ(value->selectedText(), c.value);
   }
 }
 

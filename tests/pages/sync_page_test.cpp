@@ -12,7 +12,9 @@
 #include "widgets/app_dialog.h"
 #include "widgets/icon_button.h"
 #include "widgets/qr_code_view.h"
+#include "widgets/selectable_text.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -292,7 +294,7 @@ TEST_F(SyncPageTest, SendShowsTheCodeAsTextAndQrAtLevelL) {
   const QString code = relay.files.firstKey();
   EXPECT_EQ(modal->code(), code);
   EXPECT_EQ(modal->codeLabel()->text(), code);
-  EXPECT_EQ(modal->codeLabel()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(modal->codeLabel()->shownText(), code) << "shown as plain text";
   ASSERT_TRUE(modal->qrCode() && modal->qrCode()->code());
   EXPECT_EQ(modal->qrCode()->code()->getErrorCorrectionLevel(), qrcodegen::QrCode::Ecc::LOW);
   EXPECT_EQ(modal->qrCode()->code()->getVersion(), 1);
@@ -483,6 +485,38 @@ TEST_F(SyncPageTest, AnyLinkGivesItsCodeAndTheReceiverAsksTheRelayForIt) {
     EXPECT_EQ(relay.requests[0].target, target);
     receive->closeButton()->click();
     expectNothingChanged();
+  }
+}
+
+// The code is read to a screen reader with every control of the link
+// written out, as the conflict page's rows are: in the code's name and in
+// the symbol's.
+TEST_F(SyncPageTest, TheCodesAccessibleNameWritesOutTheLinksControls) {
+  struct NameCase {
+    const char *name;
+    QByteArray json; // the code as the relay's answer writes it
+    QString spoken;
+  };
+  const NameCase cases[] = {
+      {"plain", "k1", "k1"},
+      {"right-to-left override", "ab\\u202Ecd", "ab[U+202E]cd"},
+      {"line feed", "ab\\ncd", "ab[U+000A]cd"},
+      {"bell", "ab\\u0007cd", "ab[U+0007]cd"},
+      {"zero-width space", "ab\\u200Bcd", "ab[U+200B]cd"},
+  };
+  for (const NameCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRelay relay;
+    const RelayConfig config = configFor(
+        relay, {"", {.status = 200, .body = "{\"download_url\":\"/download/" + c.json + "\"}"}, {}, {}});
+    SyncSendModal *modal = send(page(config), "master");
+    ASSERT_TRUE(modal->downloadUrl()) << modal->errorMessage().value_or("").toStdString();
+    QAccessibleInterface *code = QAccessible::queryAccessibleInterface(modal->codeLabel());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(QAccessible::Name), c.spoken);
+    ASSERT_TRUE(modal->qrCode());
+    EXPECT_EQ(modal->qrCode()->accessibleName(), c.spoken);
+    modal->closeButton()->click();
   }
 }
 

@@ -42,6 +42,8 @@ inline std::string randomToken(const char *prefix, size_t bytes) {
 struct Needle {
   std::string what;
   std::string text;
+  // Only the window's own texts (UTF-16), not bytes that came in from outside.
+  bool utf16Only = false;
 };
 
 // Where a needle was found: the mapping's line in /proc/<pid>/maps.
@@ -87,9 +89,11 @@ inline std::vector<Hit> scan(pid_t pid, const std::vector<Needle> &needles, size
   for (const Needle &n : needles) {
     const QString q = QString::fromStdString(n.text);
     const std::string utf16(reinterpret_cast<const char *>(q.utf16()), size_t(q.size()) * 2);
-    forms.push_back({"UTF-8", n.text});
+    if (!n.utf16Only) {
+      forms.push_back({"UTF-8", n.text});
+      whats.push_back(n.what);
+    }
     forms.push_back({"UTF-16", utf16});
-    whats.push_back(n.what);
     whats.push_back(n.what);
     longest = std::max(longest, utf16.size());
   }
