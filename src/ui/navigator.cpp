@@ -154,7 +154,7 @@ void Navigator::afterFirstFrame(QWidget *page, std::function<void()> work) {
   if (changing_ || (page == entering_ && isAnimating()))
     afterFrame_.emplace_back(page, std::move(work));
   else
-    runLater(page, std::move(work));
+    QTimer::singleShot(0, page, std::move(work));
 }
 
 void Navigator::runLater(QWidget *page, std::function<void()> work) {

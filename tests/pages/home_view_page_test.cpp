@@ -266,7 +266,7 @@ TEST_F(HomeTest, WhileTheStoresLoadNoTabSaysItIsEmpty) {
       for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
         if (!fresh->tab(i)->showsLoading() || !fresh->tab(i)->centredText().isEmpty())
           seenWhileLoading << QString::number(i);
-      if (fresh->headerText() != "Favoritos")
+      if (fresh->headerText() != HomeViewPage::sectionTitle(fresh->currentIndex()))
         seenWhileLoading << fresh->headerText();
     };
     watch();
@@ -274,11 +274,12 @@ TEST_F(HomeTest, WhileTheStoresLoadNoTabSaysItIsEmpty) {
     watch();
     fresh->onNavBarTap(kFavoritos);
     const QMetaObject::Connection during =
-        QObject::connect(&stores().of<Credential>(), &NotifyingStore::changed, [&] { watch(); });
+        QObject::connect(&stores().of<Credential>(), &NotifyingStore::changed, fresh, [&] { watch(); });
+    // The worker's load ends on its own thread, then lands through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->isLoading(); }, 10000)) << "the load never landed";
     settle();
     QObject::disconnect(during);
     EXPECT_TRUE(seenWhileLoading.isEmpty()) << seenWhileLoading.join(", ").toStdString();
-    ASSERT_FALSE(fresh->isLoading());
     EXPECT_FALSE(fresh->tab(kFavoritos)->showsLoading());
     EXPECT_EQ(fresh->tab(kFavoritos)->centredText(), c.favourites);
     EXPECT_EQ(fresh->headerText(), c.header);
