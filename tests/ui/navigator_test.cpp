@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 class NavigatorTest : public ::testing::Test {
@@ -74,7 +75,8 @@ TEST_F(NavigatorTest, FastRoutesAnimateWhenShown) {
 }
 
 namespace {
-// A page that leaves work for after its first frame when it first shows.
+// A page that leaves work for after its first frame when it first shows,
+// as the detail page does.
 class LatePage : public QWidget {
 public:
   explicit LatePage(QStringList &log) : log_(log) {}
@@ -82,11 +84,14 @@ public:
 protected:
   void showEvent(QShowEvent *event) override {
     QWidget::showEvent(event);
+    if (std::exchange(shown_, true))
+      return;
     Navigator::of(this)->afterFirstFrame(this, [this] { log_ << "work"; });
   }
 
 private:
   QStringList &log_;
+  bool shown_ = false;
 };
 
 // Logs the paints of the transition's overlay: the navigator's child that is
