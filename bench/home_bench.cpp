@@ -1,12 +1,15 @@
 // The home screen over vaults of 10,000 and 50,000 entries (two tags each),
 // offscreen: switching to the Todos tab, a keystroke in the search field until
 // the tab's list model holds the filtered rows, sorting and grouping by tags
-// on the same tab.
+// on the same tab. Each beside its floor in the same run: one pass of the
+// search's comparison over every entry, the same sort keys sorted alone, one
+// pass over the links into their groups.
 #include "app/main_app.h"
 #include "bench_window.h"
 #include "core/database/vault_database.h"
 #include "core/platform/default_secure_store.h"
 #include "entry_views/entity_card.h"
+#include "entry_views/entry_kind_view.h"
 #include "pages/home_tabs.h"
 #include "pages/home_view_page.h"
 #include "ui/navigator.h"
@@ -19,6 +22,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -47,7 +52,76 @@ struct Figures {
   int shownRows = 0;
   double keyMax = 0, keyMedian = 0, withLayout = 0;
   double sortMedian = 0, sortMax = 0, groupMedian = 0, groupMax = 0, todosMedian = 0;
+  double searchFloor = 0, sortFloor = 0, groupFloor = 0;
 };
+
+volatile size_t sink;
+
+// One pass of the search's own comparison over every entry of the stores.
+double searchPass(const AppStores &stores, const QString &text) {
+  const SearchQuery query(text);
+  size_t hits = 0;
+  const double t = ms([&] {
+    for (EntryKind k : kindsInListOrder()) {
+      const EntryKindView &view = entryKindView(k);
+      const size_t n = view.count(stores);
+      for (size_t i = 0; i < n; ++i)
+        hits += view.matches(view.at(stores, i), query);
+    }
+  });
+  sink = hits;
+  return t;
+}
+
+// The Todos tab's sort keys, each option's, sorted alone: titles as stored
+// byte by byte, dates as the numbers they are read into beforehand.
+double keysSorted(const AppStores &stores, const char *kind, bool ascending) {
+  const std::vector<EntryRef> entries = tabEntries(homeTabs()[kTodos], stores, QString(), "None");
+  if (std::string_view(kind) == "Alfa") {
+    std::vector<std::string_view> keys;
+    for (const EntryRef &e : entries)
+      keys.push_back(e.view->sortField(*e.entry));
+    return ms([&] {
+      std::stable_sort(keys.begin(), keys.end(), [ascending](std::string_view a, std::string_view b) {
+        return ascending ? a < b : b < a;
+      });
+    });
+  }
+  std::vector<int64_t> keys;
+  for (const EntryRef &e : entries) {
+    const std::optional<int64_t> d = entryDateKey(e.entry->modifiedAt);
+    keys.push_back(!d ? INT64_MAX : ascending ? *d : -*d);
+  }
+  return ms([&] { std::stable_sort(keys.begin(), keys.end()); });
+}
+
+// The links of the Todos tab's entries, by entry in the tab's order, walked
+// once into one group per tag.
+double linksGrouped(const AppStores &stores) {
+  std::unordered_map<std::string, std::vector<uint32_t>> tagsOf;
+  std::unordered_map<std::string, uint32_t> tagNumbers;
+  for (const ColumnMap &link : VaultDatabase::instance().tags().getAllEntityTags()) {
+    const std::string tag = link["tag_id"];
+    const auto [it, added] = tagNumbers.try_emplace(tag, static_cast<uint32_t>(tagNumbers.size()));
+    tagsOf[link["entity_id"]].push_back(it->second);
+  }
+  std::vector<uint32_t> offsets{0}, tags;
+  for (const EntryRef &e : tabEntries(homeTabs()[kTodos], stores, QString(), "None")) {
+    const auto it = tagsOf.find(*e.entry->id);
+    if (it != tagsOf.end())
+      tags.insert(tags.end(), it->second.begin(), it->second.end());
+    offsets.push_back(static_cast<uint32_t>(tags.size()));
+  }
+  std::vector<std::vector<uint32_t>> groups(tagNumbers.size() + 1);
+  return ms([&] {
+    for (size_t i = 0; i + 1 < offsets.size(); ++i) {
+      if (offsets[i] == offsets[i + 1])
+        groups.back().push_back(static_cast<uint32_t>(i));
+      for (uint32_t t = offsets[i]; t < offsets[i + 1]; ++t)
+        groups[tags[t]].push_back(static_cast<uint32_t>(i));
+    }
+  });
+}
 
 // One vault of `perKind` entries per kind: the home screen over it.
 Figures measure(int perKind) {
@@ -84,12 +158,13 @@ Figures measure(int perKind) {
   // Keystrokes: words typed letter by letter, the field emptied between them.
   home->onSearchIconPressed();
   QLineEdit *field = home->searchField();
-  std::vector<double> keystroke, withLayout;
+  std::vector<double> keystroke, withLayout, searchFloor;
   const char *words[] = {"ab", "xq7", "e.m", "Zz", "a", "host", "9-", "tok"};
   for (int round = 0; round < 3; ++round) {
     for (const char *word : words) {
       for (const char *c = word; *c; ++c) {
         const QString t = QString(QChar(*c));
+        searchFloor.push_back(searchPass(stores, QString::fromLatin1(word, c - word + 1)));
         double keyMs = 0;
         withLayout.push_back(ms([&] {
           keyMs = ms([&] { key(field, 0, t); }); // the model is ready when the event returns
@@ -106,17 +181,20 @@ Figures measure(int perKind) {
   home->onCloseSearch();
   settle();
 
-  std::vector<double> sorting;
+  std::vector<double> sorting, sortFloor;
   const std::pair<const char *, bool> options[] = {
       {"Alfa", true}, {"Alfa", false}, {"Date", false}, {"Date", true}};
   for (int round = 0; round < 3; ++round)
-    for (const auto &[kind, asc] : options)
+    for (const auto &[kind, asc] : options) {
       sorting.push_back(ms([&] { home->sortItems(kind, asc); }));
+      sortFloor.push_back(keysSorted(stores, kind, asc));
+    }
 
-  std::vector<double> grouping;
+  std::vector<double> grouping, groupFloor;
   for (int round = 0; round < 5; ++round) {
     grouping.push_back(ms([&] { home->toggleGrouping(); })); // on: regroups every entry
     home->toggleGrouping();
+    groupFloor.push_back(linksGrouped(stores));
   }
   // A store change makes the links be read again: the first grouping after it.
   std::vector<double> regrouping;
@@ -137,6 +215,9 @@ Figures measure(int perKind) {
                         *std::max_element(regrouping.begin(), regrouping.end()));
   f.todosMedian = median(switching);
   f.groupMedian = std::max(f.groupMedian, median(regrouping));
+  f.searchFloor = median(searchFloor);
+  f.sortFloor = median(sortFloor);
+  f.groupFloor = median(groupFloor);
   shell.window.close();
   return f;
 }
@@ -147,12 +228,16 @@ void report(const Figures &f, int perKind) {
   std::printf("rows on the Todos tab for the search text \"a\": %d\n", f.shownRows);
   std::printf("switch to the Todos tab, first rows laid out, median: %.2f ms\n", f.todosMedian);
   std::printf("search keystroke, slowest: %.2f ms\n", f.keyMax);
+  std::printf("search keystroke median %.2f ms beside one pass of its comparison over every entry %.2f ms\n",
+              f.keyMedian, f.searchFloor);
   std::printf("search keystroke, model and view laid out, median: %.2f ms\n", f.withLayout);
   std::printf("sort on the Todos tab (Alfa and Date, both ways), median: %.2f ms, max %.2f ms\n",
               f.sortMedian, f.sortMax);
   std::printf("group by tags on the Todos tab (links read again after a store change or not), median: "
               "%.2f ms, max %.2f ms\n",
               f.groupMedian, f.groupMax);
+  std::printf("floors: the same sort keys sorted alone %.2f ms, one pass over the links %.2f ms\n",
+              f.sortFloor, f.groupFloor);
 }
 
 } // namespace
@@ -174,5 +259,10 @@ int main(int argc, char **argv) {
               large.keyMedian, large.sortMedian, large.groupMedian, large.todosMedian);
   std::printf("search keystroke median ms: %.2f\n", small.keyMedian);
   std::printf("search keystroke median ms at 50000: %.2f\n", large.keyMedian);
+  std::printf("ratio search/floor at 50000: %.2f\n", large.keyMedian / large.searchFloor);
+  std::printf("ratio sort/floor at 50000: %.2f\n", large.sortMedian / large.sortFloor);
+  std::printf("ratio grouping/floor at 50000: %.2f\n", large.groupMedian / large.groupFloor);
+  std::printf("sort worst ms at 50000: %.2f\n", large.sortMax);
+  std::printf("grouping worst ms at 50000: %.2f\n", large.groupMax);
   return 0;
 }

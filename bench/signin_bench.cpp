@@ -1,7 +1,9 @@
-// Sign-in over vaults of 10,000 and 50,000 entries (two tags each), offscreen
-// with the page transition playing: from a successful password check to the
-// home screen's list model filled for its first tab, beside the first full
-// load of a fresh process. Each figure is taken in a fresh process.
+// Sign-in over vaults of 10,000, 50,000 and 200,000 entries (two tags each),
+// offscreen with the page transition playing: from a successful password
+// check to the home screen's list model filled for its first tab, beside the
+// first full load of a fresh process, and the frames (the transition's
+// snapshots among them) that showed a tab's empty text before the stores held
+// the entries. Each figure is taken in a fresh process.
 #include "app/main_app.h"
 #include "bench_window.h"
 #include "core/crypto/encryption_helper.h"
@@ -17,7 +19,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,10 +37,57 @@ std::string fixedDate() {
   return "2024-03-01T10:15:30.123456";
 }
 
+// Paint events of a tab's empty text (the centred text, or a section's empty
+// row in a list) while the stores do not yet hold every entry: what the
+// window shows, and what the transition's snapshots take.
+class EmptyWatch : public QObject {
+public:
+  EmptyWatch(QWidget &window, AppStores &stores, size_t entries)
+      : window_(window), stores_(stores), entries_(entries) {}
+  int frames = 0;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Paint || loaded())
+      return false;
+    auto *home = window_.findChild<HomeViewPage *>();
+    if (!home)
+      return false;
+    for (int i = 0; i < 5; ++i) {
+      HomeTabView *tab = home->tab(i);
+      if (auto *label = qobject_cast<QLabel *>(watched); label && tab->isAncestorOf(label) &&
+                                                         label->objectName() == "homeTabEmpty" &&
+                                                         !label->text().isEmpty())
+        ++frames;
+      if (watched == tab->list()->viewport() && hasEmptyRow(*tab->model()))
+        ++frames;
+    }
+    return false;
+  }
+
+private:
+  bool loaded() const {
+    return stores_.of<Credential>().entries().size() + stores_.of<Note>().entries().size() +
+               stores_.of<ServerAccess>().entries().size() + stores_.of<DatabaseAccess>().entries().size() +
+               stores_.of<Token>().entries().size() >=
+           entries_;
+  }
+  static bool hasEmptyRow(const EntryListModel &model) {
+    for (int r = 0; r < model.rowCount(); ++r)
+      if (model.data(model.index(r), EntryListModel::TypeRole).toInt() == int(EntryRow::Type::Empty))
+        return true;
+    return false;
+  }
+  QWidget &window_;
+  AppStores &stores_;
+  size_t entries_;
+};
+
 // The child: signs in on the sign-in page and waits until the favourites
 // tab's model holds its rows. Prints the time from the end of the password
-// check (the click minus the check's own time, measured just before).
-int signinRun(const QString &dir, int favorites) {
+// check (the click minus the check's own time, measured just before), then
+// the frames that showed an empty text before the load ended.
+int signinRun(const QString &dir, int favorites, size_t entries) {
   openHandedVault(dir);
   Navigator::setAnimationsEnabled(true);
 
@@ -49,6 +101,8 @@ int signinRun(const QString &dir, int favorites) {
   EncryptionHelper helper(defaultSecureStore());
   const double checkMs = ms([&] { (void)helper.verifyPassword(kMasterPassword); });
 
+  EmptyWatch empty(window, shell.root.state()->stores(), entries);
+  qApp->installEventFilter(&empty);
   QElapsedTimer clock;
   clock.start();
   login->loginButton()->click();
@@ -67,8 +121,27 @@ int signinRun(const QString &dir, int favorites) {
     }
   }
   const double totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  std::printf("%.3f\n", totalMs - checkMs);
+  std::printf("%.3f %d\n", totalMs - checkMs, empty.frames);
   return 0;
+}
+
+// The figures a fresh process prints, as inFreshProcess starts it.
+std::vector<double> childFigures(const QStringList &args, const std::string &salt, const std::string &key) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUORV_BENCH_SALT", QString::fromStdString(salt));
+  env.insert("QUORV_BENCH_KEY", QString::fromStdString(key));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), args);
+  if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+    std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
+    std::exit(1);
+  }
+  std::vector<double> out;
+  for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
+    out.push_back(f.toDouble());
+  return out;
 }
 
 // Paint events seen after the click: the first frame of the fade that shows
@@ -138,12 +211,13 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     return coldRun(argv[2], QString::fromLocal8Bit(argv[3]));
   }
-  if (argc == 4 && std::string(argv[1]) == "--signin") {
+  if (argc == 5 && std::string(argv[1]) == "--signin") {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
-    return signinRun(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    return signinRun(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                     static_cast<size_t>(std::atoll(argv[4])));
   }
 
   if (argc == 4 && std::string(argv[1]) == "--seed") {
@@ -164,27 +238,44 @@ int main(int argc, char **argv) {
   MemorySecureStore *keys = backend.get();
   setDefaultSecureStoreBackend(std::move(backend));
 
-  double ratioAt50000 = 0;
-  for (int perKind : {2000, 10000}) {
+  double ratioAt50000 = 0, signinAt50000 = 0, signinAt200000 = 0;
+  int emptyAt200000 = 0;
+  for (int perKind : {2000, 10000, 40000}) {
     QTemporaryDir dir;
     const VaultForChildren vault = seedForChildren(*keys, dir.path(), perKind, fixedDate);
     const double seedMs = vault.seedMs;
     const std::string &salt = vault.salt, &key = vault.key;
     const int favorites = (perKind + 9) / 10 * 5;
     std::vector<double> signins, colds;
+    int emptyFrames = 0;
     for (int i = 0; i < 3; ++i) {
       colds.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
-      signins.push_back(inFreshProcess({"--signin", dir.path(), QString::number(favorites)}, salt, key));
+      const std::vector<double> f = childFigures(
+          {"--signin", dir.path(), QString::number(favorites), QString::number(perKind * 5)}, salt, key);
+      if (f.size() != 2) {
+        std::fprintf(stderr, "the sign-in run printed no figures\n");
+        return 1;
+      }
+      signins.push_back(f[0]);
+      emptyFrames = std::max(emptyFrames, static_cast<int>(f[1]));
     }
     const double signin = median(signins), cold = median(colds);
     std::printf("%d entries (seeded in %.0f ms): sign-in to the favourites' model filled %.1f ms, "
-                "cold full load %.1f ms (medians of 3, fresh processes)\n",
-                perKind * 5, seedMs, signin, cold);
-    if (perKind == 10000)
-      ratioAt50000 = signin / cold; // the last line, below
-    else
+                "cold full load %.1f ms (medians of 3, fresh processes); empty text painted while "
+                "loading, most in a run: %d\n",
+                perKind * 5, seedMs, signin, cold, emptyFrames);
+    if (perKind == 10000) {
+      ratioAt50000 = signin / cold; // the last lines, below
+      signinAt50000 = signin;
+    } else if (perKind == 40000) {
+      signinAt200000 = signin;
+      emptyAt200000 = emptyFrames;
+    } else {
       std::printf("ratio signin/coldload at %d: %.2f\n", perKind * 5, signin / cold);
+    }
   }
   std::printf("ratio signin/coldload at 50000: %.2f\n", ratioAt50000);
+  std::printf("ratio signin 200000/50000: %.2f\n", signinAt200000 / signinAt50000);
+  std::printf("empty tab shown while loading at 200000: %d\n", emptyAt200000);
   return 0;
 }

@@ -296,10 +296,22 @@ QString EntryDetailPage::title() const {
 
 void EntryDetailPage::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
-  if (!loaded_) {
-    loaded_ = true;
+  if (loaded_)
+    return;
+  loaded_ = true;
+  Navigator *nav = Navigator::of(this);
+  if (!nav) {
     load();
+    return;
   }
+  // The first frame shows the page as it stands, its title bar over the
+  // loading view; the entry is read and its rows built right after it, and
+  // come into the transition still running.
+  firstLoadPending_ = true;
+  nav->afterFirstFrame(this, [this] {
+    if (firstLoadPending_)
+      load();
+  });
 }
 
 void EntryDetailPage::keyPressEvent(QKeyEvent *event) {
@@ -331,6 +343,7 @@ void EntryDetailPage::readTags(const AppStores &stores) {
 
 void EntryDetailPage::load() {
   loaded_ = true;
+  firstLoadPending_ = false;
   AppStores *stores = storesOf(this);
   if (!stores)
     return;
@@ -342,14 +355,20 @@ void EntryDetailPage::load() {
     // open, a field that does not decrypt).
     entry_.reset();
     showNotFound(errorText(e));
+    if (Navigator *nav = Navigator::of(this))
+      nav->refreshEntering(this);
     return;
   }
   if (!entry_) {
     showNotFound(def().notFoundText());
+    if (Navigator *nav = Navigator::of(this))
+      nav->refreshEntering(this);
     return;
   }
   readTags(*stores);
   showEntry();
+  if (Navigator *nav = Navigator::of(this))
+    nav->refreshEntering(this);
 }
 
 void EntryDetailPage::edit() {

@@ -139,6 +139,7 @@ private:
   QString id_;
   View view_ = View::Loading;
   bool loaded_ = false;
+  bool firstLoadPending_ = false; // the first read waits for the first frame
   std::shared_ptr<const EntryCommon> entry_;
   QStringList tagNames_;
   EditPageFactory editPage_;

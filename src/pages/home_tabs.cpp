@@ -4,15 +4,18 @@
 #include "core/util/local_time.h"
 #include "entry_views/entry_kind_view.h"
 #include "entry_views/tag_group_grid.h"
+#include "pages/entry_sort_order.h"
 #include "pages/page_routes.h"
 #include "ui/app_shell.h"
 #include "ui/app_style.h"
 #include "ui/snack_bar.h"
 #include "ui/user_error.h"
+#include "widgets/circular_progress.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -174,7 +177,13 @@ void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption) {
 }
 
 std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
-                                 const QString &sortOption) {
+                                 const QString &sortOption, EntrySortOrder *order) {
+  const auto sortPart = [&](std::vector<EntryRef> &part) {
+    if (order)
+      order->sort(part, stores, sortOption);
+    else
+      sortEntries(part, sortOption);
+  };
   const SearchQuery query(searchQuery);
   size_t total = 0;
   for (EntryKind kind : tab.kinds)
@@ -199,12 +208,12 @@ std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, co
     }
     if (!tab.sortTogether && !sortOption.startsWith(QLatin1String("None"))) {
       std::vector<EntryRef> part(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
-      sortEntries(part, sortOption);
+      sortPart(part);
       std::copy(part.begin(), part.end(), all.begin() + static_cast<std::ptrdiff_t>(first));
     }
   }
   if (tab.sortTogether)
-    sortEntries(all, sortOption);
+    sortPart(all);
   return all;
 }
 
@@ -402,11 +411,29 @@ HomeTabView::HomeTabView(const HomeTab &tab, QWidget *parent) : QWidget(parent),
   stack_->addWidget(centred_);
   grid_ = new TagGroupGrid(this);
   stack_->addWidget(grid_);
+  loading_ = new QWidget(this);
+  loading_->setObjectName("homeTabLoading");
+  auto *column = new QVBoxLayout(loading_);
+  column->addStretch(1);
+  column->addWidget(new CircularProgress(loading_), 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  stack_->addWidget(loading_);
+  stack_->setCurrentWidget(loading_);
+}
+
+void HomeTabView::showLoading() {
+  count_ = 0;
+  stack_->setCurrentWidget(loading_);
+}
+
+bool HomeTabView::showsLoading() const {
+  return stack_->currentWidget() == loading_;
 }
 
 void HomeTabView::rebuild(const AppStores &stores, const QString &searchQuery, const QString &sortOption,
-                          bool groupByTags, std::optional<EntryTagIndex> *tagIndex) {
-  const std::vector<EntryRef> entries = tabEntries(tab_, stores, searchQuery, sortOption);
+                          bool groupByTags, std::optional<EntryTagIndex> *tagIndex,
+                          EntrySortOrder *sortOrder) {
+  const std::vector<EntryRef> entries = tabEntries(tab_, stores, searchQuery, sortOption, sortOrder);
   count_ = static_cast<int>(entries.size());
   if (groupByTags) {
     const AppStores *s = &stores;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class EntrySortOrder;
 struct AppStores;
 struct EntryKindView;
 class QLabel;
@@ -59,9 +60,10 @@ bool matchesSearch(const EntryRef &entry, const QString &searchQuery);
 void sortEntries(std::vector<EntryRef> &entries, const QString &sortOption);
 
 // The tab's entries: its kinds' store lists, favourites only where the tab
-// says, filtered and sorted; in the grid's order.
+// says, filtered and sorted; in the grid's order. With `order`, sorted
+// through the places it keeps.
 std::vector<EntryRef> tabEntries(const HomeTab &tab, const AppStores &stores, const QString &searchQuery,
-                                 const QString &sortOption);
+                                 const QString &sortOption, EntrySortOrder *order = nullptr);
 
 // The list's rows for those entries, by reference: sections with headings
 // and empty texts (the texts come second) as the tab says. No rows when the
@@ -107,9 +109,15 @@ public:
   HomeTabView(const HomeTab &tab, QWidget *parent = nullptr);
 
   // Builds again from the stores and the home screen's three values.
-  // Grouping reads the tags from `tagIndex`, made when it is empty or stale.
+  // Grouping reads the tags from `tagIndex`, made when it is empty or stale;
+  // sorting goes through `sortOrder`.
   void rebuild(const AppStores &stores, const QString &searchQuery, const QString &sortOption,
-               bool groupByTags, std::optional<EntryTagIndex> *tagIndex = nullptr);
+               bool groupByTags, std::optional<EntryTagIndex> *tagIndex = nullptr,
+               EntrySortOrder *sortOrder = nullptr);
+  // While the stores load: the loading state in place of any list or
+  // empty text, and no count yet.
+  void showLoading();
+  bool showsLoading() const;
   // The number of entries the tab lists.
   int count() const { return count_; }
   const HomeTab &tab() const { return tab_; }
@@ -127,6 +135,7 @@ private:
   EntityCardList *list_;
   TagGroupGrid *grid_;
   QLabel *centred_;
+  QWidget *loading_;
   QStackedLayout *stack_;
   int count_ = 0;
 };

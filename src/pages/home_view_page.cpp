@@ -298,7 +298,9 @@ void HomeViewPage::loadStores() {
     storesFollowed_ = true;
     for (EntryKind kind : kAllKinds)
       connect(&entryKindView(kind).store(*stores), &NotifyingStore::changed, this, [this] {
-        tagIndex_.reset();
+        // The link index follows the lists' positions and stays while they
+        // do (a star, an edit); the sort keys may have changed.
+        sortOrder_.clear();
         scheduleRebuild();
       });
     connect(&stores->tags, &NotifyingStore::changed, this, [this] { tagIndex_.reset(); });
@@ -329,13 +331,15 @@ void HomeViewPage::applyLoad(VaultLoad &load) {
     return;
   // A kind that fails says so, and so do rows left out of their lists.
   applyVaultLoad(*stores, load, [](const std::exception &e) { SnackBar::show(userErrorText(e)); });
+  loading_ = false;
+  rebuild(); // the counts and rows together
   if (load.unreadRows() > 0)
     SnackBar::show(OwnTexts::of().entradasNoLeidas());
 }
 
 void HomeViewPage::initializeRememberPassword() {
   rememberPassword_ = authService_.shouldRememberPassword();
-  rebuild();
+  drawer()->setRememberPassword(rememberPassword_); // the lists are not touched
 }
 
 QString HomeViewPage::sectionTitle(int index) {
@@ -346,6 +350,8 @@ QString HomeViewPage::sectionTitle(int index) {
 
 QString HomeViewPage::headerText() const {
   const HomeTabView *t = tabs_.value(currentIndex_);
+  if (loading_)
+    return sectionTitle(currentIndex_);
   return sectionTitle(currentIndex_) + QStringLiteral(" (") + QString::number(t ? t->count() : 0) +
          QStringLiteral(")");
 }
@@ -355,12 +361,13 @@ void HomeViewPage::scheduleRebuild() {
     return;
   rebuildPending_ = true;
   QTimer::singleShot(0, this, [this] {
-    rebuildPending_ = false;
-    rebuild();
+    if (rebuildPending_)
+      rebuild();
   });
 }
 
 void HomeViewPage::rebuild() {
+  rebuildPending_ = false; // a rebuild asked for meanwhile is this one
   for (auto &d : dirty_)
     d = true;
   refreshTab(currentIndex_);
@@ -378,7 +385,12 @@ void HomeViewPage::refreshTab(int index) {
   HomeTabView *t = tabs_.value(index);
   if (!stores || !t)
     return;
-  t->rebuild(*stores, searchQuery_, sortOption_, groupByTags_, &tagIndex_);
+  if (loading_) {
+    t->showLoading();
+    dirty_[index] = false;
+    return;
+  }
+  t->rebuild(*stores, searchQuery_, sortOption_, groupByTags_, &tagIndex_, &sortOrder_);
   t->grid()->setSheetHost(this);
   dirty_[index] = false;
 }

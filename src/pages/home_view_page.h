@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/auth_service.h"
+#include "pages/entry_sort_order.h"
 #include "pages/home_tabs.h"
 
 #include <QList>
@@ -58,10 +59,14 @@ public:
   bool rememberPassword() const { return rememberPassword_; }
   // The sign-in's load while it has not been handed to the stores.
   VaultPreload *preload() const { return preload_; }
+  // Until the stores hold the vault's entries: every tab shows the loading
+  // state, never its empty text, and the header no count.
+  bool isLoading() const { return loading_; }
 
   // The tab's label key's text; the empty text for any other index.
   static QString sectionTitle(int index);
-  // "Favoritos (3)": what the header shows while not searching.
+  // "Favoritos (3)": what the header shows while not searching; the label
+  // alone while the stores load.
   QString headerText() const;
 
   void onNavBarTap(int index);
@@ -149,6 +154,8 @@ private:
   QList<bool> dirty_;
   bool rebuildPending_ = false;
   bool storesFollowed_ = false;
+  bool loading_ = true;
   VaultPreload *preload_ = nullptr;
-  std::optional<EntryTagIndex> tagIndex_; // made again after any store change
+  std::optional<EntryTagIndex> tagIndex_; // made again when the links or the lists' positions change
+  EntrySortOrder sortOrder_;              // forgotten after any store change
 };

@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,9 +45,17 @@ public:
   RouteTransition transition = RouteTransition::Plain;
   QPixmap below, moving;
   double t = 0; // the moving page's progress, 0 (out) to 1 (in)
+  std::function<void()> painted;
 
 protected:
   void paintEvent(QPaintEvent *) override {
+    paint();
+    if (painted)
+      painted();
+  }
+
+private:
+  void paint() {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(rect(), palette().window());
@@ -67,7 +77,6 @@ protected:
     p.drawPixmap(r.translated(dx, 0), moving, QRectF(moving.rect()));
   }
 
-private:
   static void drawScaled(QPainter &p, const QPixmap &pm, const QRectF &r, double scale, double opacity) {
     if (pm.isNull())
       return;
@@ -85,6 +94,7 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent) {
   stack_ = new QStackedWidget(this);
   layout->addWidget(stack_);
   overlay_ = new TransitionOverlay(this);
+  overlay_->painted = [this] { framePainted(); };
 }
 
 Navigator::~Navigator() {
@@ -136,6 +146,30 @@ void Navigator::refreshEntering(QWidget *page) {
     return;
   overlay_->moving = page->grab();
   overlay_->update();
+}
+
+void Navigator::afterFirstFrame(QWidget *page, std::function<void()> work) {
+  if (!page || !work)
+    return;
+  if (changing_ || (page == entering_ && isAnimating()))
+    afterFrame_.emplace_back(page, std::move(work));
+  else
+    QTimer::singleShot(0, page, std::move(work));
+}
+
+void Navigator::runLater(QWidget *page, std::function<void()> work) {
+  // Not for a page closed meanwhile (it is deleted later).
+  QTimer::singleShot(0, page, [this, page, work = std::move(work)] {
+    if (std::any_of(routes_.begin(), routes_.end(), [page](const Route &r) { return r.page == page; }))
+      work();
+  });
+}
+
+void Navigator::framePainted() {
+  // After the paint: the frame reaches the screen first.
+  for (auto &[page, work] : std::exchange(afterFrame_, {}))
+    if (page)
+      runLater(page, std::move(work));
 }
 
 bool Navigator::canAnimate() const {
@@ -206,11 +240,15 @@ void Navigator::change(std::size_t keep, QWidget *page, RouteTransition transiti
     removed.push_back(std::move(routes_.back()));
     routes_.pop_back();
   }
+  changing_ = true; // the page shows in addRoute: what it leaves for later waits for the frame
   addRoute(page, transition, receiver, std::move(onResult));
   if (animated) {
     animate(transition, true, below, page->grab(), asked.elapsed());
     entering_ = page;
   }
+  changing_ = false;
+  if (!animated)
+    framePainted();
   emit pagesChanged();
   dispose(std::move(removed), {});
 }
@@ -264,6 +302,7 @@ void Navigator::finishTransition() {
     animation_ = nullptr;
   }
   entering_ = nullptr;
+  framePainted(); // a transition cut short: what waited for its frame goes on
   overlay_->hide();
   overlay_->below = QPixmap();
   overlay_->moving = QPixmap();

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QStackedWidget;
@@ -60,6 +61,11 @@ public:
   // While `page` comes in, its snapshot in the transition is taken again
   // (it has changed since the transition began).
   void refreshEntering(QWidget *page);
+  // Runs `work` once the window has painted the first frame of the
+  // transition bringing `page` in, or at the next turn of the event loop
+  // when none does; not at all once `page` is closed. What a page's first frame
+  // does not need waits for it this way.
+  void afterFirstFrame(QWidget *page, std::function<void()> work);
 
   // Transitions on or off (off renders every change at once).
   static void setAnimationsEnabled(bool enabled);
@@ -92,6 +98,9 @@ private:
   void dispose(std::vector<Route> removed, const QVariant &result);
   bool canAnimate() const;
   void finishTransition();
+  // The overlay has painted a frame: the work that waited for it follows.
+  void framePainted();
+  void runLater(QWidget *page, std::function<void()> work);
   // `spentMs`: how long the snapshots took since the change was asked for.
   void animate(RouteTransition transition, bool entering, const QPixmap &below, const QPixmap &moving,
                qint64 spentMs);
@@ -101,4 +110,6 @@ private:
   QVariantAnimation *animation_ = nullptr;
   std::vector<Route> routes_;
   QPointer<QWidget> entering_; // the page the running transition brings in
+  std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> afterFrame_;
+  bool changing_ = false; // a page is being put on top
 };

@@ -1,5 +1,6 @@
 #include "app/main_app.h"
 #include "core/database/vault_database.h"
+#include "core/database/vault_preload.h"
 #include "core/i18n/l10n.h"
 #include "core/i18n/own_texts.h"
 #include "core/session/app_lock_service.h"
@@ -238,6 +239,52 @@ TEST_F(HomeTest, EmptyVaultShowsEachTabsOwnEmptyText) {
   page->onNavBarTap(kFavoritos);
   EXPECT_EQ(page->tab(kFavoritos)->grid()->messageText(), "No favoritos.");
   EXPECT_EQ(page->groupButton()->toolTip(), "View by categories");
+}
+
+TEST_F(HomeTest, WhileTheStoresLoadNoTabSaysItIsEmpty) {
+  // An empty vault and one with a favourite: neither says anything about
+  // its entries before the load has landed, then each says what it holds.
+  struct Case {
+    bool withEntry;
+    QString favourites, header;
+  };
+  for (const Case &c : {Case{false, "No hay Favoritos.", "Favoritos (0)"}, Case{true, "", "Favoritos (1)"}}) {
+    SCOPED_TRACE(c.withEntry);
+    if (c.withEntry)
+      add(credential("GitHub", true));
+    HomeViewPage *page = start();
+    ASSERT_FALSE(page->isLoading());
+    // As the sign-in does: the entries read on a worker, the page first.
+    auto *fresh = new HomeViewPage(VaultPreload::start());
+    Navigator::of(page)->replaceAll(fresh);
+    // Every turn of the stores' notifications during the load sees the
+    // loading state, never an empty text or a count.
+    QStringList seenWhileLoading;
+    auto watch = [&] {
+      if (!fresh->isLoading())
+        return;
+      for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
+        if (!fresh->tab(i)->showsLoading() || !fresh->tab(i)->centredText().isEmpty())
+          seenWhileLoading << QString::number(i);
+      if (fresh->headerText() != HomeViewPage::sectionTitle(fresh->currentIndex()))
+        seenWhileLoading << fresh->headerText();
+    };
+    watch();
+    fresh->onNavBarTap(kTodos);
+    watch();
+    fresh->onNavBarTap(kFavoritos);
+    const QMetaObject::Connection during =
+        QObject::connect(&stores().of<Credential>(), &NotifyingStore::changed, fresh, [&] { watch(); });
+    // The worker's load ends on its own thread, then lands through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->isLoading(); }, 10000)) << "the load never landed";
+    settle();
+    QObject::disconnect(during);
+    EXPECT_TRUE(seenWhileLoading.isEmpty()) << seenWhileLoading.join(", ").toStdString();
+    EXPECT_FALSE(fresh->tab(kFavoritos)->showsLoading());
+    EXPECT_EQ(fresh->tab(kFavoritos)->centredText(), c.favourites);
+    EXPECT_EQ(fresh->headerText(), c.header);
+    EXPECT_EQ(fresh->tab(kFavoritos)->model()->cardCount(), c.withEntry ? 1 : 0);
+  }
 }
 
 TEST_F(HomeTest, SearchFiltersTheShownTabAndEndsWithATabChange) {

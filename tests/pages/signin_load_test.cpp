@@ -72,7 +72,9 @@ TEST_F(SigninLoadTest, ALoadThatFinishesAfterTheFadeFillsTheListThen) {
   ASSERT_TRUE(home->preload());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !nav().isAnimating(); }, kEventBoundMs));
   EXPECT_FALSE(home->preload()->isFinished());
-  EXPECT_EQ(home->headerText(), "Favoritos (0)");
+  // Still loading: no count and no empty text yet.
+  EXPECT_EQ(home->headerText(), "Favoritos");
+  EXPECT_TRUE(home->tab(kFavoritos)->showsLoading());
   EXPECT_TRUE(notified.isEmpty());
 
   other.exec("COMMIT");

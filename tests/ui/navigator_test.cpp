@@ -3,8 +3,11 @@
 #include "ui/navigator.h"
 
 #include <QApplication>
+#include <QStackedWidget>
+#include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 class NavigatorTest : public ::testing::Test {
@@ -70,4 +73,79 @@ TEST_F(NavigatorTest, FastRoutesAnimateWhenShown) {
   EXPECT_EQ(nav.top(), root);
   EXPECT_TRUE(waitUntil([&] { return !nav.isAnimating(); }, "the pop's animation to end"));
   Navigator::setAnimationsEnabled(false);
+}
+
+namespace {
+// A page that leaves work for after its first frame when it first shows,
+// as the detail page does.
+class LatePage : public QWidget {
+public:
+  explicit LatePage(QStringList &log) : log_(log) {}
+
+protected:
+  void showEvent(QShowEvent *event) override {
+    QWidget::showEvent(event);
+    if (std::exchange(shown_, true))
+      return;
+    Navigator::of(this)->afterFirstFrame(this, [this] { log_ << "work"; });
+  }
+
+private:
+  QStringList &log_;
+  bool shown_ = false;
+};
+
+// Logs the paints of the transition's overlay: the navigator's child that is
+// not its page stack.
+class OverlayPaints : public QObject {
+public:
+  OverlayPaints(Navigator &nav, QStringList &log) : nav_(nav), log_(log) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Paint && w && w->parentWidget() == &nav_ &&
+        !qobject_cast<QStackedWidget *>(w))
+      log_ << "frame";
+    return false;
+  }
+
+private:
+  Navigator &nav_;
+  QStringList &log_;
+};
+} // namespace
+
+TEST_F(NavigatorTest, WorkLeftForThePagesFirstFrameRunsAfterIt) {
+  nav.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+  QStringList log;
+  OverlayPaints paints(nav, log);
+  qApp->installEventFilter(&paints);
+
+  // With the transition: after the frame that first shows the page.
+  Navigator::setAnimationsEnabled(true);
+  nav.push(new LatePage(log), RouteTransition::FastSlide);
+  EXPECT_TRUE(log.isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("work"); }, 5000)) << "the work never ran";
+  EXPECT_EQ(log.first(), "frame");
+  EXPECT_EQ(log.count("work"), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !nav.isAnimating(); }, 5000));
+
+  // A page gone before its frame leaves nothing behind.
+  log.clear();
+  nav.push(new LatePage(log), RouteTransition::FastSlide);
+  nav.pop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !nav.isAnimating() && log.contains("frame"); }, 5000));
+  QApplication::processEvents();
+  EXPECT_FALSE(log.contains("work"));
+
+  // Without one: at the next turn of the event loop.
+  Navigator::setAnimationsEnabled(false);
+  log.clear();
+  nav.push(new LatePage(log));
+  EXPECT_TRUE(log.isEmpty());
+  QApplication::processEvents();
+  EXPECT_EQ(log, QStringList{"work"});
+  qApp->removeEventFilter(&paints);
 }
