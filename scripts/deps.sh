@@ -2,7 +2,7 @@
 # Installs the Debian packages quorv builds, runs and tests with; does nothing when all are present.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential binutils cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   qtkeychain-qt6-dev libsqlitecpp-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
   libqrcodegencpp-dev libzbar-dev openssl

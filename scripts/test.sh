@@ -12,6 +12,11 @@ find src tests bench fuzz tools -name '*.cpp' -o -name '*.h' | sort | xargs clan
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORV_SANITIZE=ON >/dev/null
 cmake --build "$build"
+# The binary carries its hardening (and so does a release build, when there is one).
+bash scripts/check_hardening.sh "$build/quorv"
+if [ -x build/release/quorv ]; then
+  bash scripts/check_hardening.sh build/release/quorv
+fi
 
 # Nothing a test does may touch a real user's files or keyring.
 tmp=$(mktemp -d /tmp/quorv-run-XXXXXX)
@@ -22,7 +27,9 @@ chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" XDG_DATA_HOME="$tmp/data" TMPDIR="$tmp/tmp"
 export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks fail a test; the suppressions name only third-party libraries'.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 # The vault-file parser, the JSON reader against nlohmann's and the field
 # decryption under libFuzzer, briefly: a crash or any sanitizer report fails
@@ -62,8 +69,30 @@ for target_len in vault_file:16384 json_reader:4096 decrypt_text:524288; do
 done
 
 # A private session bus with gnome-keyring unlocked from a throwaway password.
+status=0
 dbus-run-session -- bash -c '
   set -euo pipefail
   eval "$(printf throwaway | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3
-' _ "$build" 2> >(grep -v "Failed to set fd limit" >&2)
+  ctest --test-dir "$1" --output-on-failure --timeout 600 -j 3 --output-junit "$2"
+' _ "$build" "$tmp/ctest.xml" 2> >(grep -v "Failed to set fd limit" >&2) || status=$?
+
+# Every skipped test by name, with the reason it gave. The memory scans may
+# not skip in CI: it runs as root, where a parent may read its child's memory.
+mapfile -t skipped < <(awk '
+  /<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7); skip = 0; why = ""; next_is_why = 0 }
+  /<skipped / { skip = 1 }
+  next_is_why { why = $0; next_is_why = 0 }
+  /: Skipped$/ { next_is_why = 1 }
+  /<\/testcase>/ { if (skip) print name "\t" why }
+' "$tmp/ctest.xml" 2>/dev/null | sed -e "s/&apos;/'/g; s/&quot;/\"/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g")
+if [ ${#skipped[@]} -gt 0 ]; then
+  echo "Skipped (${#skipped[@]}):"
+  for line in "${skipped[@]}"; do
+    printf '  %s: %s\n' "${line%%$'\t'*}" "${line#*$'\t'}"
+  done
+  if [ "${CI:-}" = true ] && printf '%s\n' "${skipped[@]}" | grep -q '^[a-z]*\.LockMemory'; then
+    echo "a memory-scan test skipped in CI" >&2
+    status=1
+  fi
+fi
+exit $status

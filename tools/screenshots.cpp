@@ -312,9 +312,9 @@ void settle(int ms = 0) {
 
 int main(int argc, char **argv) {
   // Keep the user's own preferences out of it.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  QTemporaryDir homeDir;
+  qputenv("XDG_CONFIG_HOME", homeDir.path().toUtf8());
+  qputenv("XDG_DATA_HOME", homeDir.path().toUtf8());
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("quorv");
@@ -325,7 +325,7 @@ int main(int argc, char **argv) {
   auto seedKeys = std::make_unique<MemorySecureStore>();
   MemorySecureStore *seeded = seedKeys.get();
   setDefaultSecureStoreBackend(std::move(seedKeys));
-  VaultDatabase::instance().setDirectory(home.path());
+  VaultDatabase::instance().setDirectory(homeDir.path());
   seedVault();
   gSeededKeys = seeded->entries;
   TestRelay relay;

@@ -509,9 +509,8 @@ QWidget *EntryDetailPage::buildEntryView() {
   auto *fields = new CustomCard({}, content);
   fields->setObjectName("detailFieldsCard");
   rows_.clear();
-  auto unreadable = [&e](const char *column) {
-    return column &&
-           std::find(e.undecryptable.begin(), e.undecryptable.end(), column) != e.undecryptable.end();
+  auto unreadable = [&e](const char *name) {
+    return name && std::find(e.undecryptable.begin(), e.undecryptable.end(), name) != e.undecryptable.end();
   };
   for (const DetailRowDef &rowDef : d.rows) {
     const QString value = rowDef.value(e);

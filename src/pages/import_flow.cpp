@@ -156,8 +156,8 @@ void run(QWidget *context, std::shared_ptr<VaultImport> import, Ends ends, std::
         // The file's tree and the local read went with the compare: their
         // pages go back while the user decides.
         QTimer::singleShot(0, [] { releaseFreedMemoryLater(); });
-        nav->pushForResult(page, context, [guard, import, ends](const QVariant &result) {
-          const auto decisions = result.value<std::shared_ptr<ImportDecisions>>();
+        nav->pushForResult(page, context, [guard, import, ends](const QVariant &answer) {
+          const auto decisions = answer.value<std::shared_ptr<ImportDecisions>>();
           if (!decisions) {
             if (ends.onLeft)
               ends.onLeft();

@@ -219,7 +219,7 @@ void SyncReceiveModal::downloadAndImport() {
   relay_.download(code, this, [self](const RelayAnswer &answer) {
     if (!self || self->isClosed())
       return;
-    const S &s = S::of();
+    const S &texts = S::of(); // the language when the answer comes
     auto fail = [&](const QString &error) {
       self->errorMessage_ = error;
       self->statusMessage_.reset();
@@ -227,9 +227,9 @@ void SyncReceiveModal::downloadAndImport() {
       self->redraw();
     };
     if (answer.failure)
-      return fail(s.syncNetworkError(*answer.failure));
+      return fail(texts.syncNetworkError(*answer.failure));
     if (answer.status != 200)
-      return fail(s.syncDownloadError(QString::number(answer.status)));
+      return fail(texts.syncDownloadError(QString::number(answer.status)));
     // Read off the UI thread: a body up to the relay's cap takes a while,
     // and the window keeps painting. The dialog still shows its progress.
     self->working_ = true;

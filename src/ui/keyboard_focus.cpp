@@ -22,7 +22,7 @@ bool isEnter(const QKeyEvent *key) {
 
 class SubmitLink : public QObject {
 public:
-  SubmitLink(QLineEdit *edit, QAbstractButton *button) : QObject(edit), button(button) {
+  SubmitLink(QLineEdit *edit, QAbstractButton *target) : QObject(edit), button(target) {
     setObjectName(QStringLiteral("submitLink"));
     edit->installEventFilter(this);
   }

@@ -10,10 +10,10 @@ LogoutDialog::LogoutDialog(QWidget *context, std::function<void()> onConfirm)
   cancel_ = addAction(S::of().cancelar(), [this] { done(kNo); });
   confirm_ = addAction(S::of().confirmar(), [this] {
     // Closed first: the logout replaces the pages this dialog lies on.
-    const auto onConfirm = onConfirm_;
+    const auto confirmed = onConfirm_;
     done(kYes);
-    if (onConfirm)
-      onConfirm();
+    if (confirmed)
+      confirmed();
   });
   setDefaultAction(confirm_);
   retranslate();

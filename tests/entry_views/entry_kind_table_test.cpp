@@ -247,4 +247,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EntryKindTableTest,
                                            KindCase{"note", EntryKind::Note},
                                            KindCase{"token", EntryKind::Token},
                                            KindCase{"server", EntryKind::Server}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });

@@ -575,7 +575,7 @@ TEST_P(DetailPageTest, DeleteRejectedKeepsConfirmedRemovesFailingReports) {
 // kind's store, runs `after` and closes itself, as the edit page does.
 class StandInEditPage : public QWidget {
 public:
-  StandInEditPage(ColumnMap entry) : entry(std::move(entry)) {}
+  StandInEditPage(ColumnMap entryIn) : entry(std::move(entryIn)) {}
   void save(const std::function<void(const ColumnMap &)> &change) {
     change(entry);
     Navigator::closePage(this);

@@ -19,8 +19,8 @@ struct OpenedVaultFile {
   crypto::Bytes key;
 
   OpenedVaultFile() = default;
-  OpenedVaultFile(ColumnMap content, std::string salt, crypto::Bytes key)
-      : content(std::move(content)), salt(std::move(salt)), key(std::move(key)) {}
+  OpenedVaultFile(ColumnMap contentIn, std::string saltIn, crypto::Bytes keyIn)
+      : content(std::move(contentIn)), salt(std::move(saltIn)), key(std::move(keyIn)) {}
   // The content's texts are decrypted ones, and the key opens the file:
   // both are wiped when it goes, and the memory of the import it served is
   // handed back.

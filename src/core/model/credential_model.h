@@ -12,14 +12,14 @@ struct Credential : EntryRecord<Credential> {
 
   Credential() = default;
   QUORV_RECORD_WIPES_TEXTS(Credential)
-  Credential(std::optional<std::string> id, std::string serviceName, std::string username, std::string email,
-             std::string password, std::optional<std::string> tags, bool isFavorite,
-             std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
-             std::optional<int64_t> modificationCount)
-      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
-                    modificationCount),
-        serviceName(std::move(serviceName)), username(std::move(username)), email(std::move(email)),
-        password(std::move(password)) {}
+  Credential(std::optional<std::string> idIn, std::string serviceNameIn, std::string usernameIn,
+             std::string emailIn, std::string passwordIn, std::optional<std::string> tagsIn,
+             bool isFavoriteIn, std::optional<std::string> createdAtIn,
+             std::optional<std::string> modifiedAtIn, std::optional<int64_t> modificationCountIn)
+      : EntryRecord(std::move(idIn), std::move(tagsIn), isFavoriteIn, std::move(createdAtIn),
+                    std::move(modifiedAtIn), modificationCountIn),
+        serviceName(std::move(serviceNameIn)), username(std::move(usernameIn)), email(std::move(emailIn)),
+        password(std::move(passwordIn)) {}
 
   // The update writes every column but "id".
   ColumnMap toMapWithoutId() const { return entry_detail::toMap(*this, false); }

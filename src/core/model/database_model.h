@@ -14,15 +14,15 @@ struct DatabaseAccess : EntryRecord<DatabaseAccess> {
 
   DatabaseAccess() = default;
   QUORV_RECORD_WIPES_TEXTS(DatabaseAccess)
-  DatabaseAccess(std::optional<std::string> id, std::string host, std::string port, std::string username,
-                 std::string password, std::string dbName, std::string dbType,
-                 std::optional<std::string> notes, std::optional<std::string> tags, bool isFavorite,
-                 std::string createdAt, std::string modifiedAt, int64_t modificationCount)
-      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
-                    modificationCount),
-        host(std::move(host)), port(std::move(port)), username(std::move(username)),
-        password(std::move(password)), dbName(std::move(dbName)), dbType(std::move(dbType)),
-        notes(std::move(notes)) {}
+  DatabaseAccess(std::optional<std::string> idIn, std::string hostIn, std::string portIn,
+                 std::string usernameIn, std::string passwordIn, std::string dbNameIn, std::string dbTypeIn,
+                 std::optional<std::string> notesIn, std::optional<std::string> tagsIn, bool isFavoriteIn,
+                 std::string createdAtIn, std::string modifiedAtIn, int64_t modificationCountIn)
+      : EntryRecord(std::move(idIn), std::move(tagsIn), isFavoriteIn, std::move(createdAtIn),
+                    std::move(modifiedAtIn), modificationCountIn),
+        host(std::move(hostIn)), port(std::move(portIn)), username(std::move(usernameIn)),
+        password(std::move(passwordIn)), dbName(std::move(dbNameIn)), dbType(std::move(dbTypeIn)),
+        notes(std::move(notesIn)) {}
 };
 
 template <> struct EntryTraits<DatabaseAccess> {

@@ -457,11 +457,16 @@ template <class R> void wipeTexts(R &r) {
 // The record operations every kind has, with one implementation.
 template <class R> struct EntryRecord : EntryCommon {
   EntryRecord() = default;
-  EntryRecord(std::optional<std::string> id, std::optional<std::string> tags, bool isFavorite,
-              std::optional<std::string> createdAt, std::optional<std::string> modifiedAt,
-              std::optional<int64_t> modificationCount)
-      : EntryCommon{std::move(id),         std::move(tags),   isFavorite, std::move(createdAt),
-                    std::move(modifiedAt), modificationCount, {}} {}
+  EntryRecord(std::optional<std::string> idIn, std::optional<std::string> tagsIn, bool isFavoriteIn,
+              std::optional<std::string> createdAtIn, std::optional<std::string> modifiedAtIn,
+              std::optional<int64_t> modificationCountIn)
+      : EntryCommon{std::move(idIn),
+                    std::move(tagsIn),
+                    isFavoriteIn,
+                    std::move(createdAtIn),
+                    std::move(modifiedAtIn),
+                    modificationCountIn,
+                    {}} {}
 
   static R fromMap(const ColumnMap &map) {
     R r = entry_detail::fromMap<R>(map);

@@ -9,11 +9,12 @@ struct Note : EntryRecord<Note> {
 
   Note() = default;
   QUORV_RECORD_WIPES_TEXTS(Note)
-  Note(std::optional<std::string> id, std::string title, std::string content, std::optional<std::string> tags,
-       bool isFavorite, std::string createdAt, std::string modifiedAt, int64_t modificationCount)
-      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
-                    modificationCount),
-        title(std::move(title)), content(std::move(content)) {}
+  Note(std::optional<std::string> idIn, std::string titleIn, std::string contentIn,
+       std::optional<std::string> tagsIn, bool isFavoriteIn, std::string createdAtIn,
+       std::string modifiedAtIn, int64_t modificationCountIn)
+      : EntryRecord(std::move(idIn), std::move(tagsIn), isFavoriteIn, std::move(createdAtIn),
+                    std::move(modifiedAtIn), modificationCountIn),
+        title(std::move(titleIn)), content(std::move(contentIn)) {}
 };
 
 template <> struct EntryTraits<Note> {

@@ -13,14 +13,14 @@ struct ServerAccess : EntryRecord<ServerAccess> {
 
   ServerAccess() = default;
   QUORV_RECORD_WIPES_TEXTS(ServerAccess)
-  ServerAccess(std::optional<std::string> id, std::string host, std::string username,
-               std::string passwordOrKey, std::string port, std::string provider,
-               std::optional<std::string> notes, std::optional<std::string> tags, bool isFavorite,
-               std::string createdAt, std::string modifiedAt, int64_t modificationCount)
-      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
-                    modificationCount),
-        host(std::move(host)), username(std::move(username)), passwordOrKey(std::move(passwordOrKey)),
-        port(std::move(port)), provider(std::move(provider)), notes(std::move(notes)) {}
+  ServerAccess(std::optional<std::string> idIn, std::string hostIn, std::string usernameIn,
+               std::string passwordOrKeyIn, std::string portIn, std::string providerIn,
+               std::optional<std::string> notesIn, std::optional<std::string> tagsIn, bool isFavoriteIn,
+               std::string createdAtIn, std::string modifiedAtIn, int64_t modificationCountIn)
+      : EntryRecord(std::move(idIn), std::move(tagsIn), isFavoriteIn, std::move(createdAtIn),
+                    std::move(modifiedAtIn), modificationCountIn),
+        host(std::move(hostIn)), username(std::move(usernameIn)), passwordOrKey(std::move(passwordOrKeyIn)),
+        port(std::move(portIn)), provider(std::move(providerIn)), notes(std::move(notesIn)) {}
 };
 
 template <> struct EntryTraits<ServerAccess> {

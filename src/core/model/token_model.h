@@ -12,14 +12,15 @@ struct Token : EntryRecord<Token> {
 
   Token() = default;
   QUORV_RECORD_WIPES_TEXTS(Token)
-  Token(std::optional<std::string> id, std::string serviceName, std::string keyType, std::string tokenValue,
-        std::optional<std::string> expirationDate, std::optional<std::string> notes,
-        std::optional<std::string> tags, bool isFavorite, std::string createdAt, std::string modifiedAt,
-        int64_t modificationCount)
-      : EntryRecord(std::move(id), std::move(tags), isFavorite, std::move(createdAt), std::move(modifiedAt),
-                    modificationCount),
-        serviceName(std::move(serviceName)), keyType(std::move(keyType)), tokenValue(std::move(tokenValue)),
-        expirationDate(std::move(expirationDate)), notes(std::move(notes)) {}
+  Token(std::optional<std::string> idIn, std::string serviceNameIn, std::string keyTypeIn,
+        std::string tokenValueIn, std::optional<std::string> expirationDateIn,
+        std::optional<std::string> notesIn, std::optional<std::string> tagsIn, bool isFavoriteIn,
+        std::string createdAtIn, std::string modifiedAtIn, int64_t modificationCountIn)
+      : EntryRecord(std::move(idIn), std::move(tagsIn), isFavoriteIn, std::move(createdAtIn),
+                    std::move(modifiedAtIn), modificationCountIn),
+        serviceName(std::move(serviceNameIn)), keyType(std::move(keyTypeIn)),
+        tokenValue(std::move(tokenValueIn)), expirationDate(std::move(expirationDateIn)),
+        notes(std::move(notesIn)) {}
 };
 
 template <> struct EntryTraits<Token> {

@@ -63,7 +63,9 @@ constexpr int kHeapSpanBits = 26;
 constexpr size_t kMarkBytes = size_t{256} << 10;
 constexpr size_t kMarkShrunk = 16;
 std::mutex marksMutex;
-std::unordered_map<uintptr_t, void *> marks; // a block in each marked heap, by span
+// A block in each marked heap, by span. The blocks live as long as the
+// process: the map is never destroyed, so they stay reachable to the end.
+std::unordered_map<uintptr_t, void *> &marks = *new std::unordered_map<uintptr_t, void *>;
 } // namespace
 #endif
 

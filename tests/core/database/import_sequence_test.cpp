@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"SyncReplacingLeftThePage", Caller::SyncReplacing, Outcome::LeftThePage},
                       SequenceCase{"SyncReplacingFailingWrite", Caller::SyncReplacing,
                                    Outcome::FailingWrite}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 // The vault's own entries in a file under another password: nothing differs,
 // so no entry is written from the file, yet every row ends up sealed under

@@ -31,15 +31,15 @@ protected:
     VaultFixture::SetUp();
     createMasterKey();
   }
-  EntryProvider<R> store;
-  QSignalSpy spy{&store, &NotifyingStore::changed};
+  EntryProvider<R> store_;
+  QSignalSpy spy_{&store_, &NotifyingStore::changed};
 };
 TYPED_TEST_SUITE(EntryProviderTest, AllKinds);
 
 TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
   using R = TypeParam;
-  auto &store = this->store;
-  auto &spy = this->spy;
+  auto &store = this->store_;
+  auto &spy = this->spy_;
   EXPECT_TRUE(store.entries().empty());
   EXPECT_FALSE(store.getById("x"));
 
@@ -82,8 +82,8 @@ TYPED_TEST(EntryProviderTest, LoadAddUpdateDeleteKeepTheListInStep) {
 
 TYPED_TEST(EntryProviderTest, ALoadFromAListReadElsewhereHandsTheFormerListBack) {
   using R = TypeParam;
-  auto &store = this->store;
-  auto &spy = this->spy;
+  auto &store = this->store_;
+  auto &spy = this->spy_;
   db().entries<R>().insert(Sample<R>::make("A").toMap());
   store.load();
   spy.clear();
@@ -106,8 +106,8 @@ TYPED_TEST(EntryProviderTest, ALoadFromAListReadElsewhereHandsTheFormerListBack)
 
 TYPED_TEST(EntryProviderTest, FailuresLeaveTheListAsItWas) {
   using R = TypeParam;
-  auto &store = this->store;
-  auto &spy = this->spy;
+  auto &store = this->store_;
+  auto &spy = this->spy_;
   db().entries<R>().insert(Sample<R>::make("A").toMap());
   store.load();
   spy.clear();
@@ -130,8 +130,8 @@ TYPED_TEST(EntryProviderTest, FailuresLeaveTheListAsItWas) {
 
 TYPED_TEST(EntryProviderTest, ToggleFavoriteFlipsListAndRowAndWritesOnlyTheFlag) {
   using R = TypeParam;
-  auto &store = this->store;
-  auto &spy = this->spy;
+  auto &store = this->store_;
+  auto &spy = this->spy_;
   R r = Sample<R>::make("A");
   r.isFavorite = false;
   r.tags.reset();

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, VaultImportCallerTest,
                                            CallerCase{"Creation", Caller::Creation, 1},
                                            CallerCase{"Received", Caller::Received, 2},
                                            CallerCase{"ReceivedReplacing", Caller::ReceivedReplacing, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 // A file of the wrong shape fails the compare: nothing is written, and the
 // stores are still read so that the screens show what the vault holds.
