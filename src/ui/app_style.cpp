@@ -180,19 +180,21 @@ ThemeData build(const QColor &accent, const Tones &t) {
   th.menuColor = argb(t.card);
   th.fabBackground = raised.fill;
   th.fabForeground = raised.label;
-  th.checkBoxFill = accent;
-  th.checkBoxTick = argb(t.on);
-  th.checkBoxBorder = accent;
-  th.switchThumbOn = accent;
+  // A check box's fill, a switch's thumb, a slider's handle and a spinner
+  // say a state: each stands out at 3:1 from what lies behind it.
+  th.checkBoxFill = th.accentMark;
+  th.checkBoxTick = onFill(argb(t.on), th.accentMark);
+  th.checkBoxBorder = th.accentMark;
+  th.switchThumbOn = th.accentMark;
   th.switchThumbOff = argb(kMuted);
   th.switchTrackOn = withAlpha(accent, 0.5);
   th.switchTrackOff = argb(t.line);
-  th.sliderActive = accent;
+  th.sliderActive = th.accentMark;
   th.sliderInactive = argb(t.line);
   th.sliderOverlay = withAlpha(accent, 0.2);
-  th.sliderLabel = accent;
-  th.sliderLabelText = onFill(argb(t.raisedFg), accent);
-  th.progress = accent;
+  th.sliderLabel = th.accentMark;
+  th.sliderLabelText = onFill(argb(t.raisedFg), th.accentMark);
+  th.progress = th.accentMark;
   th.progressTrack = argb(t.line);
   th.navBackground = argb(t.card);
   // The selected tab's label on the bar, its icon on the tinted pill.

@@ -21,6 +21,7 @@ public:
   // The control at the end of the row; the tile takes it over.
   void setTrailing(QWidget *widget);
   void setClickable(bool clickable);
+  bool isClickable() const { return clickable_; }
 
   QLabel *titleLabel() const { return title_; }
   QLabel *subtitleLabel() const { return subtitle_; }

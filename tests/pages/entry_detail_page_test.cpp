@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -359,16 +360,42 @@ TEST_P(DetailPageTest, CopiesConfirmAndOnlyTheSecretOnesClear) {
   }
 }
 
-TEST_P(DetailPageTest, LongTextsScrollInABoundedBox) {
-  if (GetParam().kind != EntryKind::Note)
-    GTEST_SKIP() << "only the note has a boxed row";
+// The kinds whose detail page has a row of the given sort, from the kinds' own
+// tables: a kind without one has no case here rather than a skipped one.
+std::vector<KindCase> casesWhere(bool (*has)(const EntryKindView &)) {
+  std::vector<KindCase> out;
+  for (const KindCase &c : cases())
+    if (has(entryKindView(c.kind)))
+      out.push_back(c);
+  return out;
+}
+
+bool hasBoxedRow(const EntryKindView &v) {
+  return std::any_of(v.detail.rows.begin(), v.detail.rows.end(),
+                     [](const DetailRowDef &r) { return r.boxed; });
+}
+
+bool hasCopyRow(const EntryKindView &v) {
+  return std::any_of(v.detail.rows.begin(), v.detail.rows.end(),
+                     [](const DetailRowDef &r) { return r.copyable(); });
+}
+
+bool reloadsAfterEdit(const EntryKindView &v) {
+  return v.detail.reloadsStoreAfterEdit;
+}
+
+class BoxedRowDetailPageTest : public DetailPageTest {};
+
+TEST_P(BoxedRowDetailPageTest, LongTextsScrollInABoundedBox) {
+  const DetailRowDef &boxed = *std::find_if(view().detail.rows.begin(), view().detail.rows.end(),
+                                            [](const DetailRowDef &d) { return d.boxed; });
   QString content;
   for (int i = 0; i < 60; ++i)
     content += QStringLiteral("línea %1\n").arg(i);
-  EntryDetailPage *page = open(add(
-      Note(std::nullopt, "Larga", content.toStdString(), std::nullopt, false, "2024-01-01", "2024-01-01", 0)
-          .toMap()));
-  DetailFieldRow *r = row(page, "Contenido:");
+  ColumnMap map = GetParam().full();
+  map[boxed.column] = content.toStdString();
+  EntryDetailPage *page = open(add(map));
+  DetailFieldRow *r = row(page, boxed.label());
   ASSERT_NE(r, nullptr);
   auto *box = page->findChild<BoundedTextBox *>();
   ASSERT_NE(box, nullptr);
@@ -468,10 +495,11 @@ TEST_P(DetailPageTest, SecretsStartMaskedAndTheToggleRevealsThem) {
   }
 }
 
-TEST_P(DetailPageTest, CtrlCOnAFocusedRowCopiesLikeItsButton) {
+class CopyRowDetailPageTest : public DetailPageTest {};
+
+TEST_P(CopyRowDetailPageTest, CtrlCOnAFocusedRowCopiesLikeItsButton) {
   const KindCase &c = GetParam();
-  if (c.copied.isEmpty())
-    GTEST_SKIP() << "no copy rows";
+  ASSERT_FALSE(c.copied.isEmpty()) << "the kind's table has copy rows";
   EntryDetailPage *page = open(add(c.full()));
   window->activateWindow();
   for (const auto &[label, confirmation] : c.copied) {
@@ -645,10 +673,11 @@ TEST_P(DetailPageTest, EditShowsTheNewValuesWithoutLeaving) {
   EXPECT_EQ(view().title(*view().find(stores(), id)), "Renamed");
 }
 
-TEST_P(DetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues) {
+// A kind that only reads the store's list after an edit cannot fail there.
+class ReloadingDetailPageTest : public DetailPageTest {};
+
+TEST_P(ReloadingDetailPageTest, AFailingReloadAfterAnEditShowsTheMessageAndTheLastValues) {
   const KindCase &c = GetParam();
-  if (!view().detail.reloadsStoreAfterEdit)
-    GTEST_SKIP() << "this kind reads the store's list, which cannot fail";
   const std::string id = add(c.full());
   EntryDetailPage *page = open(id);
   const QStringList before = rowsOf(page);
@@ -696,5 +725,10 @@ TEST_P(DetailPageTest, EveryHomeCardOpensItsDetailPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DetailPageTest, ::testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxedRowDetailPageTest, ::testing::ValuesIn(casesWhere(hasBoxedRow)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, CopyRowDetailPageTest, ::testing::ValuesIn(casesWhere(hasCopyRow)), caseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ReloadingDetailPageTest, ::testing::ValuesIn(casesWhere(reloadsAfterEdit)),
+                         caseName);
 
 } // namespace

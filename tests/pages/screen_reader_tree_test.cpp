@@ -137,11 +137,11 @@ TEST_F(ScreenReaderTreeTest, MenusAreInTheTreeNamedWithTheirFirstRowFocused) {
       {"sort menu", [&] { return home()->openSortMenu(); }, OwnTexts::of().ordenar()},
       {"card menu", [&] { return cards->openFocusedMenu(); }, QString()},
   };
-  QAccessibleInterface *root = accessible(qApp);
-  ASSERT_TRUE(root);
+  QAccessibleInterface *appTree = accessible(qApp);
+  ASSERT_TRUE(appTree);
   for (const auto &m : menus) {
     SCOPED_TRACE(m.what);
-    const int windows = root->childCount();
+    const int windows = appTree->childCount();
     QMenu *menu = m.open();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << "the menu never opened";
@@ -155,10 +155,10 @@ TEST_F(ScreenReaderTreeTest, MenusAreInTheTreeNamedWithTheirFirstRowFocused) {
     else
       EXPECT_EQ(name, m.name);
 
-    const int index = root->indexOfChild(iface);
+    const int index = appTree->indexOfChild(iface);
     ASSERT_GE(index, 0) << "not reachable from the application";
-    EXPECT_EQ(root->child(index), iface);
-    EXPECT_EQ(root->focusChild(), iface);
+    EXPECT_EQ(appTree->child(index), iface);
+    EXPECT_EQ(appTree->focusChild(), iface);
 
     int rows = 0;
     for (int i = 0; i < iface->childCount(); ++i) {
@@ -174,7 +174,7 @@ TEST_F(ScreenReaderTreeTest, MenusAreInTheTreeNamedWithTheirFirstRowFocused) {
     EXPECT_GE(rows, 2);
     menu->close();
     settle();
-    EXPECT_EQ(root->childCount(), windows) << "still listed once closed";
+    EXPECT_EQ(appTree->childCount(), windows) << "still listed once closed";
   }
 }
 

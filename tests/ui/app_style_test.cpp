@@ -199,6 +199,12 @@ TEST(AppTheme, EveryTextReadsOnItsBackgroundForEveryAccentInBothThemes) {
       {"accentMark", [](const ThemeData &t) { return t.accentMark; }, surfaces, 3.0},
       {"iconColor", [](const ThemeData &t) { return t.iconColor; }, surfaces, 3.0},
       {"fieldFocusedOutline", [](const ThemeData &t) { return t.fieldFocusedOutline; }, surfaces, 3.0},
+      {"checkBoxFill", [](const ThemeData &t) { return t.checkBoxFill; }, surfaces, 3.0},
+      {"checkBoxTick", [](const ThemeData &t) { return t.checkBoxTick; },
+       [](const ThemeData &t) { return QList<QColor>{t.checkBoxFill}; }, 3.0},
+      {"switchThumbOn", [](const ThemeData &t) { return t.switchThumbOn; }, surfaces, 3.0},
+      {"sliderActive", [](const ThemeData &t) { return t.sliderActive; }, surfaces, 3.0},
+      {"progress", [](const ThemeData &t) { return t.progress; }, surfaces, 3.0},
   };
   for (int i = 0; i < kTextRoleCount; ++i) {
     const TextRole role = static_cast<TextRole>(i);
