@@ -282,11 +282,16 @@ RelayClient::UploadLink RelayClient::readUploadLink(const QByteArray &body) {
   if (!doc.isObject())
     return {{}, t.releNoEsObjeto()};
   const QJsonValue link = doc.object().value(QStringLiteral("download_url"));
-  if (link.isUndefined() || link.isNull() || (link.isString() && link.toString().isEmpty()))
+  if (link.isUndefined() || link.isNull())
     return {};
   if (!link.isString())
     return {{}, t.releEnlaceNoTexto()};
-  return {link.toString(), std::nullopt};
+  // Read once and handed on: every reading is a copy of the link, which the
+  // dialog wipes.
+  QString text = link.toString();
+  if (text.isEmpty())
+    return {};
+  return {std::move(text), std::nullopt};
 }
 
 QByteArray RelayClient::multipartBody(QByteArrayView fileBytes, const QByteArray &boundary) {

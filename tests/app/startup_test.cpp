@@ -161,7 +161,13 @@ TEST_F(StartupTest, TheSocketLivesInTheUsersRuntimeFolder) {
 // get the vault's lock reports it and never opens the vault.
 TEST_F(StartupTest, AStartThatCannotGetTheVaultsLockNeverOpensIt) {
   startFirst();
-  QFile::remove(dbPath());
+  // Held by the first process; the second finds it and must leave it as it is.
+  auto contents = [this] {
+    QFile f(dbPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = contents();
+  ASSERT_FALSE(before.isEmpty());
   QProcessEnvironment env = env_;
   QDir(home_.path()).mkpath("runtime2");
   QFile::setPermissions(home_.path() + "/runtime2", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -172,7 +178,7 @@ TEST_F(StartupTest, AStartThatCannotGetTheVaultsLockNeverOpensIt) {
   second.start(QUORV_EXE, {});
   ASSERT_TRUE(second.waitForStarted(10000));
   ASSERT_TRUE(waitForVaultFailure(second)); // it waits in its error box
-  EXPECT_FALSE(QFile::exists(dbPath())) << "the second process never opened the vault";
+  EXPECT_EQ(contents(), before) << "the second process never opened the vault";
   second.kill();
   second.waitForFinished(5000);
   EXPECT_EQ(first_.state(), QProcess::Running);

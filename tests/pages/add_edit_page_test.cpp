@@ -616,7 +616,7 @@ TEST_F(AddEditPageTest, TheAddMenuOpensEveryKindsPage) {
     SCOPED_TRACE(expected[i].value);
     EXPECT_EQ(row->data().toString(), expected[i].value);
     EXPECT_EQ(row->text(), expected[i].label);
-    EXPECT_EQ(image(row->icon()), image(AppIcons::icon(expected[i].icon, AppTheme::current().primary)));
+    EXPECT_EQ(image(row->icon()), image(AppIcons::icon(expected[i].icon, AppTheme::current().accentMark)));
     row->trigger();
     settle();
     auto *page = qobject_cast<AddEditPage *>(nav().top());
@@ -854,13 +854,14 @@ TEST_F(AddEditPageTest, LeavingWithUnsavedChangesAsksFirstAndEnterDiscardsNothin
       ASSERT_NE(ask, nullptr);
       EXPECT_EQ(ask->titleLabel()->text(), "¿Descartar los cambios?");
       EXPECT_EQ(ask->defaultAction(), nullptr);
-      // Enter does nothing here, as in the other destructive dialogs.
+      // It opens on its safe answer, keep editing, as the other destructive
+      // dialogs do: Enter presses that one and discards nothing.
+      EXPECT_EQ(QApplication::focusWidget(), ask->actions().first());
+      QPointer<AppDialog> asked(ask);
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : ask, Qt::Key_Return);
       settle();
-      EXPECT_FALSE(ask->isClosed());
+      EXPECT_TRUE(!asked || asked->isClosed());
       // Keep editing: the page stays with what was changed.
-      ask->actions().first()->click();
-      settle();
       EXPECT_EQ(nav().top(), page);
       EXPECT_TRUE(page->hasUnsavedChanges());
       // Asked again, discarded: closed, nothing stored.

@@ -138,7 +138,8 @@ TEST_F(WheelGuardTest, TheDatePickerAndASpinBoxTakeTheWheelOnlyWithTheFocus) {
   ASSERT_TRUE(calendar);
   auto *days = calendar->findChild<QTableView *>();
   ASSERT_TRUE(days);
-  auto *spin = new QSpinBox(page);
+  // Inside the open dialog, which holds the focus while it is open.
+  auto *spin = new QSpinBox(picker);
   spin->setRange(0, 10);
   spin->setValue(5);
   spin->show();
