@@ -141,10 +141,11 @@ inline void seedVault(VaultDatabase &db, int perKind, const DateFn &date, int fa
   db.database().exec("COMMIT");
 }
 
-// Runs this program again as a fresh process with `args` (the child prints
-// one number, its figure in ms) and gives that figure. The child finds the
-// keys in QUORV_BENCH_SALT and QUORV_BENCH_KEY.
-inline double inFreshProcess(const QStringList &args, const std::string &salt, const std::string &key) {
+// Runs this program again as a fresh process with `args` and gives the
+// figures it prints (in ms, separated by spaces). The child finds the keys in
+// QUORV_BENCH_SALT and QUORV_BENCH_KEY.
+inline std::vector<double> freshProcessFigures(const QStringList &args, const std::string &salt,
+                                               const std::string &key) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUORV_BENCH_SALT", QString::fromStdString(salt));
@@ -156,7 +157,15 @@ inline double inFreshProcess(const QStringList &args, const std::string &salt, c
     std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
     std::exit(1);
   }
-  return child.readAllStandardOutput().trimmed().toDouble();
+  std::vector<double> out;
+  for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
+    out.push_back(f.toDouble());
+  return out;
+}
+
+// The same for a child that prints one figure.
+inline double inFreshProcess(const QStringList &args, const std::string &salt, const std::string &key) {
+  return freshProcessFigures(args, salt, key).front();
 }
 
 // In the child: the keys its parent handed over, in an in-memory key store.

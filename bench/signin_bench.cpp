@@ -125,25 +125,6 @@ int signinRun(const QString &dir, int favorites, size_t entries) {
   return 0;
 }
 
-// The figures a fresh process prints, as inFreshProcess starts it.
-std::vector<double> childFigures(const QStringList &args, const std::string &salt, const std::string &key) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUORV_BENCH_SALT", QString::fromStdString(salt));
-  env.insert("QUORV_BENCH_KEY", QString::fromStdString(key));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(), args);
-  if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-    std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(' ')));
-    std::exit(1);
-  }
-  std::vector<double> out;
-  for (const QByteArray &f : child.readAllStandardOutput().trimmed().split(' '))
-    out.push_back(f.toDouble());
-  return out;
-}
-
 // Paint events seen after the click: the first frame of the fade that shows
 // the rows, and the first frame of the list itself once the fade is over.
 class PaintWatch : public QObject {
@@ -250,7 +231,7 @@ int main(int argc, char **argv) {
     int emptyFrames = 0;
     for (int i = 0; i < 3; ++i) {
       colds.push_back(inFreshProcess({"--cold", "load", dir.path()}, salt, key));
-      const std::vector<double> f = childFigures(
+      const std::vector<double> f = freshProcessFigures(
           {"--signin", dir.path(), QString::number(favorites), QString::number(perKind * 5)}, salt, key);
       if (f.size() != 2) {
         std::fprintf(stderr, "the sign-in run printed no figures\n");
